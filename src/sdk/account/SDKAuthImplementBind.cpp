@@ -104,6 +104,11 @@ void SDKAuthImplement::RespodnsBindAccountLogin(Platform platform, AuthCallBack 
             // The channel only shows its own bind wording; the bind works without it.
         }
     }
+    // The channel's logout and login that follow sign in the identity to bind, not the player: what the channel
+    // remembers for the next start stays the player's own until the link has landed.
+    if (const auto proxy = Login::Proxy::P(platform)) {
+        proxy->BeginBind();
+    }
     if (platform == Platform::AndroidGlobal || platform == Platform::IOSChannel) {
         _bindPlatform = platform;
         pers = GlobalUtil::isBind;
@@ -328,12 +333,19 @@ void SDKAuthImplement::RespondsBindAccount(Platform platform, const std::string&
         Base::ValueMap{{"for_user", "me"}, {"user", user}, {"bound_sns", _boundSns}, {"password", bindPassword}},
         Auth::InSession(
             "The link of a bind", callback,
-            [callback](bool success, const std::string& message, const std::optional<std::string>& content) {
+            [platform, callback](bool success, const std::string& message, const std::optional<std::string>& content) {
                 const std::string data = content.value_or("");
                 NYX_LOG("SDKCore.NYXAccountRequest(Names.ServerName.Auth...success: {0}, message:{1}, data: {2}",
                         success, message, data);
                 if (success) {
-                    return RespondsBindAccountResult(data, callback);
+                    return RespondsBindAccountResult(
+                        data, [platform, callback](Code code, const std::string& result, const Base::Value& reply) {
+                            // Linked: the identity now logs in to the player's account, and may be remembered.
+                            if (const auto proxy = Login::Proxy::P(platform); proxy && code == Code::AUTH_SUCCESS) {
+                                proxy->BindLinked();
+                            }
+                            Answer(callback, code, result, reply);
+                        });
                 }
                 NYX_LOG("bind account error. message = " + message + " data = " + data);
                 Answer(callback, Code::AUTH_BIND_ACCOUNT_THIRD_CHANNEL_BIND_ERROR,

@@ -73,18 +73,19 @@ void AMLoginProxy::Init(Login::LoginCallBack cb, const std::string&, const std::
 void AMLoginProxy::Login(Login::LoginCallBack cb, bool, const std::string&) {
     // The login is for the session in force now, however long Play Games or the player's choice of save takes.
     const SessionTicket asked = SessionTicket::Current();
-    auto proceed = [weak = std::weak_ptr(std::static_pointer_cast<AMLoginProxy>(P(mode))), cb, asked] {
+    const bool forBind = std::exchange(m_BindsNext, false);
+    auto proceed = [weak = std::weak_ptr(std::static_pointer_cast<AMLoginProxy>(P(mode))), cb, asked, forBind] {
         if (Login::Support::GoneSinceAsked(asked, "Anonymous Login", cb)) {
             return;
         }
         if (const auto self = weak.lock()) {
-            self->LoginInternal(cb, asked);
+            self->LoginInternal(cb, asked, forBind);
         }
     };
     AccountSyncHookImpl::OnAnonymousLoginEntered(std::move(proceed), asked);
 }
 
-void AMLoginProxy::LoginInternal(Login::LoginCallBack cb, const SessionTicket& asked) {
+void AMLoginProxy::LoginInternal(Login::LoginCallBack cb, const SessionTicket& asked, bool forBind) {
     NYX_LOG("Anonymous Login");
     const auto param = CurrentParam();
     if (!param) {
@@ -109,12 +110,13 @@ void AMLoginProxy::LoginInternal(Login::LoginCallBack cb, const SessionTicket& a
     NYX_LOG("Anonymous Login...do post");
     auto weak = std::weak_ptr(std::static_pointer_cast<AMLoginProxy>(P(mode)));
     // The login is remembered for the next start: remembered after a logout, or over another account's, it would log
-    // a gone account in again.
+    // a gone account in again. The identity of a bind is remembered only once it is linked to the player's account:
+    // before that it is not the player's, and a bind refused, failed or never answered leaves the player's own.
     SDKCore::Post(url, Names::ServerName::Auth, form,
                   Login::Support::InSession(
                       "Anonymous Login", cb,
-                      [weak, cb, account, password](bool success, const std::string& msg,
-                                                    const std::optional<std::string>& content) {
+                      [weak, cb, account, password, forBind](bool success, const std::string& msg,
+                                                             const std::optional<std::string>& content) {
                           NYX_LOG("Anonymous Login...do post finish, success:{0}, msg:{1}", success, msg);
                           const std::string text = content.value_or("");
                           if (!success) {
@@ -124,15 +126,23 @@ void AMLoginProxy::LoginInternal(Login::LoginCallBack cb, const SessionTicket& a
                           if (PlainJSON::SafeGetString(PlainJSON::AsDictionary(reply), "jwt").empty()) {
                               return Answer(cb, ResultCode::Error, "NYX Request error " + msg, text);
                           }
-                          if (const auto self = weak.lock()) {
+                          const auto self = weak.lock();
+                          if (self) {
                               self->SetCredentials(account, password);
                               self->m_UserInfo =
                                   SDKAuthChannelUserInfo{.LoginType = static_cast<int32_t>(Login::Platform::Anonymous),
                                                          .Token = password,
                                                          .UserId = account};
+                              self->m_Unlinked.reset();
                           }
-                          Login::Stored::StoreId(PREFS_LAST_KEY_USER, account);
-                          Login::Stored::StoreSecret(PREFS_LAST_KEY_TOKEN, password);
+                          if (forBind) {
+                              if (self) {
+                                  self->m_Unlinked.emplace(account, password);
+                              }
+                          } else {
+                              Login::Stored::StoreId(PREFS_LAST_KEY_USER, account);
+                              Login::Stored::StoreSecret(PREFS_LAST_KEY_TOKEN, password);
+                          }
                           Answer(cb, ResultCode::OK, "success " + msg, text);
                       },
                       asked));
@@ -168,8 +178,19 @@ void AMLoginProxy::Logout(Login::LoginCallBack cb) {
     AccountSyncHookImpl::OnLogout();
     SetCredentials({}, {});
     m_UserInfo.reset();
-    Login::Stored::Forget(PREFS_LAST_KEY_USER, PREFS_LAST_KEY_TOKEN);
+    m_Unlinked.reset();
+    // The logout before a bind's login signs the channel out, not the player: the next start still logs in as now.
+    if (!m_BindsNext) {
+        Login::Stored::Forget(PREFS_LAST_KEY_USER, PREFS_LAST_KEY_TOKEN);
+    }
     Answer(cb, ResultCode::OK, "", {});
+}
+
+void AMLoginProxy::BindLinked() {
+    if (const auto linked = std::exchange(m_Unlinked, std::nullopt)) {
+        Login::Stored::StoreId(PREFS_LAST_KEY_USER, linked->first);
+        Login::Stored::StoreSecret(PREFS_LAST_KEY_TOKEN, linked->second);
+    }
 }
 
 void AMLoginProxy::GetUserInfoWithThirdChannel(Login::LoginCallBack cb, const Base::Value&) {

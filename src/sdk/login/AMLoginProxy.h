@@ -6,6 +6,8 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 
 namespace NYX {
 
@@ -31,16 +33,23 @@ public:
 
     void Init(Login::LoginCallBack cb, const std::string& arg0, const std::string& arg1, bool debugMode) override;
     void Login(Login::LoginCallBack cb, bool force, const std::string& pers) override;
-    void LoginInternal(Login::LoginCallBack cb, const SessionTicket& asked);
+    /// `forBind`: the login signs in an identity to bind, which is remembered only once it is linked.
+    void LoginInternal(Login::LoginCallBack cb, const SessionTicket& asked, bool forBind = false);
     void Logout(Login::LoginCallBack cb) override;
     void RefreshAccessToken(Login::LoginCallBack cb, bool force) override;
     void GetUserInfoWithThirdChannel(Login::LoginCallBack cb, const Base::Value& extension) override;
+    void BeginBind() override { m_BindsNext = true; }
+    void BindLinked() override;
 
 private:
     void SetCredentials(std::string userId, std::string token);
 
     std::optional<SDKAuthChannelUserInfo> m_UserInfo;
     bool m_HasToken = false;
+    /// Set by BeginBind until the bind's login has started; the bind's logout then leaves the stored pair as it was.
+    bool m_BindsNext = false;
+    /// The account and password of the last bind's login, stored once the bind has linked them.
+    std::optional<std::pair<std::string, std::string>> m_Unlinked;
 };
 
 } // namespace NYX

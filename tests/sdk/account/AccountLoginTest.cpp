@@ -1274,6 +1274,60 @@ TEST_F(AccountLogin, ABindWithNoAccountLoggedInIsRefusedAndLeavesTheLoginOnItsWa
     EXPECT_EQ(Accounts().AccountOf("anonymous:device-bind@q9"), "");
 }
 
+TEST_F(AccountLogin, ABindThatStopsBeforeItsLinkLeavesTheRememberedLoginThePlayers) {
+    // The identity to bind logs in over the player's guest without asking which save to keep.
+    Services().SetSwitch("disable_gplay_account_sync_resolve", true);
+    ASSERT_TRUE(StartSdk().Success);
+    ASSERT_EQ(LogInAnonymously(false).Code, Code::AUTH_SUCCESS);
+    const std::string account = Hub().AccountId();
+    const auto bind = [](const std::string& identity) {
+        return AskAuth([&](AuthCallBack done) {
+            SDKAuth::BindAccountV3(
+                std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{.Platform = Platform::Anonymous,
+                                                                            .Account = identity,
+                                                                            .Password = "pw-" + identity,
+                                                                            .Udid = "udid-bind"}),
+                done);
+        });
+    };
+    struct Case {
+        const char* Name;
+        const char* Route;
+        DevServer::Fault Fault;
+        Code Told;
+    };
+    const Case cases[] = {
+        {"the identity's own login fails",
+         "/auth2/authorize/anonymous",
+         {.Status = 503},
+         Code::AUTH_BIND_ACCOUNT_THIRD_CHANNEL_LOGIN_ERROR},
+        {"the identity has characters",
+         "/gateway2/characters",
+         {.Reply = R"({"characters":[{"character_id":"c9"}]})"},
+         Code::AUTH_BIND_ACCOUNT_THIRD_CHANNEL_HAS_CHARACTERS},
+        {"the link fails", "/auth2/account_link", {.Status = 503}, Code::AUTH_BIND_ACCOUNT_THIRD_CHANNEL_BIND_ERROR},
+        {"the link is refused",
+         "/auth2/account_link",
+         {.Reply = R"({"error_code":"5000"})"},
+         Code::AUTH_BIND_ACCOUNT_ALREADY_EXIST_PLATFORM},
+    };
+    for (const Case& test : cases) {
+        Server().Inject(test.Route, test.Fault);
+        EXPECT_EQ(bind("refused-bind@q9").Code, test.Told) << test.Name;
+        Server().ClearFaults();
+        // The next start still logs in as the player: the identity that was not linked is not remembered.
+        EXPECT_EQ(Login::Stored::LoadId(AMLoginProxy::PREFS_LAST_KEY_USER), "device-1@q9") << test.Name;
+        EXPECT_EQ(Login::Stored::LoadSecret(AMLoginProxy::PREFS_LAST_KEY_TOKEN), "pw-device-1") << test.Name;
+    }
+    EXPECT_NE(Accounts().AccountOf("anonymous:refused-bind@q9"), account);
+
+    // Once linked, the bound identity logs in to the player's account, and is remembered.
+    ASSERT_EQ(bind("linked-bind@q9").Code, Code::AUTH_SUCCESS);
+    EXPECT_EQ(Accounts().AccountOf("anonymous:linked-bind@q9"), account);
+    EXPECT_EQ(Login::Stored::LoadId(AMLoginProxy::PREFS_LAST_KEY_USER), "linked-bind@q9");
+    EXPECT_EQ(Login::Stored::LoadSecret(AMLoginProxy::PREFS_LAST_KEY_TOKEN), "pw-linked-bind@q9");
+}
+
 TEST_F(AccountLogin, OfTwoOverlappingCharacterLoginsTheLaterWinsAndTheEarliersAnswerWritesNothing) {
     ASSERT_TRUE(StartSdk().Success);
     const auto reply = [](const std::string& token) {

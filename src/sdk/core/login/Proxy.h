@@ -35,6 +35,11 @@ public:
     virtual void RefreshAccessToken(LoginCallBack /*cb*/, bool /*force*/) {}
     virtual void GetUserInfoWithThirdChannel(LoginCallBack /*cb*/, const Base::Value& /*extension*/) {}
     virtual void UpdateLoginPassword(const std::string& /*password*/) {}
+    /// Says that the next logout and login of the channel sign in an identity to bind to the current account: a
+    /// channel that remembers its login for the next start keeps the player's own until BindLinked.
+    virtual void BeginBind() {}
+    /// The identity of the bind's login is linked to the current account: it may now be remembered.
+    virtual void BindLinked() {}
 
     /// What the account service is given as password and user.
     [[nodiscard]] const std::string& Token() const noexcept { return mToken; }
