@@ -124,6 +124,20 @@ protected:
 
     /// The game's private chat in the day: the chat logs the character in, which syncs the private history, sends the
     /// peer a message and hears one from it, each once and kept.
+    /// Serves the days' chat from its proxy, and answers the file of its certificate, which lies beside the data
+    /// folder: damaging that would damage the test's set-up, not what the device keeps. The peer, which sends the day's
+    /// character a message while it is away, speaks from this process.
+    std::string ServeTheDaysChat(DevServer::ChatServer& chat) {
+        chat.SetTokenCheck([this](const std::string& character, const std::string& token) {
+            return Gateway().IsCharacterToken(token, character) ||
+                   (character == ChatPeer && token == std::string("token-") + ChatPeer);
+        });
+        const std::string trusted = (Testing::ScratchDir() / "chat-proxy.pem").string();
+        Testing::ServeChat(chat, Services(), trusted);
+        Testing::TrustChat(trusted);
+        return trusted;
+    }
+
     bool ChatPrivately(int port, const std::string& tag) {
         m_Chat = std::make_unique<Chat::ChatClient>(m_ChatHandler, Engine::Application::PersistentDataPath(), false,
                                                     true, 15, 0);
@@ -363,17 +377,8 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
     const fs::path sound = Testing::ScratchDir() / "sound";
     const fs::path elsewhere = Testing::ScratchDir() / "elsewhere";
     const fs::path told = Testing::ScratchDir() / "told";
-    // The chat's proxy, with its certificate beside the data folder: damaging that would damage the test's set-up, not
-    // what the device keeps.
     DevServer::ChatServer chat;
-    chat.SetTokenCheck([this](const std::string& character, const std::string& token) {
-        return Gateway().IsCharacterToken(token, character) ||
-               (character == ChatPeer && token == std::string("token-") + ChatPeer);
-    });
-    const std::string trusted = (Testing::ScratchDir() / "chat-proxy.pem").string();
-    Testing::ServeChat(chat, Services(), trusted);
-    // The peer, which sends the day's character a message while it is away, speaks from this process.
-    Testing::TrustChat(trusted);
+    const std::string trusted = ServeTheDaysChat(chat);
     Hub().appInfo = std::make_shared<SDKAppInfo>(AppInfo());
     StartPump();
 
@@ -740,8 +745,10 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
     Server().Serve(DayFile, DevServer::Response::Text(DayFileText));
     const fs::path data = Engine::Application::PersistentDataPath();
     // What a whole day tells, every step done.
-    const std::string wholeDay = "login=done push=done purchase=done alipayv2=done paypal=done weixin=done "
+    const std::string wholeDay = "login=done push=done chat=done purchase=done alipayv2=done paypal=done weixin=done "
                                  "weixinh5=done mail=done file=done avatar=done bind=done";
+    DevServer::ChatServer chat;
+    const std::string trusted = ServeTheDaysChat(chat);
     const fs::path told = Testing::ScratchDir() / "told";
     const fs::path log = Testing::ScratchDir() / "faults";
     const std::chrono::seconds limit(Testing::SoakNumber("KVN_SWEEP_LIMIT", 300));
@@ -781,9 +788,9 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
             environment.push_back("KVN_FAULT_ROOT=" + data.string());
             environment.push_back("KVN_FAULT_LOG=" + log.string());
         }
-        Day day{.Status = Testing::RunUnprivileged(
-                    fmt::format("day {} {} {} {} accepted", Server().Url(), mail, told.string(), identity), limit,
-                    environment)};
+        Day day{.Status = Testing::RunUnprivileged(fmt::format("day {} {} {} {} accepted {} {}", Server().Url(), mail,
+                                                               told.string(), identity, trusted, chat.Port()),
+                                                   limit, environment)};
         std::ifstream in(told);
         std::getline(in, day.Account);
         std::getline(in, day.Character);
@@ -797,10 +804,18 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
         return day;
     };
     // What a day leaves that a day after it must still find: the data folder's files, but the logs, whose names
-    // carry the day's date and number.
+    // carry the day's date and number. A file named by a moment (the network statistics', by the run's first request,
+    // which moves with the machine's pace) counts by its folder.
     const auto files = [&] {
-        std::set<std::string> kept = FilesUnder(data);
-        std::erase_if(kept, [](const std::string& file) { return Base::Contains(file, "log/"); });
+        std::set<std::string> kept;
+        for (const std::string& file : FilesUnder(data)) {
+            if (Base::Contains(file, "log/")) {
+                continue;
+            }
+            const size_t name = file.rfind('/') + 1;
+            const bool timed = file.find_first_not_of("0123456789", name) == std::string::npos && name < file.size();
+            kept.insert(timed ? file.substr(0, name) + "<the run's start>" : file);
+        }
         return kept;
     };
 
