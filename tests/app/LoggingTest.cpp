@@ -82,12 +82,16 @@ TEST_F(Logging, OldFilesExpireInALaunchThatNeverQuits) {
     EXPECT_THAT(LogDispatcher::GetLogFiles(1, 9), ElementsAre(LogDispatcher::LogFilePath()));
 }
 
-TEST_F(Logging, AFolderThatCannotBeMadeOnlyLosesTheRecords) {
+// The log folder is the game's own: a file in its place is set aside, as one in place of any kept folder is, and the
+// records are kept.
+TEST_F(Logging, AFileInPlaceOfTheLogFolderIsSetAsideAndTheRecordsKept) {
     WritePlayerFile("log", "a file");
     LogDispatcher::Init();
-    Log::Info("dropped");
-    LogDispatcher::DeInit();
-    EXPECT_TRUE(Logged("Log file writer has not been initialized yet"));
+    const std::string path = LogDispatcher::LogFilePath();
+    Log::Info("kept");
+    Engine::Application::Shutdown();
+    EXPECT_TRUE(Base::Contains(Base::File::ReadText(path), "]kept"));
+    EXPECT_EQ(Base::File::ReadText(Engine::Application::PersistentDataPath() + "/log.damaged"), "a file");
 }
 
 // A disk that fills up while the game runs, then has space again: the lines it refused are held and tried again, and
