@@ -13,7 +13,9 @@
 #include "content/download/BundleExtraction.h"
 #include "content/download/DownloadUtil.h"
 #include "content/download/HashHelper.h"
+#include "content/download/RetrieveResult.h"
 #include "content/download/WebRequestAssetBundle.h"
+#include "content/manifest/BundleManifestDownloader.h"
 #include "content/manifest/BundleSourceMgr.h"
 #include "core/log/D.h"
 #include "platform/engine/Application.h"
@@ -277,9 +279,24 @@ Base::Task<std::shared_ptr<BundleSource>> CompleteSavedVersionOf(std::shared_ptr
     co_return BundleManager::CompleteVersionOf(remote, cached.get()) == older ? older : nullptr;
 }
 
+/// Whether the device refused to keep a manifest that came whole, for want of room or with its storage failing: no
+/// incomplete version, but a failure the player is told of, with the box that says what to do.
+bool RefusedByTheDevice(const std::exception_ptr& failure) {
+    if (HResult::ToErrorCode(failure) == ErrorCode::DiskFull) {
+        return true;
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const BundleManifestRequestException& pull) {
+        return pull.InnerException() && HResult::CauseOf(pull.InnerException()) == ErrorCode::IOException;
+    } catch (...) {
+        return HResult::CauseOf(failure) == ErrorCode::IOException;
+    }
+}
+
 /// A source whose new manifests cannot be pulled is a source whose new version is incomplete: a device that holds a
 /// complete version of it goes on with that one, which the merge and the saved list then take. Only a device without
-/// one fails with the pull.
+/// one fails with the pull, and every device with a manifest that it refused to keep.
 Base::Task<> PullOrKeepComplete(std::shared_ptr<BundleSource> remote) {
     std::exception_ptr failure;
     try {
@@ -290,7 +307,7 @@ Base::Task<> PullOrKeepComplete(std::shared_ptr<BundleSource> remote) {
     } catch (...) {
         failure = std::current_exception();
     }
-    const auto older = co_await CompleteSavedVersionOf(remote);
+    const auto older = RefusedByTheDevice(failure) ? nullptr : co_await CompleteSavedVersionOf(remote);
     if (!older) {
         std::rethrow_exception(failure);
     }

@@ -1,3 +1,4 @@
+#include "base/ErrorText.h"
 #include "base/io/File.h"
 #include "base/io/Path.h"
 #include "content/ProcessState.h"
@@ -10,6 +11,7 @@
 #include "resources/bundles/BundleManager.h"
 #include "resources/bundles/BundleUtility.h"
 #include "support/content/ResourceTest.h"
+#include "support/main/NoSpace.h"
 #include "support/main/Process.h"
 
 #include <filesystem>
@@ -147,6 +149,29 @@ TEST_F(ContentUpdate, AVersionWhoseManifestCannotBePulledLeavesTheCompleteOneInU
     EXPECT_TRUE(BundleManifestDownloader::ExistsInCache("Maps", "1"));
     Cdn().Stop();
     EXPECT_EQ(Testing::RunInNewProcess("finds two"), 0);
+}
+
+// A new manifest that came whole but that the device refuses to keep is no incomplete version: the update fails with
+// the device's reason, for the box that says what to do, though an older version is complete.
+TEST_F(ContentUpdate, ANewManifestThatTheDeviceRefusesFailsTheUpdateThoughAnOlderVersionIsComplete) {
+    StartWithVersionTwoDownloaded();
+    Announce({{"Main", "3", Logo}});
+    std::exception_ptr failure;
+    {
+        // The pull alone: the update's save of the source list would fail on this disk too.
+        const Testing::NoSpace full;
+        try {
+            Await(BundleManager::PullRemoteManifests({Logo}));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    ASSERT_TRUE(failure) << "The update went on with the older version.";
+    EXPECT_THAT(Base::TextOf(failure).Message, HasSubstr("File too large"));
+    // With room again, the new version is the one played.
+    Await(ResourceMgr::UpdateChanges());
+    Await(ResourceMgr::PullManifest({Logo}));
+    EXPECT_EQ(TextOf("Assets/News.txt"), "three");
 }
 
 // Services that name no source bring no newer list: the one saved stays, with its manifests, for a start without the
