@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace Simulated {
@@ -35,10 +36,15 @@ public:
         return Count(m_Unfinished);
     }
 
+    uint64_t Generation() {
+        const std::lock_guard lock(m_Mutex);
+        return m_Generation;
+    }
+
     // The job is destroyed before the device counts as idle, so what it held is released by then.
-    Job Track(Job job) {
-        return [this, busy = Busy(), job = std::move(job)]() mutable {
-            if (const std::shared_ptr<void> running = Enter()) {
+    Job Track(Job job, std::optional<uint64_t> generation = std::nullopt) {
+        return [this, busy = Busy(), generation = generation.value_or(Generation()), job = std::move(job)]() mutable {
+            if (const std::shared_ptr<void> running = Enter(generation)) {
                 try {
                     std::exchange(job, nullptr)();
                 } catch (...) {
@@ -52,6 +58,12 @@ public:
         const std::lock_guard lock(m_Mutex);
         m_UiJobs.push_back(std::move(job));
         m_Changed.notify_all();
+    }
+
+    void EndProcess() {
+        std::unique_lock lock(m_Mutex);
+        ++m_Generation;
+        m_Changed.wait_for(lock, ExitGrace, [this] { return m_Running == 0; });
     }
 
     bool WaitUntilIdle(std::chrono::milliseconds limit) {
@@ -70,9 +82,9 @@ private:
         });
     }
 
-    std::shared_ptr<void> Enter() {
+    std::shared_ptr<void> Enter(uint64_t generation) {
         const std::lock_guard lock(m_Mutex);
-        return m_Stopped ? nullptr : Count(m_Running);
+        return m_Stopped || generation != m_Generation ? nullptr : Count(m_Running);
     }
 
     Job NextUiJob() {
@@ -102,6 +114,8 @@ private:
     size_t m_Unfinished = 0;
     size_t m_Running = 0;
     bool m_Stopped = false;
+    /// Which process of the app the jobs are for: those of one that has ended are dropped.
+    uint64_t m_Generation = 0;
 };
 
 } // namespace
@@ -112,6 +126,18 @@ void DeviceThreads::PostToUi(Job job) {
 
 void DeviceThreads::PostToWorker(Job job) {
     Base::ThreadPool::Post(Device::Get().Track(std::move(job)));
+}
+
+void DeviceThreads::PostToWorker(Job job, uint64_t process) {
+    Base::ThreadPool::Post(Device::Get().Track(std::move(job), process));
+}
+
+uint64_t DeviceThreads::Process() {
+    return Device::Get().Generation();
+}
+
+void DeviceThreads::EndProcess() {
+    Device::Get().EndProcess();
 }
 
 bool DeviceThreads::IsUiThread() noexcept {

@@ -3,6 +3,7 @@
 #include "platform/java/Object.h"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -16,6 +17,13 @@ public:
     static void PostToUi(std::function<void()> job);
     /// Workers run side by side, and may block.
     static void PostToWorker(std::function<void()> job);
+    /// For the app's process that `Process()` named when the work began: dropped if that process has ended.
+    static void PostToWorker(std::function<void()> job, uint64_t process);
+    /// The app's process that runs now.
+    [[nodiscard]] static uint64_t Process();
+    /// The app's process ends, as a test's quit and start again has it: what its jobs have not yet begun never runs,
+    /// and the running ones get a moment to end. Its requests' answers that come later reach no one.
+    static void EndProcess();
     [[nodiscard]] static bool IsUiThread() noexcept;
 
     /// The device counts as busy while this or a copy lives: for work that goes on elsewhere, such as a web request.

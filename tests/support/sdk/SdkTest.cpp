@@ -130,8 +130,10 @@ void SdkTest::Settle() {
 
 void SdkTest::QuitAndEndTheProcess() {
     // What is under way on other threads, a request that waits for its answer among them, goes on: the end of a
-    // process waits for none of it.
+    // process waits for none of it. Its answers reach no one, as they would reach no process on a phone, and none is
+    // handed over as the process's state is made anew.
     Engine::Application::Shutdown();
+    Simulated::DeviceThreads::EndProcess();
     ForgetEarlierTests();
     Engine::Application::StartAfresh();
 }

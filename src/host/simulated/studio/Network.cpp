@@ -61,23 +61,27 @@ Base::ValueMap DescribeReply(const Engine::WebRequest& request) {
             {"responseHeaders", std::move(headers)}};
 }
 
-void Answer(const Java::Object& listener, const std::string& reqId, Base::Value reply) {
+void Answer(const Java::Object& listener, const std::string& reqId, Base::Value reply, uint64_t process) {
     if (listener) {
-        DeviceThreads::PostToWorker([=] { listener.Call("onHttpTextResponse", reqId, Base::Json::Write(reply)); });
+        DeviceThreads::PostToWorker([=] { listener.Call("onHttpTextResponse", reqId, Base::Json::Write(reply)); },
+                                    process);
     }
 }
 
 bool RequestTextHttp(const std::string& reqId, const std::string& description, const Java::Object& listener,
                      const Java::Object& /*uploadProgress*/, const Java::Object& /*downloadProgress*/) {
+    // The answer is for the process that asked: one that came after it ended reaches no one.
+    const uint64_t process = DeviceThreads::Process();
     try {
         Engine::WebRequest::Create(ReadDescription(description))
             ->Send([=, busy = DeviceThreads::Busy()](Engine::WebRequest& request) mutable {
-                Answer(listener, reqId, DescribeReply(request));
+                Answer(listener, reqId, DescribeReply(request), process);
                 busy = nullptr;
             });
         return true;
     } catch (const Base::Exception& error) {
-        Answer(listener, reqId, Base::ValueMap{{"success", false}, {"httpCode", 0}, {"message", error.Message()}});
+        Answer(listener, reqId, Base::ValueMap{{"success", false}, {"httpCode", 0}, {"message", error.Message()}},
+               process);
         return false;
     }
 }
