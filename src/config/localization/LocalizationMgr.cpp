@@ -48,6 +48,14 @@ struct AwaitedSplit {
     std::vector<std::string> Groups;
 };
 
+/// A split file whose read failed while the copy of its bundle was being fetched again: it joins the table once the
+/// copy is back.
+struct RefetchedSplit {
+    std::string Language;
+    std::string Path;
+    std::weak_ptr<ILocalizationTable> Table;
+};
+
 struct State {
     /// The entry of Tables for Language, once a lookup has found it.
     ILocalizationTable* CurrentTable = nullptr;
@@ -60,6 +68,7 @@ struct State {
     LocalizationMgr::AssetLocator Locator;
     /// By path, for the rest of the run.
     Base::OrderedMap<std::string, AwaitedSplit> AwaitedSplits;
+    std::vector<RefetchedSplit> RefetchedSplits;
 };
 
 State& GetState() noexcept {
@@ -74,6 +83,65 @@ std::string OrCurrent(std::string_view language) {
 std::string LanguageFileIn(std::string_view folder, std::string_view language) {
     const std::string name = fmt::format("{}.{}", language, LocalizationMgr::LocaleAssetType);
     return Base::Replace(Base::Path::Combine(Base::Replace(folder, "\\", "/"), name), "\\", "/");
+}
+
+/// The split files of the language, which only bundles hold.
+std::vector<std::string> SplitFilesOf(const std::string& language) {
+    std::vector<std::string> paths;
+    const auto setting = ResourceMgr::LoadType() == ResourceManagement::AssetType::RemoteBundle
+                             ? LocalizationSetting::Instance()
+                             : nullptr;
+    if (setting) {
+        for (const LocalizationSplit& split : setting->splits) {
+            paths.push_back(LanguageFileIn(split.outputFolder, language));
+        }
+    }
+    return paths;
+}
+
+/// Whether a split of the language waits for the copy of its bundle.
+bool AwaitsRefetchedSplit(const std::string& language) {
+    return std::ranges::any_of(GetState().RefetchedSplits,
+                               [&](const RefetchedSplit& split) { return split.Language == language; });
+}
+
+/// Adds each split whose bundle is no longer being fetched again to its table, while that lives. One whose fetch
+/// failed is skipped, as a missing split is; one that finds another copy damaged waits again. Lookups call it first, so
+/// that none answers a key that a split back by then holds.
+void AddRefetchedSplits() {
+    State& state = GetState();
+    if (state.RefetchedSplits.empty()) {
+        return;
+    }
+    std::vector<RefetchedSplit> back;
+    std::erase_if(state.RefetchedSplits, [&](const RefetchedSplit& split) {
+        if (ResourceMgr::RefetchingFor({split.Path})) {
+            return false;
+        }
+        back.push_back(split);
+        return true;
+    });
+    for (const RefetchedSplit& split : back) {
+        if (const LocalizationMgr::Table table = split.Table.lock()) {
+            LocalizationMgr::AddLanguage(split.Language, split.Path, table);
+        }
+    }
+}
+
+/// Has the split join `table` once the copy of its bundle is back, unless it waits already.
+void AwaitRefetchedSplit(const std::string& language, const std::string& path, const LocalizationMgr::Table& table) {
+    State& state = GetState();
+    if (std::ranges::any_of(state.RefetchedSplits, [&](const RefetchedSplit& split) {
+            return split.Path == path && split.Table.lock() == table;
+        })) {
+        return;
+    }
+    KVN_LOG_IN("LoadLanguage", "Split localization file {0} is added once its bundle is back", path);
+    state.RefetchedSplits.push_back({language, path, table});
+    ResourceMgr::RunOnceRefetched(table, {path}, [] {
+        AddRefetchedSplits();
+        return true;
+    }).Forget();
 }
 
 void OnGroupRetrieved(const std::string& group) {
@@ -211,6 +279,7 @@ std::string_view LocalizationMgr::GetView(std::string_view key) {
     if (key.empty()) {
         return key;
     }
+    AddRefetchedSplits();
     if (!state.CurrentTable) {
         state.CurrentTable = GetLanguageTable().get();
     }
@@ -247,12 +316,18 @@ std::string LocalizationMgr::FormatWithStringArray(std::string_view key, const s
 }
 
 bool LocalizationMgr::OnceTextsAreBack(AssetOwner owner, std::function<void()> again) {
-    std::vector<std::string> paths{LocateLanguageAsset(CurrentLanguage())};
+    const std::string language = CurrentLanguage();
+    std::vector<std::string> paths = SplitFilesOf(language);
+    paths.insert(paths.begin(), LocateLanguageAsset(language));
     if (!ResourceMgr::RefetchingFor(paths)) {
         return false;
     }
-    ResourceMgr::RunOnceRefetched(std::move(owner), std::move(paths), [again = std::move(again)] {
-        const bool back = GetLanguageTable() != nullptr;
+    ResourceMgr::RunOnceRefetched(std::move(owner), paths, [paths, again = std::move(again)] {
+        const bool back = GetLanguageTable() != nullptr && !AwaitsRefetchedSplit(CurrentLanguage());
+        if (!back && ResourceMgr::RefetchingFor(paths)) {
+            // Reading them found another copy damaged: the owner is told once that one is back too.
+            return false;
+        }
         again();
         return back;
     }).Forget();
@@ -300,6 +375,7 @@ std::string LocalizationMgr::DefaultAssetLocator(const std::string& language) {
 }
 
 LocalizationMgr::Table LocalizationMgr::GetLanguageTable(std::string_view language) {
+    AddRefetchedSplits();
     const std::string code = OrCurrent(language);
     if (const Table* loaded = GetState().Tables.Find(code)) {
         return *loaded;
@@ -322,16 +398,12 @@ LocalizationMgr::Table LocalizationMgr::GetLanguageTable(std::string_view langua
 
 LocalizationMgr::Table LocalizationMgr::LoadLanguage(const std::string& language) {
     Table table = LoadLanguage(ResourceMgr::LoadTextUnmanagedStream(LocateLanguageAsset(language)));
-    if (!table || ResourceMgr::LoadType() != ResourceManagement::AssetType::RemoteBundle) {
+    if (!table) {
         return table;
     }
-    const auto setting = LocalizationSetting::Instance();
-    if (!setting) {
-        return table;
-    }
-    for (const LocalizationSplit& split : setting->splits) {
-        const std::string path = LanguageFileIn(split.outputFolder, language);
-        if (ResourceMgr::Exists(path, true)) {
+    for (const std::string& path : SplitFilesOf(language)) {
+        // A copy found damaged is no longer cached while it is fetched again.
+        if (ResourceMgr::RefetchingFor({path}) || ResourceMgr::Exists(path, true)) {
             AddLanguage(language, path, table);
         } else {
             AwaitSplit(language, path);
@@ -351,8 +423,14 @@ void LocalizationMgr::AddLanguage(std::string_view language, const std::string& 
     if (!table) {
         return;
     }
-    if (Table patch = LoadLanguage(ResourceMgr::LoadTextUnmanagedStream(languageFilePath))) {
+    // A read while the copy of the file's bundle is fetched again fails at once, and so may this one by finding it
+    // damaged: the file joins once the copy is back.
+    if (ResourceMgr::RefetchingFor({languageFilePath})) {
+        AwaitRefetchedSplit(std::string(language), languageFilePath, table);
+    } else if (Table patch = LoadLanguage(ResourceMgr::LoadTextUnmanagedStream(languageFilePath))) {
         table->AddLocalization(languageFilePath, std::move(patch));
+    } else if (ResourceMgr::RefetchingFor({languageFilePath})) {
+        AwaitRefetchedSplit(std::string(language), languageFilePath, table);
     }
 }
 
@@ -363,6 +441,7 @@ void LocalizationMgr::ReleaseLanguage(std::string_view language) {
         const Table table = *loaded;
         state.CurrentTable = nullptr;
         state.Tables.Remove(code);
+        std::erase_if(state.RefetchedSplits, [&](const RefetchedSplit& split) { return split.Table.lock() == table; });
         table->Dispose();
     }
 }

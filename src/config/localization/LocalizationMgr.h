@@ -80,9 +80,9 @@ public:
     [[nodiscard]] static std::string Format(std::string_view key, const Base::ValueList& args);
     [[nodiscard]] static std::string FormatWithStringArray(std::string_view key, const std::vector<std::string>& args);
 
-    /// Whether the current language's texts cannot be read now because the bundle of their file had its copy found
-    /// damaged and is being fetched again; until it is back, each key stands for itself. If so, `again` runs once the
-    /// copy is back, while `owner` lives, for a text that showed its key to look it up anew.
+    /// Whether the current language's texts cannot be read now because the bundle of their file, or of a split file,
+    /// had its copy found damaged and is being fetched again; until it is back, each key stands for itself. If so,
+    /// `again` runs once the copies are back, while `owner` lives, for a text that showed its key to look it up anew.
     static bool OnceTextsAreBack(AssetOwner owner, std::function<void()> again);
 
     /// Index 0 and any index outside the list mean the current language.
@@ -105,7 +105,8 @@ public:
     [[nodiscard]] static std::string DefaultAssetLocator(const std::string& language);
     /// Null when the file is missing or damaged; the next call tries again.
     static Table GetLanguageTable(std::string_view language = {});
-    /// A new table, with the split files that are present. The others join the language when their groups arrive.
+    /// A new table, with the split files that are present. The others join the language when their groups arrive, and
+    /// one whose bundle's copy is found damaged once that copy is back.
     static Table LoadLanguage(const std::string& language);
     static Table LoadLanguage(std::unique_ptr<Base::Stream> stream);
     /// Adds the file as a patch to `table`, or else to the language's own.

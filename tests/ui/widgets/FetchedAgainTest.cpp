@@ -1,3 +1,4 @@
+#include "config/localization/LocalizationSetting.h"
 #include "platform/engine/assets/TextAsset.h"
 #include "platform/render/Sprite.h"
 #include "platform/render/Texture.h"
@@ -28,14 +29,21 @@ using ResourceManagement::AssetManager;
 using ResourceManagement::Bundle;
 
 constexpr const char* Icon = "Assets/Icon.png";
+constexpr const char* SplitTexts = "Assets/Split/en.bytes";
 
-/// An icon and the texts, each in a bundle of its own that is served on demand, under a canvas.
+/// An icon and the texts, each in a bundle of its own that is served on demand, under a canvas. A split file of the
+/// texts, in a bundle of its own too, holds "LC_far".
 class FetchedAgain : public Testing::ContentTest {
 protected:
     FetchedAgain() {
         RegisterTypes();
         const Base::Bytes png = Engine::Texture::Create(6, 4)->EncodePng();
-        Testing::AssetFiles texts = Testing::WithTexts({{"LC_hi", "Hi"}}), settings;
+        Testing::AssetFiles texts = Testing::WithTexts(
+                                {{"LC_hi", "Hi"}}, "en",
+                                {{Settings::SerializedUtils::GetSerializedPath<Localization::LocalizationSetting>(),
+                                  R"({"$type": "KVN.Localization.LocalizationSetting",
+                                                         "splits": [{"outputFolder": "Assets/Split"}]})"}}),
+                            settings;
         for (auto& [path, content] : std::exchange(texts, {})) {
             (path.ends_with(".lang") ? texts : settings)[path] = content;
         }
@@ -43,6 +51,7 @@ protected:
         Publish(1, {{"icon.ab", {{Icon, std::string(png.begin(), png.end())}}},
                     {"other.ab", {{"Assets/Other.png", std::string(other.begin(), other.end())}}},
                     {"texts.ab", texts},
+                    {"split.ab", {{"Assets/Split/en.lang", R"({"LC_far": "Far"})"}}},
                     {"settings.ab", settings}});
         Await(ResourceMgr::Init());
         Announce({{"Main", "1", ResourceManagement::UpdateType::UpdateOnDemand}});
@@ -190,6 +199,54 @@ TEST_F(FetchedAgain, WhatAnImageOrATextReadsIsShownOnceItsCopyIsBackUnlessItsOwn
             }
             m_Canvas = SceneObject::Create("Canvas")->AddComponent<Engine::Canvas>();
             image = nullptr;
+            LocalizationMgr::ReleaseLanguage();
+            ResourceMgr::UpdateImmediate();
+            ResourceMgr::Collect();
+        }
+    }
+}
+
+// A text whose key lives in a split file shows the key's text once the copy of the split's bundle, found damaged as the
+// language loaded or before, is back, for every way of showing one; and the split serves every lookup after.
+TEST_F(FetchedAgain, ATextOfASplitFileIsShownOnceItsCopyIsBack) {
+    Ref<KVNText> text;
+    Ref<SceneObject> uniform;
+    const std::vector<std::pair<const char*, Shower>> shows = {
+        {"text",
+         {[&] {
+              text = Make<KVNText>();
+              text->SetKey("LC_far");
+              EXPECT_EQ(text->GetText(), "LC_far");
+          },
+          [&] { return text->GetText() == "Far"; }}},
+        {"uniform text",
+         {[&] {
+              uniform = Testing::InstantiateLayout(R"({"components": [{"$type": "KVN.UI.UniformText", "Key": "LC_far"}],
+                  "children": [{"name": "Label", "components": [{"$type": "Text"}]}]})",
+                                                   m_Canvas->GetTransform());
+              EXPECT_EQ(UIHelper::GetComponent<Engine::Text>(uniform, "Label")->GetText(), "LC_far");
+          },
+          [&] { return UIHelper::GetComponent<Engine::Text>(uniform, "Label")->GetText() == "Far"; }}},
+    };
+    for (const auto& [what, shower] : shows) {
+        for (const bool foundBefore : {false, true}) {
+            SCOPED_TRACE(std::string(what) +
+                         (foundBefore ? ", damage found before" : ", damage found by the language"));
+            ASSERT_NO_FATAL_FAILURE(DamageWithTheFetchAgainHeld(SplitTexts, "split.ab"));
+            if (foundBefore) {
+                EXPECT_FALSE(ResourceMgr::LoadTextUnmanagedStream(SplitTexts));
+                ASSERT_TRUE(Bundle::IsRefetching("split.ab"));
+            }
+            shower.Show();
+            ASSERT_TRUE(Bundle::IsRefetching("split.ab"));
+            ASSERT_TRUE(StepUntil([&] { return Cdn().Holding(CdnPathOf("split.ab")) == 1; }));
+            EXPECT_FALSE(shower.Shown());
+            Cdn().Release();
+            ASSERT_TRUE(StepUntil([] { return !Bundle::IsRefetching("split.ab"); }));
+            EXPECT_TRUE(StepUntil(shower.Shown, 5));
+            EXPECT_EQ(LocalizationMgr::Get("LC_far"), "Far");
+            Engine::DestroyImmediate(m_Canvas->GetSceneObject());
+            m_Canvas = SceneObject::Create("Canvas")->AddComponent<Engine::Canvas>();
             LocalizationMgr::ReleaseLanguage();
             ResourceMgr::UpdateImmediate();
             ResourceMgr::Collect();
