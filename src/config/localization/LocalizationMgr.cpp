@@ -56,6 +56,13 @@ struct RefetchedSplit {
     std::weak_ptr<ILocalizationTable> Table;
 };
 
+/// One that waits on behalf of its owner for the current language's texts to be back. An owner has one: the last it
+/// asked for.
+struct TextsWaiter {
+    AssetOwner Owner;
+    uint64_t Id = 0;
+};
+
 struct State {
     /// The entry of Tables for Language, once a lookup has found it.
     ILocalizationTable* CurrentTable = nullptr;
@@ -69,6 +76,8 @@ struct State {
     /// By path, for the rest of the run.
     Base::OrderedMap<std::string, AwaitedSplit> AwaitedSplits;
     std::vector<RefetchedSplit> RefetchedSplits;
+    std::vector<TextsWaiter> TextsWaiters;
+    uint64_t LastTextsWaiter = 0;
 };
 
 State& GetState() noexcept {
@@ -322,12 +331,25 @@ bool LocalizationMgr::OnceTextsAreBack(AssetOwner owner, std::function<void()> a
     if (!ResourceMgr::RefetchingFor(paths)) {
         return false;
     }
-    ResourceMgr::RunOnceRefetched(std::move(owner), paths, [paths, again = std::move(again)] {
+    State& state = GetState();
+    std::erase_if(state.TextsWaiters,
+                  [&](const TextsWaiter& waiter) { return !waiter.Owner || waiter.Owner.IsSame(owner); });
+    const uint64_t id = ++state.LastTextsWaiter;
+    state.TextsWaiters.push_back({owner, id});
+    ResourceMgr::RunOnceRefetched(std::move(owner), paths, [id, paths, again = std::move(again)] {
+        State& state = GetState();
+        const auto waiter =
+            std::ranges::find_if(state.TextsWaiters, [&](const TextsWaiter& waiting) { return waiting.Id == id; });
+        if (waiter == state.TextsWaiters.end()) {
+            // Its owner asked again since, or the texts were forgotten: nothing runs for this one.
+            return true;
+        }
         const bool back = GetLanguageTable() != nullptr && !AwaitsRefetchedSplit(CurrentLanguage());
         if (!back && ResourceMgr::RefetchingFor(paths)) {
             // Reading them found another copy damaged: the owner is told once that one is back too.
             return false;
         }
+        state.TextsWaiters.erase(waiter);
         again();
         return back;
     }).Forget();

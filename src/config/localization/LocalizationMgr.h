@@ -83,6 +83,7 @@ public:
     /// Whether the current language's texts cannot be read now because the bundle of their file, or of a split file,
     /// had its copy found damaged and is being fetched again; until it is back, each key stands for itself. If so,
     /// `again` runs once the copies are back, while `owner` lives, for a text that showed its key to look it up anew.
+    /// An owner is told once: asking again replaces what it asked before.
     static bool OnceTextsAreBack(AssetOwner owner, std::function<void()> again);
 
     /// Index 0 and any index outside the list mean the current language.

@@ -35,6 +35,13 @@ public:
     [[nodiscard]] bool IsEngineObject() const noexcept { return m_EngineObject.Id() != 0; }
     [[nodiscard]] const Engine::ObjectHandle& EngineObject() const noexcept { return m_EngineObject; }
     [[nodiscard]] const std::weak_ptr<const void>& Shared() const noexcept { return m_Shared; }
+    /// Whether both name the same one, alive or gone; nobody is the same as nobody.
+    [[nodiscard]] bool IsSame(const AssetOwner& other) const noexcept {
+        if (IsEngineObject() || other.IsEngineObject()) {
+            return m_EngineObject.Id() == other.m_EngineObject.Id();
+        }
+        return !m_Shared.owner_before(other.m_Shared) && !other.m_Shared.owner_before(m_Shared);
+    }
 
 private:
     Engine::ObjectHandle m_EngineObject;

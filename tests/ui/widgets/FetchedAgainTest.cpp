@@ -254,6 +254,47 @@ TEST_F(FetchedAgain, ATextOfASplitFileIsShownOnceItsCopyIsBack) {
     }
 }
 
+// One who waits for the texts is told once, by the last wait it asked for, and not at all once gone: also when reading
+// the texts that came back finds the copy of a split damaged, which is waited for in turn.
+TEST_F(FetchedAgain, AWaitForTheTextsTellsItsOwnerOnceWhileItLives) {
+    int first = 0;
+    int last = 0;
+    auto owner = std::make_shared<int>();
+    ASSERT_NO_FATAL_FAILURE(DamageWithTheFetchAgainHeld(SplitTexts, "split.ab"));
+    EXPECT_EQ(LocalizationMgr::Get("LC_far"), "LC_far");
+    EXPECT_TRUE(LocalizationMgr::OnceTextsAreBack(owner, [&] { ++first; }));
+    owner.reset();
+    ASSERT_TRUE(StepUntil([&] { return Cdn().Holding() == 1; }));
+    Cdn().Release();
+    ASSERT_TRUE(StepUntil([] { return !Bundle::IsRefetching("split.ab"); }));
+    Step(3);
+    EXPECT_EQ(first, 0) << "nothing runs for an owner that is gone";
+    EXPECT_EQ(LocalizationMgr::Get("LC_far"), "Far");
+    LocalizationMgr::ReleaseLanguage();
+    ResourceMgr::UpdateImmediate();
+    ResourceMgr::Collect();
+
+    owner = std::make_shared<int>();
+    ASSERT_NO_FATAL_FAILURE(DamageWithTheFetchAgainHeld(LocalizationMgr::LocateLanguageAsset("en"), "texts.ab"));
+    ASSERT_NO_FATAL_FAILURE(DamageWithTheFetchAgainHeld(SplitTexts, "split.ab"));
+    EXPECT_EQ(LocalizationMgr::Get("LC_far"), "LC_far");
+    EXPECT_TRUE(LocalizationMgr::OnceTextsAreBack(owner, [&] { ++first; }));
+    ASSERT_TRUE(StepUntil([&] { return Cdn().Holding() == 1; }));
+    Cdn().Release();
+    ASSERT_TRUE(StepUntil([] { return Bundle::IsRefetching("split.ab"); }));
+    Step(3);
+    EXPECT_EQ(first, 0) << "the split is still on its way";
+    // As a text that draws again meanwhile asks again.
+    EXPECT_TRUE(LocalizationMgr::OnceTextsAreBack(owner, [&] { ++last; }));
+    ASSERT_TRUE(StepUntil([&] { return Cdn().Holding() == 1; }));
+    Cdn().Release();
+    ASSERT_TRUE(StepUntil([] { return !Bundle::IsRefetching("split.ab"); }));
+    Step(3);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, 1);
+    EXPECT_EQ(LocalizationMgr::Get("LC_far"), "Far");
+}
+
 // An image given another sprite while the one it was first given is on its way keeps the last: the first is not set
 // over it, whether the other came in the frame, in the background or set by hand, or is on its way too and comes back
 // last.
