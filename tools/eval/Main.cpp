@@ -386,6 +386,27 @@ Shown Ask(Inbox& inbox, const std::string& line, bool records, bool binary, std:
     return answer ? Eval::Show(*answer, records, binary) : Shown{.Answered = false};
 }
 
+/// What the tool says of a service whose answer to the closing check was another frame.
+std::string AnsweredOutOfTurn(const Found& target) {
+    return fmt::format("kvn-eval: the service at {}:{} answered the closing check with another frame: it answered a "
+                       "line twice or unasked, so an answer printed may be that of the line before.",
+                       target.Address, target.Port);
+}
+
+/// Whether the next frame is the answer to the closing check, sent once every line was answered; nothing when none
+/// came (the connection closed, or the time ran out), which tells nothing of the answers before.
+std::optional<bool> ClosingCheckAnswered(Inbox& inbox, bool records, std::chrono::seconds limit) {
+    inbox.Send(Vexar::ClosingCheck);
+    const auto answer = inbox.Next(limit);
+    if (!answer) {
+        return std::nullopt;
+    }
+    if (!records) {
+        return Base::AsText(*answer) == Vexar::ClosingCheck;
+    }
+    return Vexar::Reply::Decode(*answer) == Vexar::Reply{.WithReturn = true, .Text = std::string(Vexar::ClosingCheck)};
+}
+
 /// Why no answer came, said of `who`: its answer was no frame of this protocol, as the connection's own record tells
 /// (which the connection closed for), or it closed the connection, or it said nothing for the whole time.
 std::string NoAnswerTo(Inbox& inbox, std::string_view who, std::string_view what, int timeout, FailureReason& reason) {
@@ -476,6 +497,11 @@ int Evaluate(const Arguments& args, FailureReason& reason) {
     // them too, and prints them as text.
     inbox->Send(std::to_string(Vexar::BinaryRepliesProbe));
     const auto probed = inbox->Next(limit);
+    if (const Vexar::TakeOver why = inbox->TakenOver(); !probed && why != Vexar::TakeOver::None) {
+        // A service that gives a slot away is not full.
+        fmt::print(stderr, "{}\n", TakenOver(target, why, false));
+        return NoAnswer;
+    }
     if (!probed && inbox->Closed() && !inbox->Refused()) {
         fmt::print(stderr, "{}\n", Full(target.Address, target.Port));
         return NoConnection;
@@ -495,9 +521,11 @@ int Evaluate(const Arguments& args, FailureReason& reason) {
     fmt::print("connected\n");
     std::fflush(stdout);
     bool failed = false;
+    bool asked = false;
     Input input;
     for (std::optional<std::string> next; (next = input.Next(*inbox));) {
         const std::string& line = *next;
+        asked = true;
         // The service would refuse it unread, or close the connection for a frame that long: refused here, the line
         // gets the service's own answer and the connection stays.
         const Shown shown =
@@ -509,15 +537,15 @@ int Evaluate(const Arguments& args, FailureReason& reason) {
             return NoAnswer;
         }
         if (!shown.Answered) {
-            fmt::print(
-                stderr, "kvn-eval: {}.\n",
-                NoAnswerTo(*inbox, "the service", fmt::format("'{}'", line.substr(0, 80)), args.Timeout, reason));
+            fmt::print(stderr, "kvn-eval: {}.\n",
+                       NoAnswerTo(*inbox, "the service", fmt::format("'{}'", Escaped(line.substr(0, 80))), args.Timeout,
+                                  reason));
             return NoAnswer;
         }
         // Not an evaluation that failed: the one-answer-a-line output would carry a line the service never meant.
         if (shown.NoRecord) {
             fmt::print(stderr, "kvn-eval: the service answered '{}' with a frame that is no record: {}\n",
-                       line.substr(0, 80), shown.Text);
+                       Escaped(line.substr(0, 80)), shown.Text);
             return NoAnswer;
         }
         failed = failed || shown.Failed;
@@ -535,6 +563,13 @@ int Evaluate(const Arguments& args, FailureReason& reason) {
     }
     if (!input.Ended()) {
         fmt::print(stderr, "{}\n", EndedBetweenLines(*inbox, target));
+        return NoAnswer;
+    }
+    // A second answer to a line that came only after the next line was sent was taken for that one's, and so on: the
+    // answer owed to the last line then comes in place of the check's.
+    if (asked && inbox->TakenOver() == Vexar::TakeOver::None &&
+        ClosingCheckAnswered(*inbox, records, limit) == std::optional(false)) {
+        fmt::print(stderr, "{}\n", AnsweredOutOfTurn(target));
         return NoAnswer;
     }
     client->Close();

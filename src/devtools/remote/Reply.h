@@ -32,6 +32,9 @@ struct Reply {
 
 /// A client's first message with this number asks for binary records; the service answers "true".
 inline constexpr int64_t BinaryRepliesProbe = 11556654433221;
+/// A tool's last message, whose answer it knows: its value, as text. Answers carry no id, so a service that answered a
+/// line twice shows only here, where the answer owed to the last line comes in place of this one's.
+inline constexpr std::string_view ClosingCheck = "1122334455";
 inline constexpr const char* NoReturnText = "$NoReturn";
 /// The longest expression that the service evaluates, in bytes. A longer one is answered with TooLongMessage()
 /// unread; a tool refuses it with the same text before sending it.

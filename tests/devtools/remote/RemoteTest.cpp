@@ -734,6 +734,18 @@ TEST_F(RemoteTest, AgainstAHostileServerTheToolPrintsOnlyEscapedLinesAndStopsAtA
         "a\\x1b]0;owned\\x07\\rb\\nconnected\\n= 2\\x7f\\x9b31m\\u009b31m\\u0085\xe2\x82\xac\\xff"
         "\\xed\\xa0\\x80 \\\\n\\\\";
     const auto record = [](const Vexar::Reply& reply) { return std::string(Base::AsText(reply.Encode())); };
+    // A service that answers every line it is sent, and then the closing check, its `n`th message, with its value.
+    const auto checked = [&](Hostile::Answering answer, size_t n, bool records = true) -> Hostile::Answering {
+        return [=](Net::Common::TCPConnection& connection, size_t index) {
+            if (index != n) {
+                answer(connection, index);
+            } else if (records) {
+                Send(connection, record({.WithReturn = true, .Text = std::string(Vexar::ClosingCheck)}));
+            } else {
+                Send(connection, Vexar::ClosingCheck);
+            }
+        };
+    };
     // Set once the tool's input has ended, for a service that answers only then.
     std::atomic<bool> inputEnded = false;
     struct Case {
@@ -744,34 +756,38 @@ TEST_F(RemoteTest, AgainstAHostileServerTheToolPrintsOnlyEscapedLinesAndStopsAtA
         std::string Prints;
         std::string Says;
         std::vector<std::string> Lines = {"1+1"};
+        /// The input ends after the lines, though the tool is to stop by itself.
+        bool InputEnds = false;
     };
     const Case cases[] = {
         {"raw controls in a value, in text mode",
-         [&](auto& connection, size_t n) {
-             Send(connection, n == 0 ? "true" : record({.WithReturn = true, .Text = raw}));
-         },
+         checked([&](auto& connection,
+                     size_t n) { Send(connection, n == 0 ? "true" : record({.WithReturn = true, .Text = raw})); },
+                 2),
          {},
          0,
          "connected\n" + escaped + "\n",
          ""},
         {"raw controls in a value, with --binary",
-         [&](auto& connection, size_t n) {
-             Send(connection, n == 0 ? "true" : record({.WithReturn = true, .Text = raw}));
-         },
+         checked([&](auto& connection,
+                     size_t n) { Send(connection, n == 0 ? "true" : record({.WithReturn = true, .Text = raw})); },
+                 2),
          {"--binary"},
          0,
          "connected\n= " + escaped + "\n",
          ""},
         {"raw controls in an error and its stack",
-         [&](auto& connection, size_t n) {
-             Send(connection, n == 0 ? "true" : record({.HasError = true, .Message = raw, .StackTrace = "at\nx"}));
-         },
+         checked(
+             [&](auto& connection, size_t n) {
+                 Send(connection, n == 0 ? "true" : record({.HasError = true, .Message = raw, .StackTrace = "at\nx"}));
+             },
+             2),
          {"--binary"},
          6,
          "connected\nerror: " + escaped + "\\nat\\nx\n",
          ""},
         {"raw controls from a service that gives no records",
-         [&](auto& connection, size_t n) { Send(connection, n == 0 ? "false" : raw); },
+         checked([&](auto& connection, size_t n) { Send(connection, n == 0 ? "false" : raw); }, 2, false),
          {},
          0,
          "connected\n" + escaped + "\n",
@@ -787,6 +803,20 @@ TEST_F(RemoteTest, AgainstAHostileServerTheToolPrintsOnlyEscapedLinesAndStopsAtA
          5,
          "connected\n2\n",
          "sent a frame while no line was waiting for an answer"},
+        {"an answer twice, the second once the next line was sent",
+         [&](auto& connection, size_t n) {
+             // Each answer of the second line comes after that line, the last one's only with the closing check.
+             const std::vector<std::string> answers{"true", "2", "2", "4", "6"};
+             if (n < answers.size()) {
+                 Send(connection, n == 0 ? answers[0] : record({.WithReturn = true, .Text = answers[n]}));
+             }
+         },
+         {},
+         5,
+         "connected\n2\n2\n4\n",
+         "answered the closing check with another frame",
+         {"1+1", "2+2", "3+3"},
+         true},
         {"a frame before the first line",
          [&](auto& connection, size_t) {
              Send(connection, "true");
@@ -815,7 +845,7 @@ TEST_F(RemoteTest, AgainstAHostileServerTheToolPrintsOnlyEscapedLinesAndStopsAtA
          5,
          "",
          "answered its first message with a frame that is none of this protocol"},
-        {"a frame length of -1 for a later line",
+        {"a frame length of -1 for a later line, a line of raw controls",
          [](auto& connection, size_t n) {
              if (n == 0) {
                  Send(connection, "true");
@@ -826,14 +856,23 @@ TEST_F(RemoteTest, AgainstAHostileServerTheToolPrintsOnlyEscapedLinesAndStopsAtA
          {},
          5,
          "connected\n",
-         "the service answered '1+1' with a frame that is none of this protocol: Recv error length 4294967295 is "
-         "above"},
-        {"an answer that is no record",
+         "the service answered '1+1\\x1b]0;x\\x07' with a frame that is none of this protocol: Recv error length "
+         "4294967295 is above",
+         {"1+1\x1b]0;x\x07"}},
+        {"an answer that is no record to a line of raw controls",
          [](auto& connection, size_t n) { Send(connection, n == 0 ? "true" : "garbage\x1b[2J"); },
          {},
          5,
          "connected\n",
-         "the service answered '1+1' with a frame that is no record: garbage\\x1b[2J"},
+         "the service answered '1+1\\x9b2J' with a frame that is no record: garbage\\x1b[2J",
+         {"1+1\x9b"
+          "2J"}},
+        {"the slot given away before the first message is answered",
+         [](auto& connection, size_t) { connection.CloseAfter(Vexar::TakenOverNotice(false, Vexar::TakeOver::Idle)); },
+         {},
+         5,
+         "",
+         "the session was taken over for an idle slot"},
         {"a frame length of -1 while no line waits",
          [](auto& connection, size_t) {
              Send(connection, "true");
@@ -891,7 +930,7 @@ TEST_F(RemoteTest, AgainstAHostileServerTheToolPrintsOnlyEscapedLinesAndStopsAtA
             tool.Write(line);
         }
         int exit = 0;
-        if (test.Exit == 5) {
+        if (test.Exit == 5 && !test.InputEnds) {
             exit = tool.WaitForExit();
         } else {
             tool.CloseInput();
