@@ -100,6 +100,7 @@ void EvaluationService::OnCreate() {
                                               network ? Net::IPAddress::Any() : Net::IPAddress::Loopback(), m_Port);
     m_Server->SetMaxFrameSize(Agent::MaxFrameBytes);
     m_Server->SetMaxQueuedBytes(MaxQueuedAnswerBytes);
+    m_Server->SetMaxQueuedBytesInAll(MaxQueuedAnswerBytesInAll);
     m_Server->SetIdleClock(&EngineTime);
     // A newcomer that finds every slot of its address kept for newcomers waits, as long as those are kept at most, so
     // that a flood of connections that close before they are answered cannot keep a developer out.

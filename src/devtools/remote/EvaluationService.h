@@ -41,6 +41,9 @@ public:
     /// What may wait to be sent to one client, a few of the longest answers; past it the client is closed as one that
     /// does not read.
     static constexpr size_t MaxQueuedAnswerBytes = 4 * AnswerBudget;
+    /// What may wait to be sent to all clients together, so that many that do not read cannot hold the game's memory:
+    /// past it the client with the most waiting is closed as one that does not read.
+    static constexpr size_t MaxQueuedAnswerBytesInAll = 16 * AnswerBudget;
     /// How many keyed newcomers of one address may wait for its next free slot while every slot there is kept for a
     /// newcomer; each waits as long as a newcomer is kept at most.
     static constexpr int MaxWaitingPerAddress = 4;

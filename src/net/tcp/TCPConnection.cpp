@@ -21,6 +21,11 @@ int NextIndex(int index) {
 
 } // namespace
 
+size_t SendBudget::Bytes() const {
+    const std::lock_guard lock(m_Mutex);
+    return m_Bytes;
+}
+
 void IConnection::Send(Base::ByteView buffer, int offset, int length) {
     Send(KVN::Detail::ByteRange(buffer, offset, length));
 }
@@ -37,6 +42,10 @@ TCPConnection::TCPConnection(SocketPtr socket, HandlerPtr handler, std::shared_p
 void TCPConnection::SetIdleClock(IdleClock clock) noexcept {
     m_IdleClock = clock;
     m_LastFrame = clock();
+}
+
+TCPConnection::~TCPConnection() {
+    LeaveBudget();
 }
 
 HandlerPtr TCPConnection::Handler() const {
@@ -61,6 +70,11 @@ void TCPConnection::Initialize() {
         return;
     }
     m_Initialized = true;
+    if (m_Budget) {
+        const std::lock_guard budgetLock(m_Budget->m_Mutex);
+        m_Budget->m_Members.emplace_back(this, weak_from_this());
+        m_InBudget = true;
+    }
     m_Running = true;
     m_StartingThread = std::this_thread::get_id();
     const HandlerPtr handler = m_Handler;
@@ -114,6 +128,7 @@ void TCPConnection::Close() {
     m_Socket->Close();
     m_SendDataPool.Close();
     m_SendDataPool.Clear();
+    LeaveBudget();
     if (closed) {
         Engine::LogExceptions([&] { closed(self); });
     }
@@ -158,6 +173,8 @@ void TCPConnection::TellHandlerOfClose() {
 
 void TCPConnection::Send(Base::ByteView message) {
     size_t refused = 0;
+    bool overBudget = false;
+    std::vector<std::pair<std::shared_ptr<TCPConnection>, size_t>> makingRoom;
     try {
         // Frames must be queued in the order in which they took their keystream and index.
         const std::lock_guard lock(m_SendLock);
@@ -172,19 +189,43 @@ void TCPConnection::Send(Base::ByteView message) {
         if (waiting > 0 && waiting + size > m_MaxQueuedBytes) {
             refused = waiting + size;
         } else {
-            m_QueuedBytes += size;
-            m_SendDataPool.Push(std::move(frame));
+            switch (Admit(size, makingRoom)) {
+            case Admission::Taken:
+                m_SendDataPool.Push(std::move(frame));
+                break;
+            case Admission::Dropped:
+                break;
+            case Admission::OverBudget:
+                refused = waiting + size;
+                overBudget = true;
+                break;
+            }
         }
     } catch (const std::exception& error) {
         Fail(error);
-        return;
+        refused = 0;
     }
     // Closed outside the lock: the handler hears of it, and may send again.
+    for (const auto& [other, waited] : makingRoom) {
+        NotePeer(other->m_Logs.get(), &PeerLogs::NotReading, Engine::LogType::Error, [&] {
+            return fmt::format("{}:{} does not read what is sent to it: {} bytes wait for it, the most of any "
+                               "connection, and what waits for them all would pass the limit of {}; closing the "
+                               "connection",
+                               other->EndPoint().Address.ToString(), other->EndPoint().Port, waited,
+                               m_Budget->MaxBytes());
+        });
+        other->Close();
+    }
     if (refused > 0 && Running()) {
         const std::string why =
-            fmt::format("{}:{} does not read what is sent to it: {} bytes would wait, above the limit of "
-                        "{}; closing the connection",
-                        EndPoint().Address.ToString(), EndPoint().Port, refused, m_MaxQueuedBytes);
+            overBudget
+                ? fmt::format("{}:{} does not read what is sent to it: {} bytes would wait for it, the most of any "
+                              "connection, and what waits for them all would pass the limit of {}; closing the "
+                              "connection",
+                              EndPoint().Address.ToString(), EndPoint().Port, refused, m_Budget->MaxBytes())
+                : fmt::format("{}:{} does not read what is sent to it: {} bytes would wait, above the limit of "
+                              "{}; closing the connection",
+                              EndPoint().Address.ToString(), EndPoint().Port, refused, m_MaxQueuedBytes);
         // A server's peer that never reads may reconnect and do it again: counted as its doing, without a stack.
         NotePeer(m_Logs.get(), &PeerLogs::NotReading, Engine::LogType::Error, [&] { return why; });
         Close();
@@ -198,10 +239,76 @@ void TCPConnection::SendLoop() {
             for (size_t sent = 0; sent < bytes.size(); sent += SendSliceSize) {
                 m_Socket->Send(bytes.subspan(sent, std::min(SendSliceSize, bytes.size() - sent)));
             }
-            m_QueuedBytes -= bytes.size();
+            Written(bytes.size());
         }
     } catch (const std::exception& error) {
         Fail(error);
+    }
+}
+
+TCPConnection::Admission TCPConnection::Admit(size_t size,
+                                              std::vector<std::pair<std::shared_ptr<TCPConnection>, size_t>>& closing) {
+    if (!m_Budget) {
+        m_QueuedBytes += size;
+        return Admission::Taken;
+    }
+    SendBudget& budget = *m_Budget;
+    const std::lock_guard lock(budget.m_Mutex);
+    if (!m_InBudget) {
+        return Admission::Dropped;
+    }
+    while (budget.m_Bytes > 0 && budget.m_Bytes + size > budget.m_MaxBytes) {
+        // This one, with the frame, unless another has more waiting.
+        auto most = budget.m_Members.end();
+        size_t mostBytes = m_QueuedBytes + size;
+        for (auto member = budget.m_Members.begin(); member != budget.m_Members.end(); ++member) {
+            if (member->first != this && member->first->m_QueuedBytes > mostBytes) {
+                most = member;
+                mostBytes = member->first->m_QueuedBytes;
+            }
+        }
+        TCPConnection& leaving = most == budget.m_Members.end() ? *this : *most->first;
+        // One that is being destroyed leaves as well, and is closed already.
+        if (&leaving != this) {
+            if (auto alive = most->second.lock()) {
+                closing.emplace_back(std::move(alive), mostBytes);
+            }
+        }
+        budget.m_Bytes -= leaving.m_QueuedBytes;
+        leaving.m_QueuedBytes = 0;
+        leaving.m_InBudget = false;
+        std::erase_if(budget.m_Members, [&](const auto& member) { return member.first == &leaving; });
+        if (&leaving == this) {
+            return Admission::OverBudget;
+        }
+    }
+    budget.m_Bytes += size;
+    m_QueuedBytes += size;
+    return Admission::Taken;
+}
+
+void TCPConnection::Written(size_t size) {
+    if (!m_Budget) {
+        m_QueuedBytes -= size;
+        return;
+    }
+    const std::lock_guard lock(m_Budget->m_Mutex);
+    // Once it has left, what waited for it counts nowhere.
+    if (m_InBudget) {
+        m_Budget->m_Bytes -= size;
+        m_QueuedBytes -= size;
+    }
+}
+
+void TCPConnection::LeaveBudget() noexcept {
+    if (!m_Budget) {
+        return;
+    }
+    const std::lock_guard lock(m_Budget->m_Mutex);
+    if (std::exchange(m_InBudget, false)) {
+        m_Budget->m_Bytes -= m_QueuedBytes;
+        m_QueuedBytes = 0;
+        std::erase_if(m_Budget->m_Members, [&](const auto& member) { return member.first == this; });
     }
 }
 

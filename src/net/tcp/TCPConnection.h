@@ -11,8 +11,36 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace Net::Common {
+
+class TCPConnection;
+
+/// What the connections that share it may have waiting to be sent together, frames packed, so that many peers that do
+/// not read cannot each hold their own connection's bound of the process's memory. A send that would pass it closes
+/// the connection with the most waiting, as one that does not read, until it fits: the connection sending, when that
+/// is the one; a send while nothing waits in all is always taken.
+class SendBudget {
+public:
+    explicit SendBudget(size_t maxBytes) noexcept : m_MaxBytes(maxBytes) {}
+    SendBudget(const SendBudget&) = delete;
+    SendBudget& operator=(const SendBudget&) = delete;
+
+    [[nodiscard]] size_t MaxBytes() const noexcept { return m_MaxBytes; }
+    /// What waits, in all.
+    [[nodiscard]] size_t Bytes() const;
+
+private:
+    friend class TCPConnection;
+
+    const size_t m_MaxBytes;
+    mutable std::mutex m_Mutex;
+    size_t m_Bytes = 0;
+    /// The connections that count here, while they run; each leaves as it closes or goes.
+    std::vector<std::pair<TCPConnection*, std::weak_ptr<TCPConnection>>> m_Members;
+};
 
 /// One keyed connection, on either side, with a thread for each direction. Make it with make_shared.
 class TCPConnection final : public IConnection, public IIOCP, public std::enable_shared_from_this<TCPConnection> {
@@ -32,6 +60,8 @@ public:
     /// The most a frame from the peer may hold, before and after unpacking; a larger one closes the connection before
     /// it is read or unpacked. Set before reading starts.
     void SetMaxFrameSize(size_t bytes) noexcept { m_MaxFrameSize = bytes; }
+    /// Counts what waits to be sent with the other connections of that budget too. Set before reading starts.
+    void SetSendBudget(std::shared_ptr<SendBudget> budget) noexcept { m_Budget = std::move(budget); }
     /// The most that may wait to be sent, frames packed; a send that would queue more closes the connection, since
     /// its peer has stopped reading. One frame is always taken while nothing waits, whatever its size.
     void SetMaxQueuedBytes(size_t bytes) noexcept { m_MaxQueuedBytes = bytes; }
@@ -43,6 +73,8 @@ public:
     [[nodiscard]] PeerLogs* Logs() const noexcept override { return m_Logs.get(); }
     /// Why the peer's bytes were refused as no frame of this protocol, once they were: the connection closed then.
     [[nodiscard]] std::optional<std::string> Refused() const;
+
+    ~TCPConnection() override;
 
     void Close() override;
     /// Closes after sending `last` as the final frame, when nothing else waits to be sent and the system takes it
@@ -70,6 +102,21 @@ private:
     void SendLoop();
     void Fail(const std::exception& error);
     void PushPack(Base::ByteView body);
+    /// What became of a frame offered to the queue.
+    enum class Admission {
+        Taken,
+        /// The connection has left its budget, as it closes: the frame goes nowhere.
+        Dropped,
+        /// It would pass the budget, and this connection has the most waiting.
+        OverBudget,
+    };
+    /// Takes a frame of that size into the queue's count, and its budget's when there is one. `closing` gets the
+    /// other connections that leave the budget to make room, each with what waited for it, to be closed.
+    Admission Admit(size_t size, std::vector<std::pair<std::shared_ptr<TCPConnection>, size_t>>& closing);
+    /// A frame of that size has been written.
+    void Written(size_t size);
+    /// Leaves its budget, what waits for it no longer counted there, as it closes.
+    void LeaveBudget() noexcept;
 
     const SocketPtr m_Socket;
     const std::shared_ptr<IPack> m_Pack;
@@ -82,6 +129,9 @@ private:
     std::atomic<size_t> m_QueuedBytes = 0;
     std::atomic<bool> m_Running = false;
     std::shared_ptr<PeerLogs> m_Logs;
+    std::shared_ptr<SendBudget> m_Budget;
+    /// It counts in its budget: guarded by the budget's lock.
+    bool m_InBudget = false;
 
     mutable std::mutex m_StateLock;
     HandlerPtr m_Handler;

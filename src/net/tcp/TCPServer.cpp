@@ -554,6 +554,8 @@ struct Acceptor {
     IdleClock IdleTime;
     size_t MaxFrame;
     size_t MaxQueued;
+    /// Shared by its connections; none without a bound in all.
+    std::shared_ptr<SendBudget> Budget;
     std::shared_ptr<SlotTable> Slots;
     /// Where exchanges wait until their peer sends: a flood of connections that never do costs the accepting thread
     /// no thread each, so that it keeps up with what the system takes.
@@ -599,8 +601,8 @@ struct Acceptor {
         }
         Logs->Accepted.Note([&] { return "NetServer ProcessAccept " + peer; });
         const auto keyed = [client, connections = Connections, pack = Pack, flag = CCCFlag, idle = IdleLimit,
-                            idleClock = IdleTime, maxFrame = MaxFrame, maxQueued = MaxQueued, logs = Logs, peer,
-                            slot = slot](Base::ByteView key) {
+                            idleClock = IdleTime, maxFrame = MaxFrame, maxQueued = MaxQueued, budget = Budget,
+                            logs = Logs, peer, slot = slot](Base::ByteView key) {
             std::shared_ptr<TCPConnection> replaced;
             std::string_view why;
             const auto waits = [&] {
@@ -645,6 +647,7 @@ struct Acceptor {
                 connection->SetIdleClock(idleClock);
                 connection->SetMaxFrameSize(maxFrame);
                 connection->SetMaxQueuedBytes(maxQueued);
+                connection->SetSendBudget(budget);
                 connection->SetPeerLogs(logs);
                 made = connection;
                 return connection;
@@ -754,9 +757,11 @@ void TCPServer::Start(int backlog, uint8_t cccFlag) {
                                    .Wait = m_MaxWait};
     m_Slots = std::make_shared<SlotTable>(limits);
     m_Running = true;
-    StartNetworkThread("TCPServer",
-                       Acceptor{m_Socket, m_Handler, m_Pack, m_RsaKey, cccFlag, m_KeyExchangeTimeout, m_IdleLimit,
-                                m_IdleClock, m_MaxFrameSize, m_MaxQueuedBytes, m_Slots, IOCPLobby::Start()});
+    StartNetworkThread(
+        "TCPServer", Acceptor{m_Socket, m_Handler, m_Pack, m_RsaKey, cccFlag, m_KeyExchangeTimeout, m_IdleLimit,
+                              m_IdleClock, m_MaxFrameSize, m_MaxQueuedBytes,
+                              m_MaxQueuedBytesInAll > 0 ? std::make_shared<SendBudget>(m_MaxQueuedBytesInAll) : nullptr,
+                              m_Slots, IOCPLobby::Start()});
     Engine::Log::Info(
         fmt::format("TCP server start {}:{}, backlog: {}", m_EndPoint.Address.ToString(), m_EndPoint.Port, backlog));
 }

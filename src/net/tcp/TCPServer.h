@@ -178,6 +178,10 @@ public:
     /// What each connection may hold waiting to be sent before it is closed as a peer that does not read.
     [[nodiscard]] size_t MaxQueuedBytes() const noexcept { return m_MaxQueuedBytes; }
     void SetMaxQueuedBytes(size_t bytes) noexcept { m_MaxQueuedBytes = bytes; }
+    /// What all its connections together may hold waiting to be sent, none by default: past it the connection with the
+    /// most waiting is closed as a peer that does not read. Set before starting.
+    [[nodiscard]] size_t MaxQueuedBytesInAll() const noexcept { return m_MaxQueuedBytesInAll; }
+    void SetMaxQueuedBytesInAll(size_t bytes) noexcept { m_MaxQueuedBytesInAll = bytes; }
 
     static constexpr int DefaultMaxConnections = 64;
     static constexpr std::chrono::milliseconds DefaultKeyExchangeTimeout = std::chrono::seconds(5);
@@ -204,6 +208,7 @@ private:
     int m_MaxWaitingPerAddress = DefaultMaxWaitingPerAddress;
     std::chrono::milliseconds m_MaxWait = DefaultMaxWait;
     size_t m_MaxQueuedBytes = DefaultMaxQueuedBytes;
+    size_t m_MaxQueuedBytesInAll = 0;
     std::chrono::milliseconds m_IdleLimit = DefaultIdleLimit;
     IdleClock m_IdleClock = SteadyTime;
     size_t m_MaxFrameSize = Common::MaxFrameSize;

@@ -660,6 +660,49 @@ TEST_F(QueueTest, AClientThatNeverReadsItsAnswersIsClosedAtTheBoundOfWhatWaitsFo
     EXPECT_TRUE(Logged(Engine::LogType::Warning, "does not read what is sent to it"));
 }
 
+TEST_F(QueueTest, ClientsThatNeverReadHoldNoMoreThanTheBoundInAllAndADeveloperIsAnswered) {
+    const auto service = EvaluationService::Run(0, false);
+    const auto handler = std::dynamic_pointer_cast<Net::Common::TCPServerHandler>(service->Server()->Handler());
+    const auto waitingInAll = [&] {
+        size_t waiting = 0;
+        for (const auto& connection : handler->Connections()) {
+            waiting += std::dynamic_pointer_cast<Net::Common::TCPConnection>(connection)->QueuedBytes();
+        }
+        return waiting;
+    };
+    // Every slot of two addresses, each asking for answers just under the budget, more than may wait for one.
+    const size_t helps = EvaluationService::AnswerBudget * 9 / 10 / Vexar::BuiltinFunctions::Help().size();
+    const std::string large = "$\"" + Repeated("{help()}", helps) + "\"";
+    constexpr int PerAddress = Net::Common::TCPServer::DefaultMaxConnectionsPerAddress;
+    constexpr uint8_t Asked = 8;
+    std::vector<std::unique_ptr<RawPeer>> stalled;
+    for (const char* address : {"127.0.0.1", "127.0.0.2"}) {
+        for (int i = 0; i < PerAddress; ++i) {
+            stalled.push_back(std::make_unique<RawPeer>());
+            stalled.back()->ConnectKeyed(service->Port(), address, 4096);
+            for (uint8_t n = 0; n < Asked; ++n) {
+                stalled.back()->Write(PlainFrame(large, n));
+            }
+        }
+    }
+    ASSERT_TRUE(Eventually([&] { return Queued() == stalled.size() * Asked; }));
+    RawPeer developer;
+    developer.ConnectKeyed(service->Port(), "127.0.0.3");
+    developer.Write(PlainFrame("1+1"));
+    ASSERT_TRUE(Eventually([&] { return Queued() == stalled.size() * Asked + 1; }));
+    size_t mostWaiting = 0;
+    for (int frame = 0; Queued() > 0 && frame < 1000; ++frame) {
+        Step();
+        mostWaiting = std::max(mostWaiting, waitingInAll());
+    }
+    EXPECT_EQ(Queued(), 0U);
+    EXPECT_LE(mostWaiting, EvaluationService::MaxQueuedAnswerBytesInAll);
+    const Base::Bytes answer = developer.ReadBlock();
+    ASSERT_GT(answer.size(), 5U);
+    EXPECT_EQ(Base::AsText(answer).substr(5), "2");
+    EXPECT_TRUE(Logged(Engine::LogType::Warning, "what waits for them all would pass the limit of"));
+}
+
 TEST_F(QueueTest, TheServiceListensOnLoopbackAndAnswersNoDiscoveryUnlessTheNetworkIsOn) {
     const auto local = EvaluationService::Run(0, true);
     EXPECT_EQ(local->Server()->EndPoint().Address, Net::IPAddress::Loopback());

@@ -87,9 +87,13 @@ void RawPeer::Accept() {
     m_Socket = Configured(accept(m_Listener, nullptr, nullptr));
 }
 
-void RawPeer::ConnectTo(int port, const char* from) {
+void RawPeer::ConnectTo(int port, const char* from, int receiveBuffer) {
     Hangup();
     m_Socket = Configured(socket(AF_INET, SOCK_STREAM, 0));
+    if (receiveBuffer != 0) {
+        Require(setsockopt(m_Socket, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer) == 0,
+                "set the receive buffer");
+    }
     if (from != nullptr) {
         sockaddr_in source = Loopback(0);
         Require(inet_pton(AF_INET, from, &source.sin_addr) == 1, "read the source address");
@@ -99,8 +103,8 @@ void RawPeer::ConnectTo(int port, const char* from) {
     Require(connect(m_Socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0, "connect");
 }
 
-void RawPeer::ConnectKeyed(int port, const char* from) {
-    ConnectTo(port, from);
+void RawPeer::ConnectKeyed(int port, const char* from, int receiveBuffer) {
+    ConnectTo(port, from, receiveBuffer);
     // Sealed by the library, since what follows the exchange is what is tried.
     Write(Block(*Net::Common::Rsa::Encrypt(Net::Common::TCPClient::DefaultRsaPub(), Base::Bytes(16))));
     Require(!ReadBlock().empty(), "read the server's key");

@@ -22,11 +22,12 @@ public:
     [[nodiscard]] std::string PublicKeyXml() const;
 
     void Accept();
-    /// From another loopback address than 127.0.0.1, when `from` names one.
-    void ConnectTo(int port, const char* from = nullptr);
+    /// From another loopback address than 127.0.0.1, when `from` names one; with a receive buffer of that many bytes
+    /// when `receiveBuffer` is not 0, so that a peer that does not read holds little of what is sent to it.
+    void ConnectTo(int port, const char* from = nullptr, int receiveBuffer = 0);
     /// Connects and does the client's side of the key exchange with the servers' default key. The keystreams are not
     /// set up: what it writes afterwards reaches the server's frame reader, but decrypts to nothing useful.
-    void ConnectKeyed(int port, const char* from = nullptr);
+    void ConnectKeyed(int port, const char* from = nullptr, int receiveBuffer = 0);
     void Hangup();
     /// Accepts, and does the server's side of the key exchange.
     void AcceptAndExchangeKeys();
