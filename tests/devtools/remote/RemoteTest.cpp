@@ -510,7 +510,12 @@ TEST_F(RemoteTest, AToolThatCannotGetInSaysTheServiceIsFull) {
         busy.back()->Write(RawPeer::Block(Base::Bytes{0, 0, 0, 0, 0, '1'}));
     }
     ASSERT_TRUE(Eventually([&] { return Vexar::RequestQueue::Count() == busy.size(); }));
-    EvalTool tool({"--address", "127.0.0.1", "--port", std::to_string(port)});
+    // Its own time-out far beyond the wait, so that only the service's clock, which the test steps, ends it.
+    EvalTool tool({"--address", "127.0.0.1", "--port", std::to_string(port), "--timeout", "60"});
+    // Keyed, it waits for a slot of its address for as long as a newcomer is promised its first answer, and is then
+    // dropped: the busy tools' promises end at the same step, but its wait is over first.
+    ASSERT_TRUE(Eventually([] { return Logged(Engine::LogType::Log, "waits for a slot of its address"); }));
+    AdvanceClock(std::chrono::duration<double>(Vexar::Agent::Promise).count() + 1);
     EXPECT_EQ(tool.FinishWithoutFrames(), 3);
     const std::string errors = tool.Errors();
     EXPECT_THAT(errors, HasSubstr(fmt::format("the evaluation service at 127.0.0.1:{} is full", port))) << errors;
