@@ -1041,6 +1041,26 @@ TEST_F(QueueTest, AFloodOfBadKeyExchangesOrOfClientsThatLeaveAtOnceGrowsTheLogBy
     EXPECT_EQ(Ask(developer, "1+1"), "2");
 }
 
+TEST_F(QueueTest, ALineAConnectionNotesAsItClosesIsCountedInItsServersLog) {
+    const auto agent = std::make_shared<Vexar::Agent>(RequestQueue::Service());
+    const auto logs = std::make_shared<Net::Common::PeerLogs>();
+    const auto connection = std::make_shared<Net::Common::TCPConnection>(
+        std::make_shared<Net::Socket>(Net::AddressFamily::IPv4), agent, std::make_shared<Net::Common::CPack>(), nullptr,
+        Base::Bytes(16), Net::Common::DefaultCCCFlag);
+    connection->SetPeerLogs(logs);
+    agent->HandleInitialize(connection);
+    agent->HandleConnected(true);
+    EXPECT_EQ(logs->Connected.Count(), 1U);
+    agent->HandleDisconnected();
+    agent->HandleClose();
+    // The receiving thread had taken the probe's handler just before the close, on another thread, told it: its line
+    // is counted with those of every other peer, not logged apart.
+    Net::Common::PooledStreamPtr probe = Net::Common::MemoryStreamPool::Get();
+    probe->Write(Base::AsBytes(std::to_string(Vexar::BinaryRepliesProbe)));
+    agent->Handle(std::move(probe));
+    EXPECT_EQ(logs->FormChosen.Count(), 1U);
+}
+
 TEST_F(QueueTest, ThousandsOfToolsAskingForBinaryRepliesGrowTheLogByTheCountedLinesAlone) {
     using Net::Common::PeerLog;
     const auto service = EvaluationService::Run(0, false);
