@@ -850,11 +850,12 @@ TEST_F(QueueTest, IdleOrGreedyConnectionsFromTheDevelopersOwnAddressDoNotKeepItO
     }
     ASSERT_TRUE(Eventually([&] { return Queued() == 2 * local.size(); }));
     // A developer that keys then waits for a slot; once their first answers are no longer promised, the busiest gives
-    // way to it, and is closed, its work dropped.
+    // way to it, and is closed, its work dropped. The clock stops short of the end of its own wait, which began as the
+    // newest of them keyed: the others, keyed a second or more before, are promised no longer.
     Client developer(port);
     developer.Sink->Send("3+3");
     EXPECT_EQ(handler->Connections().size(), local.size());
-    AdvanceClock(std::chrono::duration<double>(Vexar::Agent::Promise).count() + 1);
+    AdvanceClock(std::chrono::duration<double>(Vexar::Agent::Promise).count() - 0.5);
     EXPECT_TRUE(Eventually([] { return Logged("replaces the connection busiest lately"); }));
     ASSERT_TRUE(Eventually([&] {
         Step();
