@@ -35,7 +35,9 @@ Ref<Engine::DataAsset> LoadSettingsRecord(const std::string& path) {
     if (const AssetPtr handle = AssetManager::FindAsset(path)) {
         handle->ReloadIfDestroyed();
     }
-    const auto record = ResourceMgr::LoadResource<Engine::DataAsset>(path);
+    // A record that failed with its bundle, refused or being fetched again, keeps no failed handle: once the bundle is
+    // back, the next load finds it.
+    const auto record = ResourceMgr::TryLoadResource<Engine::DataAsset>(path);
     ResourceMgr::BindAsset(record, path);
     return record;
 }
@@ -160,8 +162,10 @@ Ref<Object> ResourceMgr::TryLoadResource(std::string_view path, const Reflect::T
 }
 
 Ref<Object> ResourceMgr::Load(const AssetOwner& owner, std::string_view path, const Reflect::Type& type) {
-    const Ref<Object> object = LoadResource(path, type);
-    BindAsset(owner, path);
+    const Ref<Object> object = TryLoadResource(path, type);
+    if (object) {
+        BindAsset(owner, path);
+    }
     return object;
 }
 

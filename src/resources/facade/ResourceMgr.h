@@ -81,6 +81,8 @@ public:
         return LoadResource(path, Reflect::TypeOf<T>()).template As<T>();
     }
     static Engine::Ref<Engine::Object> LoadResource(std::string_view path, const Reflect::Type& type);
+    /// Binds to `owner` only what was found, and a failure gives its reference back: a failed handle held for the owner
+    /// would answer every later load of the path with the same failure, even once its bundle is whole again.
     template <class T>
     static Engine::Ref<T> Load(const AssetOwner& owner, std::string_view path) {
         return Load(owner, path, Reflect::TypeOf<T>()).template As<T>();
@@ -116,15 +118,6 @@ public:
         return TryLoadResource(path, Reflect::TypeOf<T>()).template As<T>();
     }
     static Engine::Ref<Engine::Object> TryLoadResource(std::string_view path, const Reflect::Type& type);
-    /// Binds to `owner` only what was found.
-    template <class T>
-    static Engine::Ref<T> TryLoad(const AssetOwner& owner, std::string_view path) {
-        const auto object = TryLoadResource<T>(path);
-        if (object) {
-            BindAsset(owner, path);
-        }
-        return object;
-    }
     template <class T>
     static Base::Task<Engine::Ref<T>> TryLoadResourceAsync(std::string_view path, bool framing = true) {
         return Typed<T>(TryLoadResourceAsync(path, Reflect::TypeOf<T>(), framing));

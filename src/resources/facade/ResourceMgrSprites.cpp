@@ -28,10 +28,10 @@ Ref<Sprite> FindSprite(const AssetOwner& owner, std::string_view assetPath) {
         return nullptr;
     }
     if (std::shared_ptr<SpriteInfo> info; BundleManager::IsAtlasSprite(assetPath, info)) {
-        const auto atlas = ResourceMgr::TryLoad<Engine::SpriteAtlas>(owner, info->atlasPath);
+        const auto atlas = ResourceMgr::Load<Engine::SpriteAtlas>(owner, info->atlasPath);
         return atlas ? atlas->GetSprite(info->spriteName) : nullptr;
     }
-    return ResourceMgr::TryLoad<Sprite>(owner, assetPath);
+    return ResourceMgr::Load<Sprite>(owner, assetPath);
 }
 
 Base::Task<> WaitForSpriteLoaded(Ref<Image> image, std::string assetPath, AssetPtr handle) {
@@ -109,7 +109,7 @@ Ref<Sprite> ResourceMgr::LoadSpriteFromSpriteSheet(std::string_view spritePath, 
 
 Ref<Sprite> ResourceMgr::LoadSpriteFromSpriteSheet(const AssetOwner& owner, std::string_view spritePath,
                                                    std::string_view subSpriteName) {
-    return SpriteOf(TryLoad<MultipleSprite>(owner, spritePath), subSpriteName);
+    return SpriteOf(Load<MultipleSprite>(owner, spritePath), subSpriteName);
 }
 
 AssetPtr ResourceMgr::LoadSpriteFromSpriteSheetAsync(const std::string& spritePath, std::string subSpriteName,

@@ -1,6 +1,7 @@
 #include "base/io/File.h"
 #include "content/cache/CacheWatcher.h"
 #include "content/download/DownloadUtil.h"
+#include "core/settings/SerializedUtils.h"
 #include "platform/engine/assets/TextAsset.h"
 #include "platform/render/Sprite.h"
 #include "platform/render/Texture.h"
@@ -261,11 +262,12 @@ TEST_F(BundleLoading, ACacheLoadThatFailedWithItsBundleIsMadeOnceTheBundleIsBack
     EXPECT_TRUE(cache.Load<Engine::SceneObject>(Tree));
 }
 
-// Each load for a caller that keeps what it gets, each load of a copy, and a scene's, whose bundle the CDN refused,
-// finds the asset once the bundle is served: the failure gave back the reference that would have kept it failed, and
-// the scene's retry enters it.
+// Each load for a caller that keeps what it gets, each load of a copy, a load for an owner, a settings record's, and a
+// scene's, whose bundle the CDN refused, finds the asset once the bundle is served: the failure gave back the reference
+// that would have kept it failed, the owner was bound to nothing, and the scene's retry enters it.
 TEST_F(BundleLoading, AKeepingLoadThatFailedWithItsBundleFindsTheAssetOnceTheBundleIsServed) {
     using Found = Engine::Ref<Engine::Object>;
+    const auto owner = Engine::SceneObject::Create("Owner");
     const auto arrival = [](auto start) {
         std::optional<Found> arrived;
         start([&](Found object) { arrived = object; });
@@ -283,6 +285,9 @@ TEST_F(BundleLoading, AKeepingLoadThatFailedWithItsBundleFindsTheAssetOnceTheBun
              });
          }},
         {"copy", [](const std::string& path) { return ResourceMgr::LoadGameObject(path); }},
+        {"for an owner", [&](const std::string& path) { return ResourceMgr::Load<Engine::SceneObject>(owner, path); }},
+        {"settings record",
+         [](const std::string& path) { return Found(Settings::SerializedUtils::SerializedLoader(path)); }},
         {"copy awaited", [](const std::string& path) { return Await(ResourceMgr::LoadGameObjectAsync(path)); }},
         {"copy called back",
          [&](const std::string& path) {
@@ -304,14 +309,23 @@ TEST_F(BundleLoading, AKeepingLoadThatFailedWithItsBundleFindsTheAssetOnceTheBun
          }},
     };
     const auto pathOf = [&](size_t row) {
-        return "Assets/tree" + std::to_string(row) + (loads[row].first == "scene" ? ".scene" : ".prefab");
+        const std::string& load = loads[row].first;
+        return "Assets/tree" + std::to_string(row) +
+               (load == "scene"             ? ".scene"
+                : load == "settings record" ? ".asset"
+                                            : ".prefab");
+    };
+    const auto contentOf = [&](size_t row) -> std::string {
+        const std::string& load = loads[row].first;
+        if (load == "scene") {
+            return R"({"objects": [{"name": "Tree"}]})";
+        }
+        return load == "settings record" ? R"({"$type": "Displaykey.DKTypeDef", "typeNames": ["Tree"]})"
+                                         : R"({"name": "Tree"})";
     };
     Bundles bundles;
     for (size_t row = 0; row < loads.size(); ++row) {
-        const std::string name = "tree" + std::to_string(row);
-        bundles.push_back({name + ".ab",
-                           {{pathOf(row), loads[row].first == "scene" ? R"({"objects": [{"name": "Tree"}]})"
-                                                                      : R"({"name": "Tree"})"}}});
+        bundles.push_back({"tree" + std::to_string(row) + ".ab", {{pathOf(row), contentOf(row)}}});
     }
     ServeOnDemand(bundles);
     for (size_t row = 0; row < loads.size(); ++row) {
