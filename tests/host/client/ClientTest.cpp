@@ -1871,7 +1871,7 @@ TEST_P(SpoiledOutOfSight, ABundleThatTheCdnCannotGiveAgainEndsAtTheNetworkBox) {
                    {"ResNew/Home/", "Network error: The bundle home.ab "},
                    {"ResNew/City/", "Network error: The bundle city.ab ", true}};
     const std::pair<const char*, std::function<void()>> failures[] = {
-        {"refused", [&] { cdn->Inject("*/android/content/*", {.Status = 403}, DevServer::Server::Always); }},
+        {"404", [&] { cdn->Inject("*/android/content/*", {.Status = 404}, DevServer::Server::Always); }},
         {"stalled", [&] { cdn->Inject("*/android/content/*", {.Stall = true}, DevServer::Server::Always); }},
         {"offline", [&] { cdn->Stop(); }},
     };
