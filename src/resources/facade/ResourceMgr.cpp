@@ -198,9 +198,24 @@ AssetPtr ResourceMgr::TryLoadResourceAsync(std::string_view path, const Reflect:
     return handle;
 }
 
+AssetPtr ResourceMgr::LoadAsync(AssetOwner owner, std::string_view path, const Reflect::Type& type,
+                                Callback<Object> onOver) {
+    AssetPtr handle = BeginLoad(path, type, type.FullName());
+    if (handle) {
+        // Bound at once, so that an owner that goes before the load ends lets go of it.
+        BindAsset(owner, handle);
+        WaitForAssetLoaded(type, std::string(path), handle, std::move(onOver), true, true, std::move(owner)).Forget();
+    }
+    return handle;
+}
+
 Base::Task<Ref<Object>> ResourceMgr::WaitForAssetLoaded(const Reflect::Type& type, std::string assetPath,
                                                         AssetPtr handle, Callback<Object> onLoaded, bool framing,
-                                                        bool alwaysInvoke) {
+                                                        bool alwaysInvoke, AssetOwner boundTo) {
+    if (boundTo) {
+        co_await handle->AsTask();
+        GiveBackIfFailed(boundTo, handle);
+    }
     if (alwaysInvoke) {
         co_return co_await WaitForAssetLoadedImpl(type, handle, std::move(onLoaded), framing);
     }

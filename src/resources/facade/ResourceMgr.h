@@ -102,13 +102,14 @@ public:
     }
     static AssetPtr LoadResourceAsync(std::string_view path, const Reflect::Type& type, Callback<Engine::Object> onOver,
                                       bool framing);
-    /// `onOver` is called even when the owner has gone by then.
+    /// The handle is bound to `owner` at once, and the binding taken back should the load fail, before `onOver` hears
+    /// of it. `onOver` is called even when the owner has gone by then.
     template <class T>
     static AssetPtr LoadAsync(AssetOwner owner, std::string_view path, Callback<T> onOver = {}) {
-        AssetPtr handle = LoadResourceAsync<T>(path, std::move(onOver), true);
-        BindAsset(owner, handle);
-        return handle;
+        return LoadAsync(std::move(owner), path, Reflect::TypeOf<T>(), Untyped(std::move(onOver)));
     }
+    static AssetPtr LoadAsync(AssetOwner owner, std::string_view path, const Reflect::Type& type,
+                              Callback<Engine::Object> onOver);
 
     // Loads for a caller that keeps what it gets. A failure gives its reference back at once: a failed handle held
     // would answer every later load of the path with the same failure, even once its bundle is whole again.
@@ -299,17 +300,20 @@ public:
 
 private:
     /// The handle's object, or a copy of it, once it is there. Without `alwaysInvoke` a failure is logged and
-    /// `onLoaded` does not hear of it.
+    /// `onLoaded` does not hear of it. A handle bound to `boundTo` whose load fails is first taken back from it.
     template <class T>
     static Base::Task<Engine::Ref<T>> WaitForAssetLoaded(std::string assetPath, AssetPtr handle, Callback<T> onLoaded,
-                                                         bool framing, bool alwaysInvoke) {
+                                                         bool framing, bool alwaysInvoke, AssetOwner boundTo = {}) {
         return Typed<T>(WaitForAssetLoaded(Reflect::TypeOf<T>(), std::move(assetPath), std::move(handle),
-                                           Untyped(std::move(onLoaded)), framing, alwaysInvoke));
+                                           Untyped(std::move(onLoaded)), framing, alwaysInvoke, std::move(boundTo)));
     }
     static Base::Task<Engine::Ref<Engine::Object>> WaitForAssetLoaded(const Reflect::Type& type, std::string assetPath,
                                                                       AssetPtr handle,
                                                                       Callback<Engine::Object> onLoaded, bool framing,
-                                                                      bool alwaysInvoke);
+                                                                      bool alwaysInvoke, AssetOwner boundTo = {});
+    /// Once a load has ended: a handle that `owner` holds and that failed to load is let go of, so that the next load
+    /// of its path is made anew once its bundle is back. What the owner let go of already is left alone.
+    static void GiveBackIfFailed(const AssetOwner& owner, const AssetPtr& handle);
 
     template <class T>
     static Callback<Engine::Object> Untyped(Callback<T> callback) {

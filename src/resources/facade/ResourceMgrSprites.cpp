@@ -34,8 +34,11 @@ Ref<Sprite> FindSprite(const AssetOwner& owner, std::string_view assetPath) {
     return ResourceMgr::Load<Sprite>(owner, assetPath);
 }
 
-Base::Task<> WaitForSpriteLoaded(Ref<Image> image, std::string assetPath, AssetPtr handle) {
+/// `loaded` runs first once the load has ended.
+Base::Task<> WaitForSpriteLoaded(Ref<Image> image, std::string assetPath, AssetPtr handle,
+                                 std::function<void()> loaded) {
     co_await handle->AsTask();
+    loaded();
     const auto sprite = handle->asset().As<Sprite>();
     if (!sprite) {
         D::Error("Failed to load Sprite: {0}", assetPath);
@@ -80,7 +83,7 @@ void ResourceMgr::LoadSprite(const AssetOwner& owner, std::string_view assetPath
     const AssetPtr handle = AssetManager::LoadAsset<Sprite>(assetPath, nullptr, asyncMode, cacheImmediately);
     // Bound first, because the callback may run at once and destroy the owner.
     BindAsset(owner, handle);
-    WaitForAssetLoaded<Sprite>(std::string(assetPath), handle, std::move(callback), true, false).Forget();
+    WaitForAssetLoaded<Sprite>(std::string(assetPath), handle, std::move(callback), true, false, owner).Forget();
 }
 
 void ResourceMgr::LoadImage(Ref<Image> image, std::string_view assetPath, bool asyncMode, bool cacheImmediately) {
@@ -100,7 +103,9 @@ void ResourceMgr::LoadImage(const AssetOwner& owner, Ref<Image> image, std::stri
     ImageLoadSessionManager::UpdateLoadingSession(image, std::string(assetPath));
     const AssetPtr handle = AssetManager::LoadAsset<Sprite>(assetPath, nullptr, asyncMode, cacheImmediately);
     BindAsset(owner, handle);
-    WaitForSpriteLoaded(image, std::string(assetPath), handle).Forget();
+    WaitForSpriteLoaded(image, std::string(assetPath), handle, [owner, handle] {
+        GiveBackIfFailed(owner, handle);
+    }).Forget();
 }
 
 Ref<Sprite> ResourceMgr::LoadSpriteFromSpriteSheet(std::string_view spritePath, std::string_view subSpriteName) {
