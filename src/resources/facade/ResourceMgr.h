@@ -34,8 +34,9 @@ enum class AssetType : int32_t { LocalAsset = 0, LocalBundle = 1, RemoteBundle =
 /// Loads assets by path or address. Main thread only.
 ///
 /// Every load takes one reference. The forms with an owner tie it to that owner, and it is released some seconds after
-/// the owner goes; after the others, call BindAsset or Unload. A bad path is logged and answered with null. An object
-/// template is answered with a new copy, and `framing` lets that copy wait for a frame with time to spare.
+/// the owner goes; a load that fails gives it back instead. After the others, call BindAsset or Unload. A bad path is
+/// logged and answered with null. An object template is answered with a new copy, and `framing` lets that copy wait for
+/// a frame with time to spare.
 class ResourceMgr {
 public:
     using AssetPtr = ResourceManagement::AssetPtr;
