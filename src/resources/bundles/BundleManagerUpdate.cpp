@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <unordered_map>
 
 namespace KVN::ResourceManagement {
@@ -44,6 +45,14 @@ bool s_KeepPartialDownloads = false;
 std::string& LastUnfetched() {
     static Base::Renewable<std::string> s_Address(Content::ProcessStates());
     return *s_Address;
+}
+
+/// The new versions, by source name and version, whose manifests could not be pulled in this run while a complete
+/// older version was kept. The boot pulls the manifests more than once, and a stalled one would cost its whole time
+/// limit at each pull: the later pulls of the run go on with the older version at once.
+std::set<std::pair<std::string, std::string>>& Unpulled() {
+    static Base::Renewable<std::set<std::pair<std::string, std::string>>> s_Versions(Content::ProcessStates());
+    return *s_Versions;
 }
 
 /// The entry folders that hold a partial download and no whole data file, in every cache folder. A folder that
@@ -298,6 +307,16 @@ bool RefusedByTheDevice(const std::exception_ptr& failure) {
 /// complete version of it goes on with that one, which the merge and the saved list then take. Only a device without
 /// one fails with the pull, and every device with a manifest that it refused to keep.
 Base::Task<> PullOrKeepComplete(std::shared_ptr<BundleSource> remote) {
+    const std::pair<std::string, std::string> version{remote->name, remote->version};
+    if (Unpulled().contains(version)) {
+        if (const auto older = co_await CompleteSavedVersionOf(remote)) {
+            KVN_LOG("[BundleManager] The manifest of {0} version {1} could not be pulled in this run; the complete "
+                    "version {2} is kept without asking again",
+                    remote->name, remote->version, older->version);
+            co_return;
+        }
+        Unpulled().erase(version);
+    }
     std::exception_ptr failure;
     try {
         co_await remote->PullBundleManifest();
@@ -311,6 +330,7 @@ Base::Task<> PullOrKeepComplete(std::shared_ptr<BundleSource> remote) {
     if (!older) {
         std::rethrow_exception(failure);
     }
+    Unpulled().insert(version);
     D::Warning(
         "[BundleManager] The manifest of {0} version {1} cannot be pulled; the complete version {2} is kept: {3}",
         remote->name, remote->version, older->version, Base::TextOf(failure).Message);
@@ -328,6 +348,10 @@ Base::Task<> BundleManager::PullRemoteManifests(std::vector<UpdateType> updateTy
         }
     }
     co_await Base::WhenAll(pulls);
+}
+
+void BundleManager::AskAgainForUnpulledManifests() {
+    Unpulled().clear();
 }
 
 Base::Task<> BundleManager::PullAndMergeBundleManifest(std::vector<UpdateType> updateTypes) {
