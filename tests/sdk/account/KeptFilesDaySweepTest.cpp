@@ -1097,8 +1097,8 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
         const std::string afterTheKill =
             next.Waiting.empty() ? "killed, then the day"
                                  : fmt::format("killed, then the day with {} waiting payments", next.Waiting.size());
-        std::string outcome = !met              ? "(not met)"
-                              : !broke.empty()  ? "FAILED"
+        std::string outcome = !broke.empty()    ? "FAILED"
+                              : !met            ? "(not met)"
                               : killed          ? afterTheKill
                               : noStart         ? "no start, then the day"
                               : !unmade.empty() ? "the day, " + Base::Join(" ", unmade) + " made on its first use"
