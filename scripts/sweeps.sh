@@ -233,7 +233,8 @@ sdk_day_sweep() {
     local log=$logs/sweep-$1-day.txt status=0
     # Each day has the boot's limit five times over, and a day that outlasts it is a failed case; the whole run is
     # bounded too, should the test itself hang between the days.
-    env KVN_SWEEP_SAMPLE="$3" KVN_SWEEP_CASE="$4" KVN_SWEEP_SHARD="$shard" KVN_SOAK_SEED="$seed" \
+    env KVN_SWEEP_SAMPLE="$3" KVN_SWEEP_CASE="$4" KVN_SWEEP_SHARD="$shard" KVN_SWEEP_WAY="${sweep_way-}" \
+        KVN_SOAK_SEED="$seed" \
         KVN_SWEEP_LIMIT=$((limit * 5)) timeout -s KILL $((limit * 600)) "$bin/sdk-tests" \
         --gtest_filter="$2.*" >"$log" 2>&1 || status=$?
     grep -E "^($5: [0-9]+ $6|$7)" "$log" || true
@@ -410,11 +411,16 @@ sweep_writes_client() {
     if [[ -n $sweep_case ]]; then
         cases=("$sweep_case")
     elif ((sweep_sample)); then
-        # A sample: the first operation of each kind, in an order chosen by the seed, then any others.
+        # A sample: the first operation of each kind, in an order chosen by the seed, then any others; of one way
+        # alone, each that way.
         mapfile -t cases < <({
             shuf -e $firsts --random-source=<(yes "$seed")
             shuf -i 1-"$total" --random-source=<(yes "$seed")
         } | awk '!seen[$1]++' | head -n "$sweep_sample" | while read -r k; do
+            if [[ -n $sweep_way ]]; then
+                echo "$k:$sweep_way:ENOSPC"
+                continue
+            fi
             case $((k % 8)) in
             0) echo "$k:until:ENOSPC" ;;
             1) echo "$k:kill:ENOSPC" ;;
@@ -422,15 +428,22 @@ sweep_writes_client() {
             *) echo "$k:once:ENOSPC" ;;
             esac
         done)
+    elif [[ -n $sweep_way && $sweep_way != once ]]; then
+        # One way alone, whole: every operation that way.
+        for ((k = 1; k <= total; k++)); do
+            cases+=("$k:$sweep_way:ENOSPC")
+        done
     else
         for ((k = 1; k <= total; k++)); do
             cases+=("$k:once:ENOSPC")
         done
         # The other ways, at the first operation of each kind and a sample of the rest: a full sweep of each would be
-        # three more of the same length.
-        for k in $firsts $(shuf -i 1-"$total" -n $((total < 20 ? total : 20)) --random-source=<(yes "$seed")); do
-            cases+=("$k:until:ENOSPC" "$k:kill:ENOSPC")
-        done
+        # three more of the same length, which --way gives.
+        if [[ -z $sweep_way ]]; then
+            for k in $firsts $(shuf -i 1-"$total" -n $((total < 20 ? total : 20)) --random-source=<(yes "$seed")); do
+                cases+=("$k:until:ENOSPC" "$k:kill:ENOSPC")
+            done
+        fi
         cases+=("$(shuf -i 1-"$total" -n 1 --random-source=<(yes "$seed$seed")):once:EIO")
     fi
     # Each case names its operation by kind and count, as the table prints it and --case takes it.
@@ -464,16 +477,20 @@ sweep_writes_client() {
 # sweep_writes_day: the SDK's day (a login with a character, a purchase at the store and one with a wallet, a mail's
 # attachment claimed, a bind) from an empty data folder, in a process of its own against the services of the SDK's
 # test process, with the write faults preloaded to count its operations under the data folder; then again for each (or
-# a sample), that one failed for no space or, for one, with an I/O error, and the day once more as the next start.
-# Every step answers once; a day whose steps all succeeded keeps every file that a day without a fault keeps; no
-# payment is granted twice and each that the game was told of is granted; the next start plays the whole day and keeps
-# those files. The test prints the table; a case that broke an invariant is named on a "broke:" line, from which the
-# command that repeats it is made (its case is KIND#COUNT:ERROR after "sdk/").
+# a sample), that one failed for no space or, for one, with an I/O error; for the first of each kind and a sample of
+# the rest, every operation from that one on failed until it was refused and then space again, and the process killed
+# there; and the day once more as the next start. With --way, that way alone, at every operation; a sample of all ways
+# is the sample failed once and half as many of each other way. Every step of a day that was not killed answers once;
+# such a day whose steps all succeeded keeps every file that a day without a fault keeps; no payment is granted twice,
+# each that the game was told of is granted and each that a killed day left waiting is granted by the next start; the
+# next start plays the whole day as the same account and keeps those files and the identifier a killed day kept. The
+# test prints the table; a case that broke an invariant is named on a "broke:" line, from which the command that
+# repeats it is made (its case is KIND#COUNT:WAY:ERROR after "sdk/").
 sweep_writes_day() {
     local only=
     [[ -z $sweep_case ]] || only=${sweep_case#sdk/}
     sdk_day_sweep writes WriteFaultsDaySweep "$sweep_sample" "$only" "Failed writes of the SDK's day" operations \
-        'operation of a kind|[a-z]+ <data>[^ ]* +(the day.*|told, then the day|no start, then the day|\(not met\)|FAILED)$'
+        'operation of a kind|[a-z]+ <data>[^ ]* +(the day.*|told, then the day.*|no start, then the day|killed, then the day.*|\(not met\)|FAILED)$'
 }
 
 # tell_broken <log> <sweep> [options]: each case that a sweep's test named on a "broke:" line, with the command that

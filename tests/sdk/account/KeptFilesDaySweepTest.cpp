@@ -24,6 +24,8 @@
 #include "support/main/Process.h"
 #include "support/main/Soak.h"
 
+#include <array>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -33,6 +35,7 @@
 #include <regex>
 #include <span>
 #include <stdexcept>
+#include <thread>
 
 namespace NYX {
 namespace {
@@ -86,9 +89,9 @@ protected:
     /// folder that can be read (each channel names its own "NYX_..._PATH"; they are found by walking the folder, so
     /// that a channel's cache counts without a list here): the grants tell of a payment that one which cannot be read
     /// holds.
-    static size_t KeptPayments() {
+    static PaymentRecords KeptRecords() {
         PayFiles::Flush();
-        size_t kept = 0;
+        PaymentRecords kept;
         std::error_code error;
         const std::filesystem::path data = Engine::Application::PersistentDataPath();
         for (auto it = std::filesystem::recursive_directory_iterator(data, error);
@@ -98,11 +101,23 @@ protected:
                 continue;
             }
             try {
-                kept += PayFiles::ReadRecords(path).value_or(PaymentRecords()).size();
+                const PaymentRecords records = PayFiles::ReadRecords(path).value_or(PaymentRecords());
+                kept.insert(kept.end(), records.begin(), records.end());
             } catch (const std::exception&) {
             }
         }
         return kept;
+    }
+    static size_t KeptPayments() { return KeptRecords().size(); }
+    /// The orders of the kept payments, each once, sorted.
+    static std::vector<std::string> KeptOrders() {
+        std::set<std::string> orders;
+        for (const PaymentRecord& record : KeptRecords()) {
+            if (const std::string* order = record.Find("order_id"); order && !order->empty()) {
+                orders.insert(*order);
+            }
+        }
+        return {orders.begin(), orders.end()};
     }
 
     /// The character that chats privately with the day's character, on a socket of its own.
@@ -174,7 +189,9 @@ protected:
     /// certificate file> <chat's port>": each step
     /// once the one before has answered, then the game plays on until the paid purchases are accepted ("accepted"), or
     /// until the device keeps each of them, as a quit leaves them when the pay service does not answer ("kept"); and
-    /// the player leaves the game. The outcome file says how each step ended and what session the day ended with.
+    /// the player leaves the game. The outcome file says how each step ended, what session the day ended with, and
+    /// the orders of the payments it found waiting as it started; the device identifier goes to "<outcome
+    /// file>.identifier" as soon as the day has it.
     void PlayTheDay(const std::vector<std::string>& role) {
         m_KeepTheDevice = true;
         const int64_t mail = std::stoll(role.at(2));
@@ -192,6 +209,8 @@ protected:
         const int chatPort = std::stoi(role.at(7));
         // The push channels start with the character's login, which uploads the device's token.
         Push::BootstrapChannels();
+        // The payments that the last day left waiting, which this one must bring to the pay service.
+        const std::vector<std::string> waiting = KeptOrders();
         // The start waits for the device's answer on its advertising identifier, which only a timer gives here.
         const auto started = std::make_shared<std::optional<Answer>>();
         Hub().Init(std::make_shared<SDKAppInfo>(std::move(app)),
@@ -202,6 +221,8 @@ protected:
         ASSERT_TRUE((*started)->Success) << (*started)->Message;
         // The device identifier as the damaged folder gives it, and as the day leaves it.
         const std::string identifier = Foundation::GetUDID();
+        // Told at once, beside the outcome, for a day that ends before its outcome.
+        std::ofstream(role.at(3) + ".identifier") << identifier << "\n";
         GlobalUtil::sPayConfig = std::make_shared<PayConfig>(PayConfig{.PayEnvironment = "sandbox",
                                                                        .AliPayAppId = "ali-app",
                                                                        .PaypalClientId = "pp-client",
@@ -272,11 +293,11 @@ protected:
         const std::string stored =
             Engine::ProtectedStorage::GetString(V3SDKManager::NYX_REFRESH_TOKEN_KEY).value_or("");
         std::ofstream(role.at(3)) << fmt::format(
-            "{}\n{}\n{}paid={} kept={} tokens={} stored={} character-token={} push-token-kept={}\n{}\n{}\n{}\n",
+            "{}\n{}\n{}paid={} kept={} tokens={} stored={} character-token={} push-token-kept={}\n{}\n{}\n{}\n{}\n",
             Hub().AccountId(), Hub().CharacterInfo().CharacterId, told, paid, KeptPayments(),
             !Hub().AccountToken().empty() && !Hub().RefreshToken().empty(), stored == Hub().RefreshToken(),
             !GlobalUtil::CharacterJwtToken().empty(), PushTokenKept(), identifier, Foundation::GetUDID(),
-            Base::Join(" ", history));
+            Base::Join(" ", history), Base::Join(" ", waiting));
     }
 
     DevServer::MessageService m_Messages{Server(), Gateway()};
@@ -719,16 +740,59 @@ std::string PatternOf(const std::string& kind) {
     return "^" + pattern + "$";
 }
 
+/// The ways a case fails its operation, by the name a case gives them: that one alone; that one and every later one
+/// until space comes again, which it does once that one was refused while the day goes on; or the process killed as
+/// that operation starts, so that nothing of it or after it lands.
+constexpr std::array<const char*, 3> WriteWays{"once", "until", "kill"};
+
+/// Creates the cue file that gives the disk space again once the faults' log says that the at-th operation was
+/// refused, while the day plays on in its own process; stops with the day.
+class SpaceAgain {
+public:
+    SpaceAgain(std::filesystem::path log, std::filesystem::path cue, std::string at)
+        : m_Watcher([log = std::move(log), cue = std::move(cue), at = std::move(at) + " "](std::stop_token stop) {
+              while (!stop.stop_requested()) {
+                  std::ifstream in(log);
+                  for (std::string line; std::getline(in, line);) {
+                      if (line.starts_with(at) && line.ends_with(" failed")) {
+                          std::ofstream(cue) << "space again\n";
+                          return;
+                      }
+                  }
+                  // The log is the faulted process's: there is no other signal to wait on across it.
+                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+              }
+          }) {}
+
+private:
+    std::jthread m_Watcher;
+};
+
+/// Whether a copy of the preferences (the file or the copy of its last save) holds the text: an identifier that a
+/// killed day had made whole on the disk, which the next start must keep.
+bool KeptInThePreferences(const std::string& text) {
+    const std::string path = Engine::Preferences::FilePath();
+    return !text.empty() && std::ranges::any_of(std::array{path, path + ".last"}, [&](const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        return Base::Contains(bytes, text);
+    });
+}
+
 /// The SDK's day (KeptFilesDaySweep's) from an empty data folder, in a process of its own with every operation under
 /// the data folder that a full disk can refuse counted (a file opened to be written, a write, a truncation, a sync, a
 /// rename, a folder made: the write faults library, preloaded); then again from an empty data folder for each of them
-/// with that one failed for no space (and for one, with an I/O error), and once more after it, with space, as the next
-/// start. Each step of the faulted day answers once, a success or a failure the game is told of; a day whose steps all
-/// succeeded keeps every file that a day without a fault keeps (the refused write was tried again until it landed);
-/// no payment is granted twice, and each that the game was told of is granted; and the next start plays the whole day
-/// and keeps those files. No day may outlast KVN_SWEEP_LIMIT seconds or end with a sanitizer's report.
-/// scripts/soak --sweep writes runs every case (KVN_SWEEP_SAMPLE=0), a shard of them (KVN_SWEEP_SHARD=K/N) or one
-/// (KVN_SWEEP_CASE=KIND#COUNT:ERROR, as the table prints it); the suite runs a sample chosen by KVN_SOAK_SEED.
+/// with that one failed for no space (and for one, with an I/O error), or with every operation from it on failed
+/// until it was refused and then space again, or with the process killed as it starts; and once more after it, with
+/// space, as the next start. Each step of a faulted day that was not killed answers once, a success or a failure the
+/// game is told of; such a day whose steps all succeeded keeps every file that a day without a fault keeps (the
+/// refused write was held and tried again until it landed); no payment is granted twice, each that the game was told
+/// of is granted, and each that the killed day left waiting is granted by the next start; the next start plays the
+/// whole day as the same account and character, keeps those files, and keeps the device identifier that a killed day
+/// had kept. No day may outlast KVN_SWEEP_LIMIT seconds or end with a sanitizer's report.
+/// scripts/soak --sweep writes runs every case (KVN_SWEEP_SAMPLE=0), those of one way (KVN_SWEEP_WAY), a shard of them
+/// (KVN_SWEEP_SHARD=K/N) or one (KVN_SWEEP_CASE=KIND#COUNT:WAY:ERROR, as the table prints it); the suite runs a sample
+/// chosen by KVN_SOAK_SEED.
 class WriteFaultsDaySweep : public KeptFilesDaySweep {};
 
 TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndTheNextStartIsSound) {
@@ -750,7 +814,9 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
     DevServer::ChatServer chat;
     const std::string trusted = ServeTheDaysChat(chat);
     const fs::path told = Testing::ScratchDir() / "told";
+    const fs::path identifierFile = told.string() + ".identifier";
     const fs::path log = Testing::ScratchDir() / "faults";
+    const fs::path cue = Testing::ScratchDir() / "space-again";
     const std::chrono::seconds limit(Testing::SoakNumber("KVN_SWEEP_LIMIT", 300));
     // What the device keeps beside the data folder too: a day from an empty data folder is a new device's.
     const std::vector<fs::path> beside{Testing::ScratchDir() / "play-store", Testing::ScratchDir() / "shared-prefs",
@@ -767,6 +833,10 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
         std::string Account;
         std::string Character;
         std::string Told;
+        /// The device identifier that the day found at its start, as soon as it had it.
+        std::string IdentifierAtStart;
+        /// The orders of the payments that the day found waiting as it started.
+        std::vector<std::string> Waiting;
         /// The orders the day made, and how many of them the pay service granted.
         std::vector<std::string> Orders;
         int Paid = 0;
@@ -776,7 +846,9 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
     // A day with the faults set as `environment` says (none without it).
     const auto play = [&](std::vector<std::string> environment) {
         fs::remove(told);
+        fs::remove(identifierFile);
         fs::remove(log);
+        fs::remove(cue);
         const size_t ordersBefore = Pay().Orders().size();
         const int64_t mail =
             character.empty()
@@ -787,14 +859,25 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
             environment.push_back("LD_PRELOAD=" + faults.string());
             environment.push_back("KVN_FAULT_ROOT=" + data.string());
             environment.push_back("KVN_FAULT_LOG=" + log.string());
+            environment.push_back("KVN_FAULT_CUE=" + cue.string());
         }
         Day day{.Status = Testing::RunUnprivileged(fmt::format("day {} {} {} {} accepted {} {}", Server().Url(), mail,
                                                                told.string(), identity, trusted, chat.Port()),
                                                    limit, environment)};
+        std::getline(std::ifstream(identifierFile), day.IdentifierAtStart);
         std::ifstream in(told);
         std::getline(in, day.Account);
         std::getline(in, day.Character);
         std::getline(in, day.Told);
+        // The identifiers at the start and the end, and the private history, then the payments found waiting.
+        std::string line;
+        for (int skipped = 0; skipped < 3; ++skipped) {
+            std::getline(in, line);
+        }
+        if (std::getline(in, line)) {
+            day.Waiting = Base::Split(line, ' ');
+            std::erase(day.Waiting, "");
+        }
         const Base::ValueList orders = Pay().Orders();
         for (size_t index = ordersBefore; index < orders.size(); ++index) {
             day.Orders.push_back(Base::ToText(orders[index]["order_id"]));
@@ -842,59 +925,125 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
     }
     ASSERT_FALSE(kinds.empty()) << "The write faults met no operation under " << folder;
 
+    // The ways to try: every one, or the one that KVN_SWEEP_WAY names.
+    std::vector<std::string> ways(WriteWays.begin(), WriteWays.end());
+    if (const char* way = std::getenv("KVN_SWEEP_WAY"); way && *way) {
+        ASSERT_TRUE(std::ranges::find(ways, std::string(way)) != ways.end()) << "No way of failing is named " << way;
+        ways = {way};
+    }
     std::vector<std::string> cases;
     const char* only = std::getenv("KVN_SWEEP_CASE");
     std::mt19937 random(static_cast<uint32_t>(Testing::SoakNumber("KVN_SOAK_SEED", 1)));
+    std::vector<std::string> firsts;
+    std::ranges::copy_if(kinds, std::back_inserter(firsts),
+                         [](const std::string& kind) { return kind.ends_with("#1"); });
+    const auto pick = [&](size_t count) {
+        std::vector<std::string> picked = firsts;
+        std::ranges::shuffle(picked, random);
+        picked.resize(std::min(picked.size(), count));
+        return picked;
+    };
     if (only && *only) {
         cases = {only};
     } else if (const int sample = Testing::SoakNumber("KVN_SWEEP_SAMPLE", 3);
                sample > 0 && sample < static_cast<int>(kinds.size())) {
-        // The first operation of each kind in an order that the seed chooses, the last of them with an I/O error.
-        std::vector<std::string> firsts;
-        std::ranges::copy_if(kinds, std::back_inserter(firsts),
-                             [](const std::string& kind) { return kind.ends_with("#1"); });
-        std::ranges::shuffle(firsts, random);
-        firsts.resize(std::min(firsts.size(), static_cast<size_t>(sample)));
-        for (const std::string& kind : firsts) {
-            cases.push_back(kind + ":" + (&kind == &firsts.back() && firsts.size() > 1 ? "EIO" : "ENOSPC"));
+        // The first operation of each kind in an order that the seed chooses: of one way alone, that many; of all
+        // ways, that many failed once, the last of them with an I/O error, and half as many of each other way.
+        for (const std::string& way : ways) {
+            const size_t count = ways.size() == 1 || way == "once"
+                                     ? static_cast<size_t>(sample)
+                                     : std::max<size_t>(1, static_cast<size_t>(sample) / 2);
+            const std::vector<std::string> picked = pick(count);
+            for (const std::string& kind : picked) {
+                const bool eio = way == "once" && &kind == &picked.back() && picked.size() > 1;
+                cases.push_back(kind + ":" + way + ":" + (eio ? "EIO" : "ENOSPC"));
+            }
         }
     } else {
-        // Every operation for no space, and one that the seed chooses with an I/O error.
-        for (const std::string& kind : kinds) {
-            cases.push_back(kind + ":ENOSPC");
+        for (const std::string& way : ways) {
+            if (way == "once" || ways.size() == 1) {
+                // Every operation, and for failed once, one that the seed chooses with an I/O error.
+                for (const std::string& kind : kinds) {
+                    cases.push_back(kind + ":" + way + ":ENOSPC");
+                }
+                if (way == "once") {
+                    cases.push_back(kinds[std::uniform_int_distribution<size_t>(0, kinds.size() - 1)(random)] +
+                                    ":once:EIO");
+                }
+                continue;
+            }
+            // The other ways at the first operation of each kind and a sample of the rest, as the boot's sweep does:
+            // a whole sweep of each, which one way alone gives, is as long as that of failed once.
+            std::vector<std::string> others = kinds;
+            std::ranges::shuffle(others, random);
+            others.resize(std::min<size_t>(others.size(), 20));
+            std::set<std::string> chosen;
+            for (const std::string& kind : firsts) {
+                if (chosen.insert(kind).second) {
+                    cases.push_back(kind + ":" + way + ":ENOSPC");
+                }
+            }
+            for (const std::string& kind : others) {
+                if (chosen.insert(kind).second) {
+                    cases.push_back(kind + ":" + way + ":ENOSPC");
+                }
+            }
         }
-        cases.push_back(kinds[std::uniform_int_distribution<size_t>(0, kinds.size() - 1)(random)] + ":EIO");
     }
     cases = ShardOf(std::move(cases));
 
     std::cout << fmt::format("Failed writes of the SDK's day: {} operations of {} kinds, {} cases\n", kinds.size(),
                              seen.size(), cases.size());
-    std::cout << fmt::format("{:<88} {}\n", "operation of a kind#its count:error", "outcome");
+    std::cout << fmt::format("{:<96} {}\n", "operation of a kind#its count:way:error", "outcome");
     int failed = 0;
     for (const std::string& test : cases) {
         const size_t colon = test.rfind(':');
-        const size_t hash = test.rfind('#', colon);
-        ASSERT_TRUE(colon != std::string::npos && hash != std::string::npos) << "A case is KIND#COUNT:ERROR: " << test;
+        const size_t second = colon == std::string::npos || colon == 0 ? std::string::npos : test.rfind(':', colon - 1);
+        const size_t hash = second == std::string::npos ? second : test.rfind('#', second);
+        ASSERT_TRUE(hash != std::string::npos) << "A case is KIND#COUNT:WAY:ERROR: " << test;
         const std::string kind = test.substr(0, hash);
-        const std::string at = test.substr(hash + 1, colon - hash - 1);
+        const std::string at = test.substr(hash + 1, second - hash - 1);
+        const std::string way = test.substr(second + 1, colon - second - 1);
         const std::string error = test.substr(colon + 1);
+        ASSERT_TRUE(std::ranges::find(WriteWays, way) != WriteWays.end()) << "No way of failing is named " << way;
+        const bool killed = way == "kill";
         newDevice();
-        const Day faulted = play({"KVN_FAULT_AT=" + at, "KVN_FAULT_MODE=once", "KVN_FAULT_ERROR=" + error,
-                                  "KVN_FAULT_MATCH=" + PatternOf(kind)});
+        Day faulted;
+        {
+            fs::remove(log);
+            fs::remove(cue);
+            std::optional<SpaceAgain> space;
+            if (way == "until") {
+                space.emplace(log, cue, at);
+            }
+            faulted = play({"KVN_FAULT_AT=" + at, "KVN_FAULT_MODE=" + way, "KVN_FAULT_ERROR=" + error,
+                            "KVN_FAULT_MATCH=" + PatternOf(kind)});
+        }
         const std::vector<Operation> refused = OperationsIn(log);
-        const bool met = std::ranges::any_of(refused, [](const Operation& each) { return each.Outcome == "failed"; });
+        const bool met = std::ranges::any_of(
+            refused, [&](const Operation& each) { return each.Outcome == (killed ? "killed" : "failed"); });
         const std::set<std::string> afterTheFault = files();
+        // The identifier that a killed day made and that its preferences hold whole is the device's from then on.
+        const std::string keptIdentifier =
+            killed && KeptInThePreferences(faulted.IdentifierAtStart) ? faulted.IdentifierAtStart : "";
         const Day next = play({});
         std::string broke;
         std::vector<std::string> lacking;
         std::vector<std::string> twice;
+        std::vector<std::string> lost;
         int granted = 0;
-        for (const Day* day : {&faulted, &next}) {
+        for (const Day* day : std::array<const Day*, 2>{&faulted, &next}) {
             for (const std::string& order : day->Orders) {
                 granted += Pay().Honoured(order) > 0 ? 1 : 0;
                 if (Pay().Honoured(order) > 1) {
                     twice.push_back(order);
                 }
+            }
+        }
+        // What the killed day left waiting on the device is a paid purchase, which the next start must bring.
+        for (const std::string& order : next.Waiting) {
+            if (Pay().Honoured(order) != 1) {
+                lost.push_back(order);
             }
         }
         const bool toldEveryStep = !Base::Contains(faulted.Told, "unanswered") && !faulted.Told.empty();
@@ -915,20 +1064,22 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
         };
         // The data folder is the device's to give an application, as the host that starts the engine does: where it
         // cannot be made there is no SDK to tell the player, and the host's start fails with the disk's error.
-        const bool noStart = kind == "mkdir <data>" && faulted.Told.empty();
+        const bool noStart = !killed && kind == "mkdir <data>" && faulted.Told.empty();
         if (faulted.Status == Testing::TimedOut || next.Status == Testing::TimedOut) {
             broke = fmt::format("a day did not end within {} s", limit.count());
-        } else if (faulted.Status != 0 && !noStart) {
+        } else if (!killed && faulted.Status != 0 && !noStart) {
             broke = "the faulted day ended with status " + std::to_string(faulted.Status) + ": " + faulted.Told;
         } else if (!twice.empty()) {
             broke = "a payment was granted twice: " + Base::Join(" ", twice);
         } else if (granted < faulted.Paid + next.Paid) {
             broke = fmt::format("{} payments the game was told of, {} granted", faulted.Paid + next.Paid, granted);
-        } else if (!toldEveryStep && !noStart) {
+        } else if (!lost.empty()) {
+            broke = "a payment left waiting was not granted once by the next start: " + Base::Join(" ", lost);
+        } else if (!killed && !toldEveryStep && !noStart) {
             broke = "a step of the faulted day was never answered: " + faulted.Told;
         } else if (std::ranges::set_difference(landed, afterTheFault, std::back_inserter(lacking)),
                    std::erase_if(lacking, madeOnItsFirstUse);
-                   allDone && !lacking.empty()) {
+                   !killed && allDone && !lacking.empty()) {
             broke = "a refused write never landed, though there was space again: " + Base::Join(" ", lacking);
         } else if (next.Status != 0) {
             broke = "the next start ended with status " + std::to_string(next.Status) + ": " + next.Told;
@@ -936,17 +1087,28 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
                    next.Account != reference.Account) {
             broke = "the next start played " + next.Told + " as " + next.Account + "/" + next.Character +
                     "; a day without a fault " + reference.Told;
+        } else if (!keptIdentifier.empty() && next.IdentifierAtStart != keptIdentifier) {
+            broke = fmt::format("the next start made the device identifier '{}', though the killed day had kept '{}'",
+                                next.IdentifierAtStart, keptIdentifier);
         } else if (lacking.clear(), std::ranges::set_difference(landed, files(), std::back_inserter(lacking));
                    !lacking.empty()) {
             broke = "the next start lacks what a day without a fault keeps: " + Base::Join(" ", lacking);
         }
-        std::string outcome = !met              ? "(not met)"
-                              : !broke.empty()  ? "FAILED"
+        const std::string afterTheKill =
+            next.Waiting.empty() ? "killed, then the day"
+                                 : fmt::format("killed, then the day with {} waiting payments", next.Waiting.size());
+        std::string outcome = !broke.empty()    ? "FAILED"
+                              : !met            ? "(not met)"
+                              : killed          ? afterTheKill
                               : noStart         ? "no start, then the day"
                               : !unmade.empty() ? "the day, " + Base::Join(" ", unmade) + " made on its first use"
                               : allDone         ? "the day"
                                                 : "told, then the day";
-        std::cout << fmt::format("{:<88} {}\n", test, outcome);
+        if (met && broke.empty() && way == "until") {
+            outcome += fmt::format(" ({} refused before space again)",
+                                   std::ranges::count(refused, std::string("failed"), &Operation::Outcome));
+        }
+        std::cout << fmt::format("{:<96} {}\n", test, outcome);
         TellBroken(test, broke, failed);
     }
     std::cout << fmt::format("Failed writes of the SDK's day: {} of {} cases held every invariant.\n",
