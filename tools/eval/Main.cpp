@@ -241,25 +241,32 @@ Shown Ask(Inbox& inbox, const std::string& line, bool records, bool binary, std:
     return answer ? Eval::Show(*answer, records, binary) : Shown{.Answered = false};
 }
 
-/// What the tool says of a service whose answer to the closing check was another frame.
-std::string AnsweredOutOfTurn(const Found& target) {
-    return fmt::format("kvn-eval: the service at {}:{} answered the closing check with another frame: it answered a "
-                       "line twice or unasked, so an answer printed may be that of the line before.",
-                       target.Address, target.Port);
+/// What the tool says of a service whose answer to the closing check was `answer`, another than its own.
+std::string AnsweredOutOfTurn(const Found& target, std::string_view answer) {
+    return fmt::format("kvn-eval: the service at {}:{} answered the closing check with another frame ('{}'): it "
+                       "answered a line twice or unasked, so an answer printed may be that of the line before, or it "
+                       "could not evaluate the check",
+                       target.Address, target.Port, Escaped(answer.substr(0, 80)));
 }
 
-/// Whether the next frame is the answer to the closing check, sent once every line was answered; nothing when none
-/// came (the connection closed, or the time ran out), which tells nothing of the answers before.
-std::optional<bool> ClosingCheckAnswered(Inbox& inbox, bool records, std::chrono::seconds limit) {
+/// What came in answer to the closing check, sent once every line was answered, where it is not the check's own
+/// answer; nothing when it is, or when none came (the connection closed, or the time ran out), which tells nothing of
+/// the answers before.
+std::optional<std::string> ClosingCheckMissed(Inbox& inbox, bool records, std::chrono::seconds limit) {
     inbox.Send(Vexar::ClosingCheck);
     const auto answer = inbox.Next(limit);
     if (!answer) {
         return std::nullopt;
     }
     if (!records) {
-        return Base::AsText(*answer) == Vexar::ClosingCheck;
+        const std::string text(Base::AsText(*answer));
+        return text == Vexar::ClosingCheck ? std::nullopt : std::optional(text);
     }
-    return Vexar::Reply::Decode(*answer) == Vexar::Reply{.WithReturn = true, .Text = std::string(Vexar::ClosingCheck)};
+    const auto reply = Vexar::Reply::Decode(*answer);
+    if (reply == Vexar::Reply{.WithReturn = true, .Text = std::string(Vexar::ClosingCheck)}) {
+        return std::nullopt;
+    }
+    return reply ? reply->HasError ? reply->Message : reply->ToText() : std::string("a frame that is no record");
 }
 
 /// Why no answer came, said of `who`: its answer was no frame of this protocol, as the connection's own record tells
@@ -432,10 +439,11 @@ int Evaluate(const Arguments& args, FailureReason& reason) {
     }
     // A second answer to a line that came only after the next line was sent was taken for that one's, and so on: the
     // answer owed to the last line then comes in place of the check's.
-    if (asked && inbox->TakenOver() == Vexar::TakeOver::None &&
-        ClosingCheckAnswered(*inbox, records, limit) == std::optional(false)) {
-        fmt::print(stderr, "{}\n", AnsweredOutOfTurn(target));
-        return NoAnswer;
+    if (asked && inbox->TakenOver() == Vexar::TakeOver::None) {
+        if (const auto missed = ClosingCheckMissed(*inbox, records, limit)) {
+            fmt::print(stderr, "{}\n", AnsweredOutOfTurn(target, *missed));
+            return NoAnswer;
+        }
     }
     client->Close();
     return failed ? EvaluationFailed : Answered;

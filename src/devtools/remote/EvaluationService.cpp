@@ -182,7 +182,9 @@ void EvaluationService::EvaluateNext() {
     }
     // Under the queue's lock, so that nothing its client is answered at once on another thread comes before these.
     const std::lock_guard lock(RequestQueue::Lock());
-    if (const auto& instance = TheInstance()) {
+    // kvn-eval's closing check is answered as any line, but it is the tool's, not the developer's: it pushes out none
+    // of the developer's expressions.
+    if (const auto& instance = TheInstance(); instance && request.text != Vexar::ClosingCheck) {
         auto& recent = instance->m_Recent;
         static uint64_t s_Answered = 0;
         recent.push_back({++s_Answered, request.text, reply});

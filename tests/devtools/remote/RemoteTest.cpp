@@ -275,6 +275,9 @@ TEST_F(RemoteTest, AToolDiscoversTheClientAndReadsAndWritesItsObjectsInBothForms
         EXPECT_EQ(tool.Ask("NoSuch"), "$NoReturn");
         EXPECT_EQ(tool.Ask("using Game"), "$NoReturn");
         EXPECT_EQ(tool.Finish(), 0);
+        // The tool's closing check was answered, but pushed none of the developer's lines out of the recent ones.
+        ASSERT_FALSE(EvaluationService::Recent().empty());
+        EXPECT_EQ(EvaluationService::Recent().back().Expression, "using Game");
     }
     {
         EvalTool tool({"--binary", "--timeout", "30"});
@@ -831,6 +834,20 @@ TEST_F(RemoteTest, AgainstAHostileServerTheToolPrintsOnlyEscapedLinesAndStopsAtA
          "connected\n2\n2\n4\n",
          "answered the closing check with another frame",
          {"1+1", "2+2", "3+3"},
+         {},
+         {},
+         true},
+        {"the closing check answered with an error",
+         [&](auto& connection, size_t n) {
+             Send(connection, n == 0   ? "true"
+                              : n == 1 ? record({.WithReturn = true, .Text = "2"})
+                                       : record({.HasError = true, .Message = "stopped:\x1b 50 ms"}));
+         },
+         {},
+         5,
+         "connected\n2\n",
+         "answered the closing check with another frame ('stopped:\\x1b 50 ms')",
+         {"1+1"},
          {},
          {},
          true},
