@@ -148,7 +148,10 @@ public:
     /// While a download that the sources' manifests do not name may resume (a pre-download of a coming version), the
     /// sweep leaves partial downloads alone.
     static void KeepPartialDownloads(bool keep) noexcept;
-    /// One at a time. A bundle that fails MaxDownloadTryCount times is skipped, and the update still finishes.
+    /// One at a time. A bundle that fails MaxDownloadTryCount times is skipped, and the update still finishes; the
+    /// other bundles of that version of its source are not fetched, since it cannot be merged. Where the device holds a
+    /// complete older version of the source, one try that stalls gives the bundle up, and the run fetches nothing more
+    /// of that version.
     static Base::Task<> UpgradeChangedBundles(UpdateProgressCallback onDownloading = {},
                                               UpdateFinishedCallback onDownloadFinished = {},
                                               UpdateErrorCallback errorCallback = {});

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <unordered_map>
 
 namespace KVN::ResourceManagement {
@@ -44,6 +45,16 @@ bool s_KeepPartialDownloads = false;
 std::string& LastUnfetched() {
     static Base::Renewable<std::string> s_Address(Content::ProcessStates());
     return *s_Address;
+}
+
+using SourceVersion = std::pair<std::string, std::string>;
+
+/// The new versions, by source name and version, that this run gave up on while the device holds a complete older
+/// one: a bundle of theirs stalled. The boot may run again in the same run, and each of their bundles would cost its
+/// whole time limit again: the run goes on with the older version at once.
+std::set<SourceVersion>& GivenUp() {
+    static Base::Renewable<std::set<SourceVersion>> s_Versions(Content::ProcessStates());
+    return *s_Versions;
 }
 
 /// The entry folders that hold a partial download and no whole data file, in every cache folder. A folder that
@@ -202,6 +213,23 @@ std::optional<RetrieveResult> FailureToSend(WebRequest& request) {
     }
 }
 
+/// The version of a source in the saved list that the device can run in its place, or null.
+Base::Task<std::shared_ptr<BundleSource>> CompleteSavedVersionOf(std::shared_ptr<BundleSource> remote) {
+    const auto cached = BundleSourceMgr::Cached();
+    auto older = cached ? cached->Get(remote->name) : nullptr;
+    if (!older || older == remote) {
+        co_return nullptr;
+    }
+    try {
+        co_await older->PullBundleManifest();
+    } catch (const std::exception& error) {
+        D::Warning("[BundleManager] The saved version {0} of {1} cannot be read: {2}", older->version, older->name,
+                   Base::Describe(error));
+        co_return nullptr;
+    }
+    co_return BundleManager::CompleteVersionOf(remote, cached.get()) == older ? older : nullptr;
+}
+
 /// Into the cache, without loading it.
 Base::Task<RetrieveResult> UpgradeBundle(Record record, ProgressHandler onProgress) {
     const auto request =
@@ -225,30 +253,77 @@ Base::Task<RetrieveResult> UpgradeBundle(Record record, ProgressHandler onProgre
     co_return result;
 }
 
-Base::Task<> UpgradeWithRetries(Record record, ProgressHandler onProgress, UpdateErrorCallback errorCallback) {
+/// The remote source whose manifests hold that very record, or null.
+std::shared_ptr<BundleSource> SourceOf(const Record& record) {
+    for (const auto& source : RequireRemote()->sources) {
+        for (const auto& manifest : source->manifests.value_or(std::vector<std::shared_ptr<BundleManifest>>())) {
+            if (const Record* held = manifest ? manifest->Datas().Find(record->bundleName) : nullptr;
+                held && *held == record) {
+                return source;
+            }
+        }
+    }
+    return nullptr;
+}
+
+/// Whether this run has given up on that version of a source while the device still holds a complete older one.
+Base::Task<bool> GivenUpInThisRun(std::shared_ptr<BundleSource> source) {
+    if (!GivenUp().contains({source->name, source->version})) {
+        co_return false;
+    }
+    if (co_await CompleteSavedVersionOf(source)) {
+        co_return true;
+    }
+    GivenUp().erase({source->name, source->version});
+    co_return false;
+}
+
+/// Whether the bundle is in the cache at the end. Where the device holds a complete older version of its source, a
+/// try that cost its whole time limit decides: that version is played at once rather than after every try of every
+/// bundle, and the run asks no more for the new one.
+Base::Task<bool> UpgradeWithRetries(Record record, std::shared_ptr<BundleSource> source, ProgressHandler onProgress,
+                                    UpdateErrorCallback errorCallback) {
     for (int attempt = 0; attempt < BundleManager::MaxDownloadTryCount; ++attempt) {
         RetrieveResult result = co_await UpgradeBundle(record, onProgress);
         if (result.Code == ErrorCode::Success) {
             result = co_await ExtractDownloadedBundle(record);
         }
         if (result.Code == ErrorCode::Success) {
-            co_return;
+            co_return true;
         }
         if (errorCallback) {
             co_await errorCallback(result);
+        }
+        if (result.Code == ErrorCode::TimedOut && source) {
+            if (const auto older = co_await CompleteSavedVersionOf(source)) {
+                D::Warning("[BundleManager] {0} of {1} version {2} stalled; the complete version {3} is played: {4}",
+                           record->bundleName, source->name, source->version, older->version, result.Error);
+                GivenUp().insert({source->name, source->version});
+                break;
+            }
         }
         co_await Engine::WaitUntil(
             [] { return Engine::Application::NetworkReachability() != Engine::Reachability::None; });
     }
     LastUnfetched() = BundleUtility::GetBundleUrl(record->bundleName, record->bundleHash);
+    co_return false;
 }
 
+/// A version of a source with a bundle given up is not merged: no more of its bundles are fetched.
 Base::Task<> UpgradeBundles(BundleDataMap bundles, UpdateProgressCallback onDownloading,
                             UpdateErrorCallback errorCallback) {
     const auto totalBytes = static_cast<float>(TotalSize(bundles));
     const float startTime = Engine::Time::RealTime();
     float earlierBytes = 0;
+    std::set<SourceVersion> unmerged;
     for (const auto& [name, record] : bundles) {
+        const auto source = SourceOf(record);
+        const SourceVersion version = source ? SourceVersion{source->name, source->version} : SourceVersion();
+        if (source && (unmerged.contains(version) || co_await GivenUpInThisRun(source))) {
+            KVN_LOG("[BundleManager] {0} is not fetched: version {1} of {2} cannot be merged", name, source->version,
+                    source->name);
+            continue;
+        }
         float bytes = 0;
         const auto onProgress = [&](float progress) {
             bytes = std::max(progress, 0.f) * static_cast<float>(record->bundleSize);
@@ -256,27 +331,12 @@ Base::Task<> UpgradeBundles(BundleDataMap bundles, UpdateProgressCallback onDown
                 onDownloading(earlierBytes + bytes, totalBytes);
             }
         };
-        co_await UpgradeWithRetries(record, onProgress, errorCallback);
+        if (!co_await UpgradeWithRetries(record, source, onProgress, errorCallback) && source) {
+            unmerged.insert(version);
+        }
         earlierBytes += bytes;
     }
     KVN_LOG("[Bundles] Upgrade Assets UseTime: {0} s", Engine::Time::RealTime() - startTime);
-}
-
-/// The version of a source in the saved list that the device can run in its place, or null.
-Base::Task<std::shared_ptr<BundleSource>> CompleteSavedVersionOf(std::shared_ptr<BundleSource> remote) {
-    const auto cached = BundleSourceMgr::Cached();
-    auto older = cached ? cached->Get(remote->name) : nullptr;
-    if (!older || older == remote) {
-        co_return nullptr;
-    }
-    try {
-        co_await older->PullBundleManifest();
-    } catch (const std::exception& error) {
-        D::Warning("[BundleManager] The saved version {0} of {1} cannot be read: {2}", older->version, older->name,
-                   Base::Describe(error));
-        co_return nullptr;
-    }
-    co_return BundleManager::CompleteVersionOf(remote, cached.get()) == older ? older : nullptr;
 }
 
 /// Whether the device refused to keep a manifest that came whole, for want of room or with its storage failing: no
