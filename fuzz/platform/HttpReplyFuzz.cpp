@@ -84,8 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto request = Engine::WebRequest::Create({.Url = server.Url(), .Timeout = 10s, .MemoryLimit = 1 << 20});
     request->Wait();
     const WebResult result = request->Result();
+    // A body longer than the memory the request may keep is refused by its receiver.
     Require(result == WebResult::Success || result == WebResult::HttpError || result == WebResult::ConnectionError ||
-            result == WebResult::TimedOut);
+            result == WebResult::TimedOut || result == WebResult::ReceiverError);
     const int status = request->ResponseCode();
     if (result == WebResult::Success) {
         Require(status >= 100 && status < 400);
@@ -95,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Require(status >= 400 && status <= 599);
         Require(!request->Error().empty());
     }
-    if (result == WebResult::ConnectionError) {
+    if (result == WebResult::ConnectionError || result == WebResult::ReceiverError) {
         Require(!request->Error().empty());
     }
     return 0;

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdlib>
 #include <ranges>
 #include <stdexcept>
 #include <thread>
 
+#include <openssl/crypto.h>
 #include <openssl/rand.h>
 #include <pthread.h>
 
@@ -66,22 +68,19 @@ TEST(StartDetachedThread, EachThreadIsDetachedFromItsFirstInstructionAndBearsIts
     }
 }
 
-// The sanitizers' allocator calls these on every allocation and release; without a sanitizer there is none.
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*allocated)(const volatile void*, size_t),
-                                                         void (*freed)(const volatile void*)) __attribute__((weak));
-
-/// The blocks that one thread allocates while it watches, and which of them are still held. The hooks run inside the
-/// allocator, so they allocate nothing themselves.
-class WatchedAllocations {
+/// The blocks that the crypto library allocates on a thread while it watches, and which of them are still held,
+/// counted through the library's own memory functions, which every build has. The library takes them only before its
+/// first allocation, and a library of the program allocates as it loads: so they are installed before any library's
+/// initialisers run, in a process started for the count alone.
+class CryptoAllocations {
 public:
-    /// False where no sanitizer's allocator calls hooks.
-    [[nodiscard]] static bool Install() {
-        static const bool s_Installed = __sanitizer_install_malloc_and_free_hooks != nullptr &&
-                                        __sanitizer_install_malloc_and_free_hooks(&Allocated, &Freed) != 0;
-        return s_Installed;
-    }
+    /// The role of the process that counts.
+    static constexpr const char* Role = "counts-crypto-allocations";
 
-    /// Notes the blocks that the calling thread allocates during `work`.
+    /// Whether the library took the functions.
+    [[nodiscard]] static bool Installed() { return s_Installed; }
+
+    /// Notes the blocks that the calling thread has the library allocate during `work`.
     template <class Work>
     static void During(Work&& work) {
         t_Watching = true;
@@ -94,42 +93,108 @@ public:
     }
     [[nodiscard]] static bool Overflowed() { return s_Overflowed; }
 
-private:
-    static void Allocated(const volatile void* block, size_t /*size*/) {
-        if (!t_Watching) {
-            return;
+    /// Called by the loader before the initialisers of every library, with the program's environment; nothing is set up
+    /// yet, so it reads the role's entry by hand and is left uninstrumented.
+    __attribute__((no_sanitize("address", "thread", "undefined"))) static void
+    InstallInItsProcess(int /*count*/, char** /*arguments*/, char** environment) {
+        for (char** entry = environment; entry != nullptr && *entry != nullptr; ++entry) {
+            if (IsRoleEntry(*entry)) {
+                s_Installed = CRYPTO_set_mem_functions(&Allocate, &Reallocate, &Free) == 1;
+                return;
+            }
         }
-        for (std::atomic<const volatile void*>& slot : s_Blocks) {
-            const volatile void* empty = nullptr;
+    }
+
+private:
+    /// Whether `entry` reads "RoleVariable=Role".
+    __attribute__((no_sanitize("address", "thread", "undefined"))) static bool IsRoleEntry(const char* entry) {
+        return Skip(entry, Testing::RoleVariable) && Skip(entry, "=") && Skip(entry, Role) && *entry == '\0';
+    }
+    /// Moves past `start` at the front of `text`, if it is there.
+    __attribute__((no_sanitize("address", "thread", "undefined"))) static bool Skip(const char*& text,
+                                                                                    const char* start) {
+        for (; *start != '\0'; ++start, ++text) {
+            if (*text != *start) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    static void* Allocate(size_t size, const char* /*file*/, int /*line*/) {
+        void* const block = std::malloc(size);
+        if (block != nullptr && t_Watching) {
+            Note(block);
+        }
+        return block;
+    }
+    static void* Reallocate(void* block, size_t size, const char* file, int line) {
+        if (block == nullptr) {
+            return Allocate(size, file, line);
+        }
+        if (size == 0) {
+            Free(block, file, line);
+            return nullptr;
+        }
+        // Forgotten before it may be freed, so that no other thread's new block at the same place is forgotten instead.
+        const bool watched = Forget(block);
+        void* const moved = std::realloc(block, size);
+        if (moved == nullptr) {
+            if (watched) {
+                Note(block);
+            }
+            return nullptr;
+        }
+        if (watched || t_Watching) {
+            Note(moved);
+        }
+        return moved;
+    }
+    static void Free(void* block, const char* /*file*/, int /*line*/) {
+        if (block != nullptr) {
+            Forget(block);
+        }
+        std::free(block);
+    }
+
+    static void Note(const void* block) {
+        for (std::atomic<const void*>& slot : s_Blocks) {
+            const void* empty = nullptr;
             if (slot.compare_exchange_strong(empty, block)) {
                 return;
             }
         }
         s_Overflowed = true;
     }
-    static void Freed(const volatile void* block) {
-        for (std::atomic<const volatile void*>& slot : s_Blocks) {
-            const volatile void* held = block;
+    static bool Forget(const void* block) {
+        for (std::atomic<const void*>& slot : s_Blocks) {
+            const void* held = block;
             if (slot.compare_exchange_strong(held, nullptr)) {
-                return;
+                return true;
             }
         }
+        return false;
     }
 
+    static inline bool s_Installed = false;
     static inline thread_local bool t_Watching = false;
-    static inline std::array<std::atomic<const volatile void*>, 512> s_Blocks{};
+    static inline std::array<std::atomic<const void*>, 512> s_Blocks{};
     static inline std::atomic<bool> s_Overflowed = false;
 };
+
+// Run by the loader before any library's initialisers: an executable's own, which no shared library may have.
+[[gnu::used, gnu::section(".preinit_array")]] constexpr void (*InstallCryptoAllocations)(int, char**, char**) =
+    &CryptoAllocations::InstallInItsProcess;
 
 // A thread's state in the crypto library (its random generators) is otherwise freed only by a key destructor after
 // the thread's body, where a leak checker at the process's exit may no longer see it held.
 TEST(ThreadBody, LeavesTheCryptoLibraryHoldingNothingForTheThreadOnceItsWorkEnds) {
-    if (!Testing::InFreshProcess()) {
+    if (Testing::ProcessRole() != std::string_view(CryptoAllocations::Role)) {
+        EXPECT_EQ(Testing::RunInNewProcess(CryptoAllocations::Role), 0)
+            << "The count failed in a process of its own; its output is above.";
         return;
     }
-    if (!WatchedAllocations::Install()) {
-        GTEST_SKIP() << "Only a sanitizer's allocator tells of each allocation.";
-    }
+    ASSERT_TRUE(CryptoAllocations::Installed()) << "The crypto library allocated before its memory functions were set.";
     // What the library keeps for the whole process is made by the first thread that uses it: this one.
     std::array<unsigned char, 16> bytes{};
     ASSERT_EQ(RAND_bytes(bytes.data(), bytes.size()), 1);
@@ -141,18 +206,18 @@ TEST(ThreadBody, LeavesTheCryptoLibraryHoldingNothingForTheThreadOnceItsWorkEnds
         std::thread([&] {
             try {
                 ThreadBody([&] {
-                    WatchedAllocations::During([&] { made = RAND_bytes(bytes.data(), bytes.size()); });
-                    heldDuringTheWork = WatchedAllocations::Held();
+                    CryptoAllocations::During([&] { made = RAND_bytes(bytes.data(), bytes.size()); });
+                    heldDuringTheWork = CryptoAllocations::Held();
                     if (thrown) {
                         throw std::runtime_error("the work failed");
                     }
                 })();
             } catch (const std::runtime_error&) {
             }
-            heldAfterTheWork = WatchedAllocations::Held();
+            heldAfterTheWork = CryptoAllocations::Held();
         }).join();
         ASSERT_EQ(made, 1);
-        ASSERT_FALSE(WatchedAllocations::Overflowed());
+        ASSERT_FALSE(CryptoAllocations::Overflowed());
         EXPECT_GT(heldDuringTheWork, 0u) << "The work made no state of its thread's own: the test shows nothing.";
         EXPECT_EQ(heldAfterTheWork, 0u);
     }

@@ -51,13 +51,6 @@ struct Queue {
     uint64_t Service = 1;
 };
 
-/// The server's logs of its peers, where what clients may do by the thousand each second is counted rather than each
-/// logged; none for a connection of another kind.
-Net::Common::PeerLogs* LogsOf(const Net::Common::ConnectionPtr& connection) {
-    const auto* tcp = dynamic_cast<const Net::Common::TCPConnection*>(connection.get());
-    return tcp ? tcp->Logs() : nullptr;
-}
-
 /// The busy records of connections that closed within the last break, by address, for the next connection of that
 /// address to take over; older ones are dropped as the store is used, so it stays small.
 struct LeftRecord {
@@ -350,6 +343,9 @@ void Agent::HandleInitialize(const Net::Common::ConnectionPtr& connection) {
     {
         const std::lock_guard lock(m_Mutex);
         m_Connection = connection;
+        // Where what clients may do by the thousand each second is counted rather than each logged.
+        const auto* tcp = dynamic_cast<const Net::Common::TCPConnection*>(connection.get());
+        m_Logs = tcp ? tcp->SharedLogs() : nullptr;
         m_ID = id;
     }
     m_Serial = ++s_Serials;
@@ -383,7 +379,7 @@ void Agent::HandleInitialize(const Net::Common::ConnectionPtr& connection) {
 
 void Agent::HandleConnected(bool connected) {
     if (connected) {
-        Net::Common::NotePeer(LogsOf(Connection()), &Net::Common::PeerLogs::Connected, Engine::LogType::Log,
+        Net::Common::NotePeer(Logs().get(), &Net::Common::PeerLogs::Connected, Engine::LogType::Log,
                               [&] { return ID() + " connected"; });
     }
 }
@@ -397,7 +393,7 @@ void Agent::Handle(Net::Common::PooledStreamPtr message) {
         const bool probe = !tooLong && Base::TryParse<int64_t>(text) == BinaryRepliesProbe;
         m_Form.store(probe ? 1 : 0);
         if (probe) {
-            Net::Common::NotePeer(LogsOf(Connection()), &Net::Common::PeerLogs::FormChosen, Engine::LogType::Log,
+            Net::Common::NotePeer(Logs().get(), &Net::Common::PeerLogs::FormChosen, Engine::LogType::Log,
                                   [&] { return "New msg pack supported: " + ID(); });
             Send(std::string_view("true"));
             return;
@@ -432,7 +428,7 @@ void Agent::Handle(Net::Common::PooledStreamPtr message) {
         Send(UnevaluatedReply(unqueued));
         return;
     case Admission::Overflow:
-        Net::Common::NotePeer(LogsOf(Connection()), &Net::Common::PeerLogs::NotReading, Engine::LogType::Warning,
+        Net::Common::NotePeer(Logs().get(), &Net::Common::PeerLogs::NotReading, Engine::LogType::Warning,
                               [&] { return ID() + " sends faster than it reads its answers: closing it"; });
         // Its answers would go nowhere, and would keep the other clients waiting.
         RequestQueue::Drop(m_Serial);
@@ -625,6 +621,11 @@ void Agent::Send(std::string_view text) {
 Net::Common::ConnectionPtr Agent::Connection() const {
     const std::lock_guard lock(m_Mutex);
     return m_Connection;
+}
+
+std::shared_ptr<Net::Common::PeerLogs> Agent::Logs() const {
+    const std::lock_guard lock(m_Mutex);
+    return m_Logs;
 }
 
 bool Agent::TryGetAgent(const std::string& id, std::shared_ptr<Agent>& agent) {

@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+namespace Net::Common {
+struct PeerLogs;
+}
+
 namespace Vexar {
 
 /// One expression that a client sent, waiting for its turn.
@@ -172,11 +176,16 @@ public:
 
 private:
     [[nodiscard]] Net::Common::ConnectionPtr Connection() const;
+    /// Its server's logs of its peers, null for a connection of another kind.
+    [[nodiscard]] std::shared_ptr<Net::Common::PeerLogs> Logs() const;
 
     mutable std::mutex m_Mutex;
     std::atomic<uint64_t> m_Serial = 0;
     std::string m_ID;
     Net::Common::ConnectionPtr m_Connection;
+    /// Kept from HandleInitialize on, not dropped with the connection at its close: a line that a reader notes as the
+    /// connection closes on another thread is counted with the rest.
+    std::shared_ptr<Net::Common::PeerLogs> m_Logs;
     /// -1 unset, 0 text, 1 binary. Written once by the receiving thread.
     std::atomic<int> m_Form = -1;
     /// The requests queued and not yet answered; written under m_ShareMutex, read anywhere.

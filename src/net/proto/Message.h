@@ -203,7 +203,9 @@ void ReadEntry(CodedInputStream& reader, T& map) {
             }
         }
     });
-    if (!keep) {
+    // Where an entry of no bytes stands for nothing, so does one that reads as the empty key and value: that is how it
+    // would be written again, and a message must read back as itself.
+    if (!keep || (!Rules::KeepsEmptyMapEntries && key == decltype(key){} && value == decltype(value){})) {
         return;
     }
     if constexpr (Rules::RefusesRepeatedMapKeys) {

@@ -41,6 +41,8 @@ public:
     /// before reading starts.
     void SetPeerLogs(std::shared_ptr<PeerLogs> logs) noexcept { m_Logs = std::move(logs); }
     [[nodiscard]] PeerLogs* Logs() const noexcept override { return m_Logs.get(); }
+    /// The same, for a handler that notes its own lines in them, even as the connection closes or once it has.
+    [[nodiscard]] std::shared_ptr<PeerLogs> SharedLogs() const noexcept { return m_Logs; }
     /// Why the peer's bytes were refused as no frame of this protocol, once they were: the connection closed then.
     [[nodiscard]] std::optional<std::string> Refused() const;
 

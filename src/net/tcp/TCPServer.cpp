@@ -53,6 +53,9 @@ public:
         /// How many keyed clients of one address may wait for its next free slot, and how long each at most.
         int WaitingPerAddress = 0;
         std::chrono::milliseconds Wait{};
+        /// What that wait is counted by: the server's idle clock, which a server that lives on the game's frames
+        /// counts by the engine's.
+        IdleClock Clock = SteadyTime;
     };
 
     /// Given back when its connection closes or the last holder lets go, unless its key exchange was given up to a
@@ -127,17 +130,14 @@ public:
                 return nullptr;
             }
             Holder& holder = m_ByAddress[address];
-            const int shared = holder.Total == 0 ? m_Limits.Total : m_Limits.Total - m_Limits.ForNewAddresses;
-            const bool room = holder.Total < m_Limits.PerAddress &&
-                              std::ssize(holder.Keying) < m_Limits.KeyingPerAddress && m_Total < shared;
-            if (room) {
+            if (std::ssize(holder.Keying) < m_Limits.KeyingPerAddress && HasRoomFor(holder)) {
                 ++holder.Total;
                 ++m_Total;
             } else if (!holder.Keying.empty() && (HasUnheard(holder, held) || !MayJoin(holder, held))) {
                 // The newcomer takes over the slot of the exchange it replaces.
                 replaced = GiveUp(holder, *slot, held);
                 refusal = "replaces the oldest key exchange from that address";
-            } else if (Holder* other = holder.Total == 0 && m_Total >= shared ? OldestKeying() : nullptr) {
+            } else if (Holder* other = holder.Total == 0 ? OldestKeying() : nullptr) {
                 // Every slot is taken and this address holds none: the oldest exchange under way, of any address,
                 // gives its slot up, so that half-open connections from many addresses cannot keep out a client
                 // that keys at once.
@@ -222,6 +222,20 @@ private:
         return static_cast<int>(keying + std::ssize(holder.Waiting));
     }
 
+    /// Whether a slot within the limits is free for a client of that address: the address holds fewer than it may,
+    /// and the slots held, less those kept for addresses that hold none, are not all taken. Slots held beyond the
+    /// limits, by exchanges that will take a connection's place or by keyed clients waiting, count for neither: they
+    /// would otherwise use up the slots kept for new addresses.
+    bool HasRoomFor(const Holder& holder) const {
+        const int heldHere = holder.Total - PendingOf(holder);
+        int pendingInAll = 0;
+        for (const auto& [address, other] : m_ByAddress) {
+            pendingInAll += PendingOf(other);
+        }
+        const int shared = heldHere == 0 ? m_Limits.Total : m_Limits.Total - m_Limits.ForNewAddresses;
+        return heldHere < m_Limits.PerAddress && m_Total - pendingInAll < shared;
+    }
+
     /// Whether a client of that address, once keyed, may take a connection's place, or else wait for the address's
     /// next free slot: it holds all it may, or as many as that with those beyond the limits, every one of its
     /// connections is kept by its handler as a newcomer or about to be, and fewer than the bound wait for a slot.
@@ -248,13 +262,7 @@ private:
             // Behind those of its address that came first.
             return waitOrRefuse();
         }
-        const int heldHere = own.Total - PendingOf(own);
-        int pendingInAll = 0;
-        for (const auto& [address, holder] : m_ByAddress) {
-            pendingInAll += PendingOf(holder);
-        }
-        const int shared = heldHere == 0 ? m_Limits.Total : m_Limits.Total - m_Limits.ForNewAddresses;
-        if (heldHere < m_Limits.PerAddress && m_Total - pendingInAll < shared) {
+        if (HasRoomFor(own)) {
             // A slot came free during its key exchange, or as it waited.
             slot.m_Pending = false;
             return Placement::Placed;
@@ -290,20 +298,23 @@ private:
 
     /// Keeps a keyed client, already in its address's queue, waiting for a slot: the next that a connection of its
     /// address frees, the oldest waiting first, or one that the first in line finds as promises end. Refused once it
-    /// has waited its bound, its peer has ended, or the server has stopped.
+    /// has waited its bound, its peer has ended, or the server has stopped (`why` then says so).
     Placement AwaitTurn(Slot& slot, std::unique_lock<std::mutex>& lock, std::shared_ptr<TCPConnection>& replaced,
                         std::string_view& why, std::optional<std::chrono::milliseconds> busyLately, Held& held,
                         const std::function<void()>& waits) {
         // Often enough for a promise that ends to be seen soon; a freed slot or a stop wakes it at once.
         constexpr std::chrono::milliseconds Recheck(250);
-        const Deadline until = Deadline::clock::now() + m_Limits.Wait;
+        const std::chrono::nanoseconds until = m_Limits.Clock() + m_Limits.Wait;
         const SocketPtr socket = slot.m_Socket.lock();
         std::optional<SocketWaiter> waiter;
         bool ended = !socket;
         while (true) {
             Holder& own = m_ByAddress[slot.m_Address];
             Placement placed = slot.m_Pending ? Placement::Wait : Placement::Placed;
-            if (m_Stopped || (placed == Placement::Wait && (ended || Deadline::clock::now() >= until))) {
+            if (m_Stopped) {
+                placed = Placement::Refused;
+                why = Stopped;
+            } else if (placed == Placement::Wait && (ended || m_Limits.Clock() >= until)) {
                 placed = Placement::Refused;
             } else if (placed == Placement::Wait && !own.Waiting.empty() && own.Waiting.front() == &slot &&
                        Place(slot, replaced, why, busyLately, held, false) == Placement::Placed) {
@@ -316,6 +327,9 @@ private:
             }
             why = {};
             lock.unlock();
+            // What this pass looked at, let go outside the lock: a connection that closed meanwhile is not kept alive
+            // by a wait that may go on for long.
+            held.clear();
             if (!waiter) {
                 waits();
                 try {
@@ -325,7 +339,7 @@ private:
                     ended = true;
                 }
             } else {
-                const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Deadline::clock::now());
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - m_Limits.Clock());
                 ended = waiter->WaitForEnd(socket, std::min(left, Recheck));
             }
             lock.lock();
@@ -472,6 +486,7 @@ private:
             return !slot.m_Released;
         }
         if (m_Stopped) {
+            why = Stopped;
             return false;
         }
         Holder* own = &m_ByAddress[slot.m_Address];
@@ -607,9 +622,10 @@ struct Acceptor {
                 logs->Waiting.Note([&] { return fmt::format("NetServer {}: waits for a slot of its address", peer); });
             };
             if (!slot->MarkKeyed(replaced, why, connections->BusyLatelyOf(slot->Address()), waits)) {
-                // Its exchange was given up to a newer one, or no connection could make room for it.
+                // Its exchange was given up to a newer one, no connection could make room for it, or the server
+                // stopped.
                 if (!client->IsClosed()) {
-                    (why.empty() ? logs->Full : logs->Address).Note([&] {
+                    (why.empty() || why == SlotTable::Stopped ? logs->Full : logs->Address).Note([&] {
                         return fmt::format("NetServer drops {}: {}", peer, why.empty() ? SlotTable::NoRoom : why);
                     });
                 }
@@ -751,7 +767,8 @@ void TCPServer::Start(int backlog, uint8_t cccFlag) {
                                    .KeyingPerAddress = m_MaxKeyExchangesPerAddress,
                                    .ForNewAddresses = m_SlotsForNewAddresses,
                                    .WaitingPerAddress = m_MaxWaitingPerAddress,
-                                   .Wait = m_MaxWait};
+                                   .Wait = m_MaxWait,
+                                   .Clock = m_IdleClock};
     m_Slots = std::make_shared<SlotTable>(limits);
     m_Running = true;
     StartNetworkThread("TCPServer",

@@ -168,8 +168,8 @@ public:
     /// does not keep it.
     [[nodiscard]] std::chrono::milliseconds IdleLimit() const noexcept { return m_IdleLimit; }
     void SetIdleLimit(std::chrono::milliseconds limit) noexcept { m_IdleLimit = limit; }
-    /// What the idle limit is counted by: the steady clock unless a server that lives on the game's frames counts it by
-    /// the engine's. Set before starting.
+    /// What the idle limit, and a keyed client's wait for a slot, are counted by: the steady clock unless a server that
+    /// lives on the game's frames counts them by the engine's. Set before starting.
     void SetIdleClock(IdleClock clock) noexcept { m_IdleClock = clock; }
     /// The most a keyed client's frame may hold, before and after unpacking; a client that announces more is dropped
     /// before the frame is read into memory, so that no client can make the server hold more than that.

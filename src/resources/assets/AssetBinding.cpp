@@ -7,6 +7,17 @@
 
 namespace KVN::ResourceManagement {
 
+void BoundAssets::Release(const AssetPtr& asset) {
+    const auto found = m_Counts.find(asset);
+    if (found == m_Counts.end()) {
+        return;
+    }
+    if (--found->second == 0) {
+        m_Counts.erase(found);
+    }
+    AssetManager::Unload(asset);
+}
+
 void BoundAssets::ReleaseAll() {
     for (const auto& [asset, count] : std::exchange(m_Counts, {})) {
         for (int32_t released = 0; released < count; ++released) {

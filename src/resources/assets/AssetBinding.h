@@ -13,6 +13,8 @@ namespace KVN::ResourceManagement {
 class BoundAssets {
 public:
     void Add(const AssetPtr& asset) { ++m_Counts[asset]; }
+    /// Releases one reference of that handle, if one is held.
+    void Release(const AssetPtr& asset);
     void ReleaseAll();
 
 private:

@@ -29,7 +29,7 @@ public:
         if constexpr (std::same_as<T, Engine::Sprite>) {
             return ResourceMgr::LoadSprite(owner, assetPath);
         } else {
-            return ResourceMgr::TryLoad<T>(owner, assetPath);
+            return ResourceMgr::Load<T>(owner, assetPath);
         }
     }
     /// Null without a resolver.

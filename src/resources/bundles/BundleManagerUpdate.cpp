@@ -50,8 +50,9 @@ std::string& LastUnfetched() {
 using SourceVersion = std::pair<std::string, std::string>;
 
 /// The new versions, by source name and version, that this run gave up on while the device holds a complete older
-/// one: a bundle of theirs stalled. The boot may run again in the same run, and each of their bundles would cost its
-/// whole time limit again: the run goes on with the older version at once.
+/// one: their manifest could not be pulled, or a bundle of theirs stalled. The boot pulls the manifests and fetches the
+/// changed bundles more than once in a run, and each stalled one would cost its whole time limit again: the rest of the
+/// run goes on with the older version at once, until the player's retry asks again.
 std::set<SourceVersion>& GivenUp() {
     static Base::Renewable<std::set<SourceVersion>> s_Versions(Content::ProcessStates());
     return *s_Versions;
@@ -266,16 +267,18 @@ std::shared_ptr<BundleSource> SourceOf(const Record& record) {
     return nullptr;
 }
 
-/// Whether this run has given up on that version of a source while the device still holds a complete older one.
-Base::Task<bool> GivenUpInThisRun(std::shared_ptr<BundleSource> source) {
-    if (!GivenUp().contains({source->name, source->version})) {
-        co_return false;
+/// The complete older version that the device goes on with where this run has given up on that version of a source,
+/// or null. A version given up whose older one is no longer complete is tried again.
+Base::Task<std::shared_ptr<BundleSource>> KeptInPlaceOf(std::shared_ptr<BundleSource> source) {
+    const SourceVersion version{source->name, source->version};
+    if (!GivenUp().contains(version)) {
+        co_return nullptr;
     }
-    if (co_await CompleteSavedVersionOf(source)) {
-        co_return true;
+    auto older = co_await CompleteSavedVersionOf(source);
+    if (!older) {
+        GivenUp().erase(version);
     }
-    GivenUp().erase({source->name, source->version});
-    co_return false;
+    co_return older;
 }
 
 /// Whether the bundle is in the cache at the end. Where the device holds a complete older version of its source, a
@@ -319,7 +322,7 @@ Base::Task<> UpgradeBundles(BundleDataMap bundles, UpdateProgressCallback onDown
     for (const auto& [name, record] : bundles) {
         const auto source = SourceOf(record);
         const SourceVersion version = source ? SourceVersion{source->name, source->version} : SourceVersion();
-        if (source && (unmerged.contains(version) || co_await GivenUpInThisRun(source))) {
+        if (source && (unmerged.contains(version) || co_await KeptInPlaceOf(source))) {
             KVN_LOG("[BundleManager] {0} is not fetched: version {1} of {2} cannot be merged", name, source->version,
                     source->name);
             continue;
@@ -358,6 +361,12 @@ bool RefusedByTheDevice(const std::exception_ptr& failure) {
 /// complete version of it goes on with that one, which the merge and the saved list then take. Only a device without
 /// one fails with the pull, and every device with a manifest that it refused to keep.
 Base::Task<> PullOrKeepComplete(std::shared_ptr<BundleSource> remote) {
+    if (const auto older = co_await KeptInPlaceOf(remote)) {
+        KVN_LOG("[BundleManager] {0} version {1} was given up in this run; the complete version {2} is kept without "
+                "asking again",
+                remote->name, remote->version, older->version);
+        co_return;
+    }
     std::exception_ptr failure;
     try {
         co_await remote->PullBundleManifest();
@@ -371,6 +380,7 @@ Base::Task<> PullOrKeepComplete(std::shared_ptr<BundleSource> remote) {
     if (!older) {
         std::rethrow_exception(failure);
     }
+    GivenUp().insert({remote->name, remote->version});
     D::Warning(
         "[BundleManager] The manifest of {0} version {1} cannot be pulled; the complete version {2} is kept: {3}",
         remote->name, remote->version, older->version, Base::TextOf(failure).Message);
@@ -388,6 +398,10 @@ Base::Task<> BundleManager::PullRemoteManifests(std::vector<UpdateType> updateTy
         }
     }
     co_await Base::WhenAll(pulls);
+}
+
+void BundleManager::AskAgainForGivenUpVersions() {
+    GivenUp().clear();
 }
 
 Base::Task<> BundleManager::PullAndMergeBundleManifest(std::vector<UpdateType> updateTypes) {

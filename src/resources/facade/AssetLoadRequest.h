@@ -30,10 +30,14 @@ public:
 
 private:
     static Base::Routine Run(AssetLoadRequest request) {
-        const auto load = ResourceMgr::LoadResourceAsync<T>(request.m_AssetPath, true);
-        ResourceMgr::BindAsset(request.m_Owner, request.m_AssetPath);
-        co_yield Engine::WaitForTask(load);
-        request.SetObject(load.Result());
+        const Base::CompletionSource<> over;
+        const auto arrived = [request, over](Engine::Ref<T> object) mutable {
+            request.SetObject(object);
+            over.TrySetResult();
+        };
+        if (ResourceMgr::LoadAsync<T>(request.m_Owner, request.m_AssetPath, arrived)) {
+            co_yield Engine::WaitForTask(over.GetTask());
+        }
     }
 
     std::string m_AssetPath;

@@ -35,7 +35,9 @@ Ref<Engine::DataAsset> LoadSettingsRecord(const std::string& path) {
     if (const AssetPtr handle = AssetManager::FindAsset(path)) {
         handle->ReloadIfDestroyed();
     }
-    const auto record = ResourceMgr::LoadResource<Engine::DataAsset>(path);
+    // A record that failed with its bundle, refused or being fetched again, keeps no failed handle: once the bundle is
+    // back, the next load finds it.
+    const auto record = ResourceMgr::TryLoadResource<Engine::DataAsset>(path);
     ResourceMgr::BindAsset(record, path);
     return record;
 }
@@ -160,8 +162,10 @@ Ref<Object> ResourceMgr::TryLoadResource(std::string_view path, const Reflect::T
 }
 
 Ref<Object> ResourceMgr::Load(const AssetOwner& owner, std::string_view path, const Reflect::Type& type) {
-    const Ref<Object> object = LoadResource(path, type);
-    BindAsset(owner, path);
+    const Ref<Object> object = TryLoadResource(path, type);
+    if (object) {
+        BindAsset(owner, path);
+    }
     return object;
 }
 
@@ -194,9 +198,24 @@ AssetPtr ResourceMgr::TryLoadResourceAsync(std::string_view path, const Reflect:
     return handle;
 }
 
+AssetPtr ResourceMgr::LoadAsync(AssetOwner owner, std::string_view path, const Reflect::Type& type,
+                                Callback<Object> onOver) {
+    AssetPtr handle = BeginLoad(path, type, type.FullName());
+    if (handle) {
+        // Bound at once, so that an owner that goes before the load ends lets go of it.
+        BindAsset(owner, handle);
+        WaitForAssetLoaded(type, std::string(path), handle, std::move(onOver), true, true, std::move(owner)).Forget();
+    }
+    return handle;
+}
+
 Base::Task<Ref<Object>> ResourceMgr::WaitForAssetLoaded(const Reflect::Type& type, std::string assetPath,
                                                         AssetPtr handle, Callback<Object> onLoaded, bool framing,
-                                                        bool alwaysInvoke) {
+                                                        bool alwaysInvoke, AssetOwner boundTo) {
+    if (boundTo) {
+        co_await handle->AsTask();
+        GiveBackIfFailed(boundTo, handle);
+    }
     if (alwaysInvoke) {
         co_return co_await WaitForAssetLoadedImpl(type, handle, std::move(onLoaded), framing);
     }

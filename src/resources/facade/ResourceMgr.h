@@ -34,8 +34,9 @@ enum class AssetType : int32_t { LocalAsset = 0, LocalBundle = 1, RemoteBundle =
 /// Loads assets by path or address. Main thread only.
 ///
 /// Every load takes one reference. The forms with an owner tie it to that owner, and it is released some seconds after
-/// the owner goes; after the others, call BindAsset or Unload. A bad path is logged and answered with null. An object
-/// template is answered with a new copy, and `framing` lets that copy wait for a frame with time to spare.
+/// the owner goes; a load that fails gives it back instead. After the others, call BindAsset or Unload. A bad path is
+/// logged and answered with null. An object template is answered with a new copy, and `framing` lets that copy wait for
+/// a frame with time to spare.
 class ResourceMgr {
 public:
     using AssetPtr = ResourceManagement::AssetPtr;
@@ -81,6 +82,8 @@ public:
         return LoadResource(path, Reflect::TypeOf<T>()).template As<T>();
     }
     static Engine::Ref<Engine::Object> LoadResource(std::string_view path, const Reflect::Type& type);
+    /// Binds to `owner` only what was found, and a failure gives its reference back: a failed handle held for the owner
+    /// would answer every later load of the path with the same failure, even once its bundle is whole again.
     template <class T>
     static Engine::Ref<T> Load(const AssetOwner& owner, std::string_view path) {
         return Load(owner, path, Reflect::TypeOf<T>()).template As<T>();
@@ -100,13 +103,14 @@ public:
     }
     static AssetPtr LoadResourceAsync(std::string_view path, const Reflect::Type& type, Callback<Engine::Object> onOver,
                                       bool framing);
-    /// `onOver` is called even when the owner has gone by then.
+    /// The handle is bound to `owner` at once, and the binding taken back should the load fail, before `onOver` hears
+    /// of it. `onOver` is called even when the owner has gone by then.
     template <class T>
     static AssetPtr LoadAsync(AssetOwner owner, std::string_view path, Callback<T> onOver = {}) {
-        AssetPtr handle = LoadResourceAsync<T>(path, std::move(onOver), true);
-        BindAsset(owner, handle);
-        return handle;
+        return LoadAsync(std::move(owner), path, Reflect::TypeOf<T>(), Untyped(std::move(onOver)));
     }
+    static AssetPtr LoadAsync(AssetOwner owner, std::string_view path, const Reflect::Type& type,
+                              Callback<Engine::Object> onOver);
 
     // Loads for a caller that keeps what it gets. A failure gives its reference back at once: a failed handle held
     // would answer every later load of the path with the same failure, even once its bundle is whole again.
@@ -116,15 +120,6 @@ public:
         return TryLoadResource(path, Reflect::TypeOf<T>()).template As<T>();
     }
     static Engine::Ref<Engine::Object> TryLoadResource(std::string_view path, const Reflect::Type& type);
-    /// Binds to `owner` only what was found.
-    template <class T>
-    static Engine::Ref<T> TryLoad(const AssetOwner& owner, std::string_view path) {
-        const auto object = TryLoadResource<T>(path);
-        if (object) {
-            BindAsset(owner, path);
-        }
-        return object;
-    }
     template <class T>
     static Base::Task<Engine::Ref<T>> TryLoadResourceAsync(std::string_view path, bool framing = true) {
         return Typed<T>(TryLoadResourceAsync(path, Reflect::TypeOf<T>(), framing));
@@ -306,17 +301,20 @@ public:
 
 private:
     /// The handle's object, or a copy of it, once it is there. Without `alwaysInvoke` a failure is logged and
-    /// `onLoaded` does not hear of it.
+    /// `onLoaded` does not hear of it. A handle bound to `boundTo` whose load fails is first taken back from it.
     template <class T>
     static Base::Task<Engine::Ref<T>> WaitForAssetLoaded(std::string assetPath, AssetPtr handle, Callback<T> onLoaded,
-                                                         bool framing, bool alwaysInvoke) {
+                                                         bool framing, bool alwaysInvoke, AssetOwner boundTo = {}) {
         return Typed<T>(WaitForAssetLoaded(Reflect::TypeOf<T>(), std::move(assetPath), std::move(handle),
-                                           Untyped(std::move(onLoaded)), framing, alwaysInvoke));
+                                           Untyped(std::move(onLoaded)), framing, alwaysInvoke, std::move(boundTo)));
     }
     static Base::Task<Engine::Ref<Engine::Object>> WaitForAssetLoaded(const Reflect::Type& type, std::string assetPath,
                                                                       AssetPtr handle,
                                                                       Callback<Engine::Object> onLoaded, bool framing,
-                                                                      bool alwaysInvoke);
+                                                                      bool alwaysInvoke, AssetOwner boundTo = {});
+    /// Once a load has ended: a handle that `owner` holds and that failed to load is let go of, so that the next load
+    /// of its path is made anew once its bundle is back. What the owner let go of already is left alone.
+    static void GiveBackIfFailed(const AssetOwner& owner, const AssetPtr& handle);
 
     template <class T>
     static Callback<Engine::Object> Untyped(Callback<T> callback) {

@@ -95,6 +95,23 @@ void ResourceMgr::BindWeakRefAsset(const std::weak_ptr<const void>& owner, const
     }
 }
 
+void ResourceMgr::GiveBackIfFailed(const AssetOwner& owner, const AssetPtr& handle) {
+    // A shared owner that has gone is released whole by the next pass.
+    if (!handle || handle->asset() || (!owner.IsEngineObject() && owner.Shared().expired())) {
+        return;
+    }
+    State& state = GetState();
+    if (owner.IsEngineObject()) {
+        if (const auto found = state.AssetBindings.find(owner.EngineObject().Id());
+            found != state.AssetBindings.end()) {
+            found->second.Assets.Release(handle);
+        }
+    } else if (const auto found = state.WeakRefAssetBindings.find(owner.Shared());
+               found != state.WeakRefAssetBindings.end()) {
+        found->second.Release(handle);
+    }
+}
+
 std::shared_ptr<void> ResourceMgr::GetOwner(std::string_view name, bool createIfNotExist) {
     auto& owners = GetState().NameToOwner;
     if (const auto found = owners.find(name); found != owners.end()) {

@@ -28,14 +28,17 @@ Ref<Sprite> FindSprite(const AssetOwner& owner, std::string_view assetPath) {
         return nullptr;
     }
     if (std::shared_ptr<SpriteInfo> info; BundleManager::IsAtlasSprite(assetPath, info)) {
-        const auto atlas = ResourceMgr::TryLoad<Engine::SpriteAtlas>(owner, info->atlasPath);
+        const auto atlas = ResourceMgr::Load<Engine::SpriteAtlas>(owner, info->atlasPath);
         return atlas ? atlas->GetSprite(info->spriteName) : nullptr;
     }
-    return ResourceMgr::TryLoad<Sprite>(owner, assetPath);
+    return ResourceMgr::Load<Sprite>(owner, assetPath);
 }
 
-Base::Task<> WaitForSpriteLoaded(Ref<Image> image, std::string assetPath, AssetPtr handle) {
+/// `loaded` runs first once the load has ended.
+Base::Task<> WaitForSpriteLoaded(Ref<Image> image, std::string assetPath, AssetPtr handle,
+                                 std::function<void()> loaded) {
     co_await handle->AsTask();
+    loaded();
     const auto sprite = handle->asset().As<Sprite>();
     if (!sprite) {
         D::Error("Failed to load Sprite: {0}", assetPath);
@@ -80,7 +83,7 @@ void ResourceMgr::LoadSprite(const AssetOwner& owner, std::string_view assetPath
     const AssetPtr handle = AssetManager::LoadAsset<Sprite>(assetPath, nullptr, asyncMode, cacheImmediately);
     // Bound first, because the callback may run at once and destroy the owner.
     BindAsset(owner, handle);
-    WaitForAssetLoaded<Sprite>(std::string(assetPath), handle, std::move(callback), true, false).Forget();
+    WaitForAssetLoaded<Sprite>(std::string(assetPath), handle, std::move(callback), true, false, owner).Forget();
 }
 
 void ResourceMgr::LoadImage(Ref<Image> image, std::string_view assetPath, bool asyncMode, bool cacheImmediately) {
@@ -100,7 +103,9 @@ void ResourceMgr::LoadImage(const AssetOwner& owner, Ref<Image> image, std::stri
     ImageLoadSessionManager::UpdateLoadingSession(image, std::string(assetPath));
     const AssetPtr handle = AssetManager::LoadAsset<Sprite>(assetPath, nullptr, asyncMode, cacheImmediately);
     BindAsset(owner, handle);
-    WaitForSpriteLoaded(image, std::string(assetPath), handle).Forget();
+    WaitForSpriteLoaded(image, std::string(assetPath), handle, [owner, handle] {
+        GiveBackIfFailed(owner, handle);
+    }).Forget();
 }
 
 Ref<Sprite> ResourceMgr::LoadSpriteFromSpriteSheet(std::string_view spritePath, std::string_view subSpriteName) {
@@ -109,7 +114,7 @@ Ref<Sprite> ResourceMgr::LoadSpriteFromSpriteSheet(std::string_view spritePath, 
 
 Ref<Sprite> ResourceMgr::LoadSpriteFromSpriteSheet(const AssetOwner& owner, std::string_view spritePath,
                                                    std::string_view subSpriteName) {
-    return SpriteOf(TryLoad<MultipleSprite>(owner, spritePath), subSpriteName);
+    return SpriteOf(Load<MultipleSprite>(owner, spritePath), subSpriteName);
 }
 
 AssetPtr ResourceMgr::LoadSpriteFromSpriteSheetAsync(const std::string& spritePath, std::string subSpriteName,

@@ -20,11 +20,10 @@ void UIMgr::Initialize() {
 }
 
 void UIMgr::InitMergeUI() {
-    const auto settings = ResourceMgr::TryLoad<MergeUI::MergeUISetting>(s_UIRoot, KVNConfig::GameConfig::ResRoot() +
-                                                                                      "UI/MergeUI/MergeUI.asset");
-    MergeUI::MergeUIMgr::Init(false, settings, [](const std::string& path) {
-        return ResourceMgr::TryLoad<Engine::Material>(s_UIRoot, path);
-    });
+    const auto settings = ResourceMgr::Load<MergeUI::MergeUISetting>(s_UIRoot, KVNConfig::GameConfig::ResRoot() +
+                                                                                   "UI/MergeUI/MergeUI.asset");
+    MergeUI::MergeUIMgr::Init(
+        false, settings, [](const std::string& path) { return ResourceMgr::Load<Engine::Material>(s_UIRoot, path); });
 }
 
 Engine::Ref<Engine::SceneObject> UIMgr::GetChildByPath(Engine::SceneObject* root, std::string_view path, bool fuzzy) {

@@ -850,11 +850,12 @@ TEST_F(QueueTest, IdleOrGreedyConnectionsFromTheDevelopersOwnAddressDoNotKeepItO
     }
     ASSERT_TRUE(Eventually([&] { return Queued() == 2 * local.size(); }));
     // A developer that keys then waits for a slot; once their first answers are no longer promised, the busiest gives
-    // way to it, and is closed, its work dropped.
+    // way to it, and is closed, its work dropped. The clock stops short of the end of its own wait, which began as the
+    // newest of them keyed: the others, keyed a second or more before, are promised no longer.
     Client developer(port);
     developer.Sink->Send("3+3");
     EXPECT_EQ(handler->Connections().size(), local.size());
-    AdvanceClock(std::chrono::duration<double>(Vexar::Agent::Promise).count() + 1);
+    AdvanceClock(std::chrono::duration<double>(Vexar::Agent::Promise).count() - 0.5);
     EXPECT_TRUE(Eventually([] { return Logged("replaces the connection busiest lately"); }));
     ASSERT_TRUE(Eventually([&] {
         Step();
@@ -1039,6 +1040,26 @@ TEST_F(QueueTest, AFloodOfBadKeyExchangesOrOfClientsThatLeaveAtOnceGrowsTheLogBy
     // The service goes on.
     Client developer(port);
     EXPECT_EQ(Ask(developer, "1+1"), "2");
+}
+
+TEST_F(QueueTest, ALineAConnectionNotesAsItClosesIsCountedInItsServersLog) {
+    const auto agent = std::make_shared<Vexar::Agent>(RequestQueue::Service());
+    const auto logs = std::make_shared<Net::Common::PeerLogs>();
+    const auto connection = std::make_shared<Net::Common::TCPConnection>(
+        std::make_shared<Net::Socket>(Net::AddressFamily::IPv4), agent, std::make_shared<Net::Common::CPack>(), nullptr,
+        Base::Bytes(16), Net::Common::DefaultCCCFlag);
+    connection->SetPeerLogs(logs);
+    agent->HandleInitialize(connection);
+    agent->HandleConnected(true);
+    EXPECT_EQ(logs->Connected.Count(), 1U);
+    agent->HandleDisconnected();
+    agent->HandleClose();
+    // The receiving thread had taken the probe's handler just before the close, on another thread, told it: its line
+    // is counted with those of every other peer, not logged apart.
+    Net::Common::PooledStreamPtr probe = Net::Common::MemoryStreamPool::Get();
+    probe->Write(Base::AsBytes(std::to_string(Vexar::BinaryRepliesProbe)));
+    agent->Handle(std::move(probe));
+    EXPECT_EQ(logs->FormChosen.Count(), 1U);
 }
 
 TEST_F(QueueTest, ThousandsOfToolsAskingForBinaryRepliesGrowTheLogByTheCountedLinesAlone) {

@@ -510,7 +510,12 @@ TEST_F(RemoteTest, AToolThatCannotGetInSaysTheServiceIsFull) {
         busy.back()->Write(RawPeer::Block(Base::Bytes{0, 0, 0, 0, 0, '1'}));
     }
     ASSERT_TRUE(Eventually([&] { return Vexar::RequestQueue::Count() == busy.size(); }));
-    EvalTool tool({"--address", "127.0.0.1", "--port", std::to_string(port)});
+    // Its own time-out far beyond the wait, so that only the service's clock, which the test steps, ends it.
+    EvalTool tool({"--address", "127.0.0.1", "--port", std::to_string(port), "--timeout", "60"});
+    // Keyed, it waits for a slot of its address for as long as a newcomer is promised its first answer, and is then
+    // dropped: the busy tools' promises end at the same step, but its wait is over first.
+    ASSERT_TRUE(Eventually([] { return Logged(Engine::LogType::Log, "waits for a slot of its address"); }));
+    AdvanceClock(std::chrono::duration<double>(Vexar::Agent::Promise).count() + 1);
     EXPECT_EQ(tool.FinishWithoutFrames(), 3);
     const std::string errors = tool.Errors();
     EXPECT_THAT(errors, HasSubstr(fmt::format("the evaluation service at 127.0.0.1:{} is full", port))) << errors;
@@ -597,17 +602,24 @@ struct Script {
     bool Silent = false;
 };
 
-/// A service that answers each message as the test says: `Answer(connection, n)` for its `n`th, from 0.
+/// A service that answers each message as the test says: `Answer(connection, n)` for its `n`th, from 0; and that
+/// first does `Greet(connection)` as the connection is made, before any message can have come.
 struct Hostile final : Net::Common::IHandlerMessage {
     using Answering = std::function<void(Net::Common::TCPConnection&, size_t)>;
-    explicit Hostile(Answering answer) : Answer(std::move(answer)) {}
+    using Greeting = std::function<void(Net::Common::TCPConnection&)>;
+    explicit Hostile(Answering answer, Greeting greet = {}) : Answer(std::move(answer)), Greet(std::move(greet)) {}
 
     const Answering Answer;
+    const Greeting Greet;
     Net::Common::ConnectionPtr Connection;
     size_t Heard = 0;
 
     void HandleInitialize(const Net::Common::ConnectionPtr& connection) override { Connection = connection; }
-    void HandleConnected(bool) override {}
+    void HandleConnected(bool connected) override {
+        if (connected && Greet) {
+            Greet(dynamic_cast<Net::Common::TCPConnection&>(*Connection));
+        }
+    }
     void Handle(Net::Common::PooledStreamPtr) override {
         Answer(dynamic_cast<Net::Common::TCPConnection&>(*Connection), Heard++);
     }
@@ -744,6 +756,9 @@ TEST_F(RemoteTest, AgainstAHostileServerTheToolPrintsOnlyEscapedLinesAndStopsAtA
         std::string Prints;
         std::string Says;
         std::vector<std::string> Lines = {"1+1"};
+        Hostile::Greeting Greet = {};
+        /// What it may print instead, where which frame the tool reads first is a race that either side may win.
+        std::optional<std::string> OrPrints = {};
     };
     const Case cases[] = {
         {"raw controls in a value, in text mode",
@@ -797,6 +812,20 @@ TEST_F(RemoteTest, AgainstAHostileServerTheToolPrintsOnlyEscapedLinesAndStopsAtA
          "connected\n",
          "sent a frame while no line was waiting for an answer",
          {}},
+        {"frames before the first message, which is never answered",
+         [](auto&, size_t) {},
+         {},
+         5,
+         "",
+         "sent a frame while no line was waiting for an answer",
+         {},
+         [&](auto& connection) {
+             // Two: should the first come only once the first message is sent, it is taken for its answer, and the
+             // second is the one unasked.
+             Send(connection, record({.WithReturn = true, .Text = "forged"}));
+             Send(connection, record({.WithReturn = true, .Text = "forged"}));
+         },
+         "connected\n"},
         {"a frame length of -1 for the first message",
          [](auto& connection, size_t) { connection.Socket()->Send(Base::FromHex("FFFFFFFF")); },
          {},
@@ -877,10 +906,10 @@ TEST_F(RemoteTest, AgainstAHostileServerTheToolPrintsOnlyEscapedLinesAndStopsAtA
     for (const Case& test : cases) {
         SCOPED_TRACE(test.Name);
         inputEnded = false;
-        const auto server =
-            Net::Common::TCPServer::Create(std::make_shared<Net::Common::TCPServerHandler>(
-                                               [answer = test.Answer] { return std::make_shared<Hostile>(answer); }),
-                                           Net::IPAddress::Loopback(), 0);
+        const auto server = Net::Common::TCPServer::Create(
+            std::make_shared<Net::Common::TCPServerHandler>(
+                [answer = test.Answer, greet = test.Greet] { return std::make_shared<Hostile>(answer, greet); }),
+            Net::IPAddress::Loopback(), 0);
         server->Start();
         std::vector<std::string> options{"--address", "127.0.0.1", "--port", std::to_string(server->EndPoint().Port),
                                          "--timeout", "60"};
@@ -900,7 +929,9 @@ TEST_F(RemoteTest, AgainstAHostileServerTheToolPrintsOnlyEscapedLinesAndStopsAtA
         }
         EXPECT_EQ(exit, test.Exit);
         const std::string printed = tool.Rest();
-        EXPECT_EQ(printed, test.Prints);
+        if (printed != test.OrPrints) {
+            EXPECT_EQ(printed, test.Prints);
+        }
         const std::string errors = tool.Errors();
         EXPECT_THAT(errors, HasSubstr(test.Says)) << errors;
         EXPECT_THAT(errors, Not(HasSubstr("is full"))) << errors;

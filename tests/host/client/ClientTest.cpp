@@ -772,7 +772,8 @@ TEST_F(Boot, ANewVersionThatStallsCostsAPlayerWithACompleteOlderVersionOneStall)
 
 // The same while the next version's manifest cannot be fetched, for what the logo fetches and for what the game
 // fetches: the new version is neither merged nor saved, and the one in use keeps its manifests, so that a start with
-// the CDN gone still finds it. A manifest stalls for its whole time limit on each pull.
+// the CDN gone still finds it. A start asks for that manifest once: the boot's later pulls go on with the version in
+// use, rather than wait for a stalled manifest's whole time limit again.
 TEST_F(Boot, ACompleteOlderVersionIsPlayedWhileTheManifestOfTheNewOneCannotBeFetched) {
     std::optional<DevServer::Server> cdn;
     const auto serve = [&] { ServeTheCdnApart(cdn); };
@@ -800,8 +801,9 @@ TEST_F(Boot, ACompleteOlderVersionIsPlayedWhileTheManifestOfTheNewOneCannotBeFet
         for (const DevServer::Fault& fault : {DevServer::Fault{.Status = 404}, DevServer::Fault{.Stall = true}}) {
             const std::string what = fmt::format("{} {}", source, fault.Stall ? "stalled" : "404");
             cdn->Inject(newManifest, fault, DevServer::Server::Always);
+            const size_t asked = cdn->Requests(newManifest).size();
             EXPECT_EQ(Launch(), 0) << what << "\n" << m_Output;
-            EXPECT_FALSE(cdn->Requests(newManifest).empty()) << what;
+            EXPECT_EQ(cdn->Requests(newManifest).size(), asked + 1) << what;
             EXPECT_TRUE(RunsVersion(m_Output, source, older)) << what << "\n" << m_Output;
             EXPECT_THAT(m_Output, HasSubstr("[Sample] Home: ")) << what << "\n" << m_Output;
             EXPECT_TRUE(fs::is_regular_file(olderManifest)) << what;
@@ -1902,7 +1904,7 @@ TEST_P(SpoiledOutOfSight, ABundleThatTheCdnCannotGiveAgainEndsAtTheNetworkBox) {
                    {"ResNew/Home/", "Network error: The bundle home.ab "},
                    {"ResNew/City/", "Network error: The bundle city.ab ", true}};
     const std::pair<const char*, std::function<void()>> failures[] = {
-        {"refused", [&] { cdn->Inject("*/android/content/*", {.Status = 403}, DevServer::Server::Always); }},
+        {"404", [&] { cdn->Inject("*/android/content/*", {.Status = 404}, DevServer::Server::Always); }},
         {"stalled", [&] { cdn->Inject("*/android/content/*", {.Stall = true}, DevServer::Server::Always); }},
         {"offline", [&] { cdn->Stop(); }},
     };

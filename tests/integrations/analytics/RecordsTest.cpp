@@ -59,6 +59,10 @@ TEST(Records, DecodingDropsAnEmptyEntryAndRefusesARepeatedKey) {
     click.JsonAttrs = {{"", ""}, {"a", ""}};
     const Bytes once = Encode(click);
     EXPECT_EQ(DecodeClick(once).JsonAttrs, (AttributeMap{{"a", ""}}));
+    // An entry whose bytes hold neither its key nor its value reads as the empty one, which is written as no bytes.
+    const Bytes unknownOnly{0xA2, 0x06, 0x02, 0x20, 0x40};
+    EXPECT_TRUE(DecodeClick(unknownOnly).JsonAttrs.empty());
+    EXPECT_EQ(Encode(DecodeClick(unknownOnly)), Bytes());
 
     Bytes twice = once;
     twice.insert(twice.end(), once.begin(), once.end());

@@ -608,6 +608,15 @@ struct Kept : Echo {
     [[nodiscard]] bool Promised() const override { return true; }
 };
 
+/// How often a reader has looked at the idle clock.
+std::atomic<int> s_IdleClockReads;
+
+/// The engine's clock, which a test steps, as a server that lives on the game's frames counts idle time by it.
+std::chrono::nanoseconds CountedEngineClock() {
+    ++s_IdleClockReads;
+    return std::chrono::milliseconds(Engine::Time::RealMilliseconds());
+}
+
 /// The ports of the peers that have begun to wait for a slot, in the order they began.
 std::vector<int> WaitingPorts() {
     std::vector<int> ports;
@@ -626,8 +635,10 @@ TEST_F(Tcp, AKeyedNewcomerOfAnAddressWhoseSlotsAreAllKeptWaitsInTurnForTheNextOn
     TCPServer server{set, IPAddress::Loopback(), 0};
     server.SetMaxConnectionsPerAddress(2);
     server.SetMaxWaitingPerAddress(2);
-    // Far longer than the test takes: each waits until it is let in, goes or the server stops.
+    // Far longer than the test takes, on a clock that the test steps: each waits until it is let in, goes, the server
+    // stops or the test moves the clock past its bound.
     server.SetMaxWait(std::chrono::minutes(5));
+    server.SetIdleClock(&CountedEngineClock);
     server.Start();
     const int port = server.EndPoint().Port;
     std::vector<std::unique_ptr<RawPeer>> held;
@@ -665,13 +676,103 @@ TEST_F(Tcp, AKeyedNewcomerOfAnAddressWhoseSlotsAreAllKeptWaitsInTurnForTheNextOn
     EXPECT_FALSE(connected(ports[2]));
     held[1].reset();
     EXPECT_TRUE(Eventually([&] { return connected(ports[2]) && set->Connections().size() == 2; }));
-    // A server stopped while some wait ends their waits at once, and leaves no thread of theirs.
+    // One that has waited its bound, as the server's clock counts it, is dropped as by a full server.
+    auto late = waiter();
+    AdvanceClock(std::chrono::duration<double>(std::chrono::minutes(5)).count() + 1);
+    EXPECT_TRUE(late->SeesClose());
+    EXPECT_TRUE(Eventually([] { return CountLogged(Engine::LogType::Warning, "no connection makes room") == 2; }));
+    // A server stopped while some wait ends their waits at once, says so, and leaves no thread of theirs.
     auto fourth = waiter();
     auto fifth = waiter();
     server.Stop();
     EXPECT_TRUE(fourth->SeesClose());
     EXPECT_TRUE(fifth->SeesClose());
+    EXPECT_TRUE(Eventually([] { return CountLogged(Engine::LogType::Warning, "the server has stopped") == 2; }));
+    EXPECT_EQ(CountLogged(Engine::LogType::Warning, "no connection makes room"), 2U);
     EXPECT_TRUE(Eventually([] { return CountNetworkThreads() == 0; }));
+}
+
+struct SlotLimits {
+    int Total;
+    int PerAddress;
+    int ForNewAddresses;
+    int Waiting;
+};
+
+/// Starts the server with those limits, its keyed newcomers waiting far longer than the test takes; its port.
+int StartWithWaiting(TCPServer& server, const SlotLimits& limits) {
+    server.SetMaxConnections(limits.Total);
+    server.SetMaxConnectionsPerAddress(limits.PerAddress);
+    server.SetSlotsForNewAddresses(limits.ForNewAddresses);
+    server.SetMaxWaitingPerAddress(limits.Waiting);
+    server.SetMaxWait(std::chrono::minutes(5));
+    server.Start();
+    return server.EndPoint().Port;
+}
+
+/// A sink whose peer waits for nothing and has been answered: a newcomer of its address whose other connections are
+/// all new does not take its slot, but one of an address that holds none may.
+struct AnsweredIdle : Idle {
+    [[nodiscard]] bool Answered() const override { return true; }
+};
+
+TEST_F(Tcp, AConnectionThatClosesWhileANewcomerWaitsIsNotKeptAliveByTheWait) {
+    std::mutex mutex;
+    std::vector<std::weak_ptr<IHandlerMessage>> made;
+    const auto set = std::make_shared<TCPServerHandler>([&]() -> HandlerPtr {
+        const std::lock_guard lock(mutex);
+        HandlerPtr handler = made.empty() ? HandlerPtr(std::make_shared<AnsweredIdle>()) : std::make_shared<Kept>();
+        made.push_back(handler);
+        return handler;
+    });
+    TCPServer server{set, IPAddress::Loopback(), 0};
+    const int port = StartWithWaiting(server, {.Total = 3, .PerAddress = 2, .ForNewAddresses = 1, .Waiting = 1});
+    // An address of two: one answered and idle, one new. Every slot is taken.
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    for (const char* address : {"127.0.0.11", "127.0.0.11", "127.0.0.12"}) {
+        peers.push_back(KeyedPeer(port, address));
+        ASSERT_TRUE(Eventually([&] { return set->Connections().size() == peers.size(); }));
+    }
+    // A newcomer of the first address may not take the answered one's slot, so it waits, looking at both each pass.
+    peers.push_back(KeyedPeer(port, "127.0.0.11"));
+    ASSERT_TRUE(Eventually([&] { return WaitingPorts().size() == 1; }));
+    // One of an address that holds none takes the answered one's slot; that connection closes, and nothing the
+    // waiting newcomer looked at keeps it.
+    const std::weak_ptr<IHandlerMessage> answered = [&] {
+        const std::lock_guard lock(mutex);
+        return made.front();
+    }();
+    peers.push_back(KeyedPeer(port, "127.0.0.13"));
+    ASSERT_TRUE(Eventually([] { return Logged("replaces the longest idle connection"); }));
+    EXPECT_TRUE(peers.front()->SeesClose());
+    EXPECT_TRUE(Eventually([&] { return answered.expired(); }));
+    EXPECT_FALSE(Logged("no connection makes room"));
+}
+
+TEST_F(Tcp, KeyedClientsWaitingForTheirAddresssSlotsLeaveTheSlotsKeptForNewAddressesFree) {
+    const auto set = std::make_shared<TCPServerHandler>([] { return std::make_shared<Kept>(); });
+    TCPServer server{set, IPAddress::Loopback(), 0};
+    const int port = StartWithWaiting(server, {.Total = 24, .PerAddress = 8, .ForNewAddresses = 8, .Waiting = 4});
+    // Two full addresses, every one of their connections kept, and as many waiting at each as may.
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    for (const char* address : {"127.0.0.8", "127.0.0.9"}) {
+        for (int i = 0; i < 8; ++i) {
+            peers.push_back(KeyedPeer(port, address));
+        }
+    }
+    ASSERT_TRUE(Eventually([&] { return set->Connections().size() == peers.size(); }));
+    for (const char* address : {"127.0.0.8", "127.0.0.9"}) {
+        for (int i = 0; i < 4; ++i) {
+            const size_t before = WaitingPorts().size();
+            peers.push_back(KeyedPeer(port, address));
+            ASSERT_TRUE(Eventually([&] { return WaitingPorts().size() == before + 1; })) << address << " " << i;
+        }
+    }
+    // Those waiting hold slots beyond the limits, not the ones kept for an address that holds none.
+    const auto newcomer = KeyedPeer(port, "127.0.0.10");
+    ASSERT_TRUE(Eventually([&] { return set->Connections().size() == 17 || Logged("NetServer drops 127.0.0.10"); }));
+    EXPECT_EQ(set->Connections().size(), 17U);
+    EXPECT_FALSE(Logged("NetServer drops 127.0.0.10"));
 }
 
 TEST_F(Tcp, NeitherOneHostNorAFewTakeEverySlot) {
@@ -874,15 +975,6 @@ TEST_F(Tcp, AFloodOfBadKeyLengthsEndsEveryReaderAndTheServerGoesOn) {
     developer.Tcp->Close();
     server.Tcp.Stop();
     EXPECT_TRUE(Eventually([] { return CountNetworkThreads() == 0; }));
-}
-
-/// How often a reader has looked at the idle clock.
-std::atomic<int> s_IdleClockReads;
-
-/// The engine's clock, which a test steps, as a server that lives on the game's frames counts idle time by it.
-std::chrono::nanoseconds CountedEngineClock() {
-    ++s_IdleClockReads;
-    return std::chrono::milliseconds(Engine::Time::RealMilliseconds());
 }
 
 TEST_F(Tcp, AFrameSentAByteAtATimeDoesNotKeepAConnectionFromBeingIdle) {

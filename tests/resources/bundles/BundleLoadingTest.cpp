@@ -1,13 +1,16 @@
 #include "base/io/File.h"
 #include "content/cache/CacheWatcher.h"
 #include "content/download/DownloadUtil.h"
+#include "core/settings/SerializedUtils.h"
 #include "platform/engine/assets/TextAsset.h"
 #include "platform/render/Sprite.h"
 #include "platform/render/Texture.h"
+#include "platform/ui/graphics/Image.h"
 #include "resources/assets/ResourceCache.h"
 #include "resources/bundles/Bundle.h"
 #include "resources/bundles/BundleManager.h"
 #include "resources/bundles/BundleUtility.h"
+#include "resources/facade/AssetLoadRequest.h"
 #include "support/content/ResourceTest.h"
 
 #include <algorithm>
@@ -261,11 +264,12 @@ TEST_F(BundleLoading, ACacheLoadThatFailedWithItsBundleIsMadeOnceTheBundleIsBack
     EXPECT_TRUE(cache.Load<Engine::SceneObject>(Tree));
 }
 
-// Each load for a caller that keeps what it gets, each load of a copy, and a scene's, whose bundle the CDN refused,
-// finds the asset once the bundle is served: the failure gave back the reference that would have kept it failed, and
-// the scene's retry enters it.
+// Each load for a caller that keeps what it gets, each load of a copy, a load for an owner, a settings record's, and a
+// scene's, whose bundle the CDN refused, finds the asset once the bundle is served: the failure gave back the reference
+// that would have kept it failed, the owner was bound to nothing, and the scene's retry enters it.
 TEST_F(BundleLoading, AKeepingLoadThatFailedWithItsBundleFindsTheAssetOnceTheBundleIsServed) {
     using Found = Engine::Ref<Engine::Object>;
+    const auto owner = Engine::SceneObject::Create("Owner");
     const auto arrival = [](auto start) {
         std::optional<Found> arrived;
         start([&](Found object) { arrived = object; });
@@ -283,6 +287,19 @@ TEST_F(BundleLoading, AKeepingLoadThatFailedWithItsBundleFindsTheAssetOnceTheBun
              });
          }},
         {"copy", [](const std::string& path) { return ResourceMgr::LoadGameObject(path); }},
+        {"for an owner", [&](const std::string& path) { return ResourceMgr::Load<Engine::SceneObject>(owner, path); }},
+        {"for an owner, called back",
+         [&](const std::string& path) {
+             return arrival([&](auto onOver) { ResourceMgr::LoadAsync<Engine::SceneObject>(owner, path, onOver); });
+         }},
+        {"for an owner, requested",
+         [&](const std::string& path) {
+             const auto request = AssetLoadRequest<Engine::SceneObject>::Get(path, owner);
+             Await(Engine::RunRoutine(request.LoadAsync()));
+             return Found(request.Object());
+         }},
+        {"settings record",
+         [](const std::string& path) { return Found(Settings::SerializedUtils::SerializedLoader(path)); }},
         {"copy awaited", [](const std::string& path) { return Await(ResourceMgr::LoadGameObjectAsync(path)); }},
         {"copy called back",
          [&](const std::string& path) {
@@ -304,14 +321,23 @@ TEST_F(BundleLoading, AKeepingLoadThatFailedWithItsBundleFindsTheAssetOnceTheBun
          }},
     };
     const auto pathOf = [&](size_t row) {
-        return "Assets/tree" + std::to_string(row) + (loads[row].first == "scene" ? ".scene" : ".prefab");
+        const std::string& load = loads[row].first;
+        return "Assets/tree" + std::to_string(row) +
+               (load == "scene"             ? ".scene"
+                : load == "settings record" ? ".asset"
+                                            : ".prefab");
+    };
+    const auto contentOf = [&](size_t row) -> std::string {
+        const std::string& load = loads[row].first;
+        if (load == "scene") {
+            return R"({"objects": [{"name": "Tree"}]})";
+        }
+        return load == "settings record" ? R"({"$type": "Displaykey.DKTypeDef", "typeNames": ["Tree"]})"
+                                         : R"({"name": "Tree"})";
     };
     Bundles bundles;
     for (size_t row = 0; row < loads.size(); ++row) {
-        const std::string name = "tree" + std::to_string(row);
-        bundles.push_back({name + ".ab",
-                           {{pathOf(row), loads[row].first == "scene" ? R"({"objects": [{"name": "Tree"}]})"
-                                                                      : R"({"name": "Tree"})"}}});
+        bundles.push_back({"tree" + std::to_string(row) + ".ab", {{pathOf(row), contentOf(row)}}});
     }
     ServeOnDemand(bundles);
     for (size_t row = 0; row < loads.size(); ++row) {
@@ -354,17 +380,75 @@ TEST_F(BundleLoading, AReadRunOnceRefetchedRunsWhenTheCopyIsBack) {
     EXPECT_EQ(runs, 2);
 }
 
-// A sprite of a sheet loaded for an owner, whose bundle the CDN refused, is found once the bundle is served: the owner
-// kept no failed handle.
-TEST_F(BundleLoading, ASpriteOfASheetLoadedForAnOwnerIsFoundOnceItsRefusedBundleIsServed) {
-    const Base::Bytes png = Engine::Texture::Create(4, 4)->EncodePng();
-    ServeOnDemand({{"sheet.ab", {{"Assets/Coin.png", std::string(Base::AsText(png))}}}});
+// A sprite loaded for an owner, of a sheet or alone, in the frame, in the background or into an image, whose bundle the
+// CDN refused, is found once the bundle is served: the owner kept no failed handle.
+TEST_F(BundleLoading, ASpriteLoadedForAnOwnerIsFoundOnceItsRefusedBundleIsServed) {
+    using Engine::Sprite;
     const auto owner = Engine::SceneObject::Create("Owner");
-    Cdn().Inject(CdnPathOf("sheet.ab"), {.Status = 404}, DevServer::Server::Always);
-    EXPECT_FALSE(ResourceMgr::LoadSpriteFromSpriteSheet(owner, "Assets/Coin.png", "Coin"));
-    Cdn().ClearFaults();
+    const auto image = Engine::SceneObject::Create("Image")->AddComponent<Engine::Image>();
+    // Whether the sprite was found, once the load has ended.
+    const auto arrival = [](auto start) {
+        std::optional<Engine::Ref<Sprite>> arrived;
+        start([&](Engine::Ref<Sprite> sprite) { arrived = sprite; });
+        EXPECT_TRUE(StepUntil([&] { return arrived.has_value(); }));
+        return arrived.value_or(nullptr) != nullptr;
+    };
+    const std::vector<std::pair<std::string, std::function<bool(const std::string&)>>> loads = {
+        {"of a sheet",
+         [&](const std::string& path) {
+             return ResourceMgr::LoadSpriteFromSpriteSheet(owner, path, std::filesystem::path(path).stem().string()) !=
+                    nullptr;
+         }},
+        {"of a sheet, called back",
+         [&](const std::string& path) {
+             return arrival([&](auto onOver) {
+                 ResourceMgr::LoadSpriteFromSpriteSheetAsync(
+                     owner, path, std::filesystem::path(path).stem().string(),
+                     [onOver](const std::string&, const std::string&, Engine::Ref<Sprite> sprite) { onOver(sprite); });
+             });
+         }},
+        {"called back",
+         [&](const std::string& path) {
+             // A failure is logged, and the callback does not hear of it.
+             ClearLog();
+             bool found = false;
+             ResourceMgr::LoadSprite(owner, path, [&](Engine::Ref<Sprite> sprite) { found = sprite; }, true, false);
+             EXPECT_TRUE(StepUntil([&] { return found || Logged("Failed to load "); }));
+             return found;
+         }},
+        {"into an image",
+         [&](const std::string& path) {
+             ClearLog();
+             image->SetSprite(nullptr);
+             ResourceMgr::LoadImage(owner, image, path, true, false);
+             EXPECT_TRUE(StepUntil([&] { return image->GetSprite() || Logged("Failed to load Sprite: "); }));
+             return image->GetSprite() != nullptr;
+         }},
+    };
+    const Base::Bytes png = Engine::Texture::Create(4, 4)->EncodePng();
+    Bundles bundles;
+    for (size_t row = 0; row < loads.size(); ++row) {
+        const std::string name = "coin" + std::to_string(row);
+        bundles.push_back({name + ".ab", {{"Assets/" + name + ".png", std::string(Base::AsText(png))}}});
+    }
+    ServeOnDemand(bundles);
+    for (size_t row = 0; row < loads.size(); ++row) {
+        SCOPED_TRACE(loads[row].first);
+        const std::string name = "coin" + std::to_string(row);
+        Cdn().Inject(CdnPathOf(name + ".ab"), {.Status = 404}, DevServer::Server::Always);
+        EXPECT_FALSE(loads[row].second("Assets/" + name + ".png"));
+        Cdn().ClearFaults();
+        ResourceMgr::Collect();
+        EXPECT_TRUE(loads[row].second("Assets/" + name + ".png"));
+    }
+    // Each reference the owner held is given back once, the failures' too.
+    ClearLog();
+    Engine::DestroyImmediate(owner);
+    Engine::DestroyImmediate(image->GetSceneObject());
+    ResourceMgr::UpdateImmediate();
     ResourceMgr::Collect();
-    EXPECT_TRUE(ResourceMgr::LoadSpriteFromSpriteSheet(owner, "Assets/Coin.png", "Coin"));
+    EXPECT_EQ(ResourceMgr::AssetCount(), 0);
+    EXPECT_THAT(Errors(), IsEmpty());
 }
 
 // A damaged copy that could not be fetched again fails every synchronous load of its bundle at once, sweep or not,

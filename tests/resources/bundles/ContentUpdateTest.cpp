@@ -122,7 +122,8 @@ TEST_F(ContentUpdate, AFailedSaveOfTheSourceListKeepsTheLastDownload) {
 
 // A new version whose manifest cannot be pulled is one that did not all arrive, for what the logo fetches and for an
 // in-game source: where the device holds a complete version, that one is merged and stays saved with its manifests.
-// Without one, the update fails as above.
+// The run asks for such a manifest once, however often the update pulls, until a retry asks again. Without a complete
+// version, the update fails as above.
 TEST_F(ContentUpdate, AVersionWhoseManifestCannotBePulledLeavesTheCompleteOneInUse) {
     if (IsStartWithTheServerDown()) {
         return;
@@ -137,6 +138,15 @@ TEST_F(ContentUpdate, AVersionWhoseManifestCannotBePulledLeavesTheCompleteOneInU
     Cdn().Inject("*/manifest/Main/3", {.Status = 404}, DevServer::Server::Always);
     Await(ResourceMgr::UpdateChanges());
     Await(ResourceMgr::PullManifest({Logo, UpdateType::UpdateInGame}));
+    EXPECT_EQ(TextOf("Assets/News.txt"), "two");
+    for (const char* manifest : {"*/manifest/Main/3", "*/manifest/Maps/2"}) {
+        EXPECT_THAT(Cdn().Requests(manifest), SizeIs(1)) << manifest;
+    }
+    BundleManager::AskAgainForGivenUpVersions();
+    Await(ResourceMgr::PullManifest({Logo, UpdateType::UpdateInGame}));
+    for (const char* manifest : {"*/manifest/Main/3", "*/manifest/Maps/2"}) {
+        EXPECT_THAT(Cdn().Requests(manifest), SizeIs(2)) << manifest;
+    }
     EXPECT_EQ(TextOf("Assets/News.txt"), "two");
     const auto saved = BundleSourceManifest::Deserialize(BundleSourceMgr::GetCachedSourceManifestPath());
     ASSERT_TRUE(saved);

@@ -2,13 +2,10 @@
 #include "MailBox.h"
 #include "WorldChat.h"
 
-#include "base/io/File.h"
-#include "base/text/Format.h"
 #include "devserver/chat/ChatServer.h"
 #include "devserver/services/mail/MailService.h"
-#include "platform/engine/Application.h"
+#include "sdk/chat/ChatFixture.h"
 #include "sdk/core/Hooks.h"
-#include "sdk/core/SDKSettings.h"
 #include "sdk/services/mail/SDKMail.h"
 #include "support/assets/Assets.h"
 #include "support/sdk/SdkServicesTest.h"
@@ -23,14 +20,7 @@ using Mail = DevServer::MailService::Mail;
 class SampleMailBox : public Testing::SdkServicesTest {
 protected:
     SampleMailBox() {
-        const std::string trusted = Engine::Application::PersistentDataPath() + "/chat-proxy.pem";
-        Base::File::WriteAtomic(trusted, m_Chat.CertificatePem());
-        Testing::WriteSettings<NYX::SDKSettings>(
-            Base::Format(R"({{"LogSecretKey": "{0}", "ChatTrustedCertificateFile": "{1}"}})", LogSecretKey, trusted));
-        Services().Relocate(DevServer::ChatServer::ServiceKey, "wss://127.0.0.1:" + std::to_string(m_Chat.Port()));
-        m_Chat.SetTokenCheck([this](const std::string& character, const std::string& token) {
-            return Gateway().IsCharacterToken(token, character);
-        });
+        Testing::ConnectChat(m_Chat, Services(), Gateway());
         m_Mails.SetNoticeSink(m_Chat.MailNoticeSink());
         EXPECT_TRUE(StartSdk().Success);
         LogIn();

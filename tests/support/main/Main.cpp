@@ -14,7 +14,6 @@
 namespace Testing {
 namespace {
 
-constexpr const char* RoleVariable = "KVN_TEST_ROLE";
 constexpr const char* ScratchVariable = "KVN_TEST_SCRATCH";
 constexpr const char* InsideVariable = "KVN_TEST_NETNS";
 constexpr const char* FreshVariable = "KVN_TEST_FRESH";

@@ -8,6 +8,10 @@
 
 namespace Testing {
 
+/// The environment variable through which a process that RunInNewProcess and its kin start learns its role: for what
+/// must be read before any code of the program runs, where ProcessRole() cannot yet be called.
+constexpr const char* RoleVariable = "KVN_TEST_ROLE";
+
 /// Runs the current test again in a fresh process over the same scratch folder, as a restart of the application
 /// would, and waits for it. There ProcessRole() answers `role`. Returns the exit code, or 128 + the fatal signal.
 ///
