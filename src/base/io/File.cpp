@@ -120,6 +120,10 @@ std::vector<std::string> List(const std::string& path, const std::string& patter
 
 } // namespace
 
+bool LocksUnsupported(int error) noexcept {
+    return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL;
+}
+
 void ThrowFileError(int error, const std::string& path) {
     switch (error) {
     case ENOENT:

@@ -14,6 +14,9 @@ namespace Base {
 /// Throws what stands for an errno value: FileNotFoundException, DirectoryNotFoundException, or an IOException whose
 /// code may be ResultCode::DiskFull or AccessDenied. Everything in this header fails this way.
 [[noreturn]] void ThrowFileError(int error, const std::string& path);
+/// Whether a lock refused with that errno value says that the file system takes no locks at all, as network and shared
+/// folders answer, rather than that another holder has it.
+[[nodiscard]] bool LocksUnsupported(int error) noexcept;
 
 namespace File {
 

@@ -167,8 +167,8 @@ int64_t GameBoot::DurationSinceLastAppPause() const {
 void GameBoot::RestartBoot() {
     // The boot screens read their texts before the CDN is named; what they cannot read is read again once it is.
     StopTellingOfContent();
-    // A retry is the player's: the manifests of new versions that this run gave up on are asked for again.
-    BundleManager::AskAgainForUnpulledManifests();
+    // A retry is the player's: the new versions that this run gave up on are asked for again.
+    BundleManager::AskAgainForGivenUpVersions();
     std::exchange(m_CancelBoot, {}).Cancel();
     Run(m_CancelBoot.Token()).Forget();
 }

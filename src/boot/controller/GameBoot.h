@@ -54,8 +54,8 @@ public:
     /// In milliseconds; 0 before the first pause.
     [[nodiscard]] int64_t DurationSinceLastAppPause() const;
 
-    /// Cancels the running boot, and starts another in the next frame, which asks again for the new versions'
-    /// manifests that this run could not pull.
+    /// Cancels the running boot, and starts another in the next frame, which asks again for the new versions that
+    /// this run gave up on.
     void RestartBoot();
     void SetFixAssetButtonActive(bool active);
     /// Clears the manifest cache if the repair button asked for it in the last run.

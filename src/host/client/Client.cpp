@@ -100,7 +100,7 @@ DataFolderLock LockDataFolder(const fs::path& data, std::string& unlocked) {
     if (error == EWOULDBLOCK) {
         return {nullptr, [](int*) {}};
     }
-    if (error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL) {
+    if (Base::LocksUnsupported(error)) {
         unlocked = fmt::format("The data folder {} cannot be locked ({}): nothing keeps a second client out of it.",
                                data.string(), std::strerror(error));
         return held;

@@ -128,11 +128,11 @@ public:
     /// Fills the `manifests` of the remote sources of those kinds. One whose manifests cannot be pulled stays without
     /// them where the saved list holds a complete version of it, which the device goes on with; otherwise the pull's
     /// failure is thrown. Fails when the server has announced none yet.
-    /// A new version's manifest that could not be pulled while a complete older version was kept is not asked for
-    /// again in the same run: its later pulls go on with the older version at once.
+    /// A new version's manifest that could not be pulled while a complete older version was kept, or one whose bundle
+    /// stalled, is not asked for again in the same run: its later pulls go on with the older version at once.
     static Base::Task<> PullRemoteManifests(std::vector<UpdateType> updateTypes);
-    /// Lets the next pulls ask again for those manifests, as a retry that the player asks for does.
-    static void AskAgainForUnpulledManifests();
+    /// Lets the next pulls and updates ask again for those versions, as a retry that the player asks for does.
+    static void AskAgainForGivenUpVersions();
     /// A logo or in-game source whose bundles are not all there gives way to its complete cached version, or is left
     /// out: pull again after the download.
     static Base::Task<> PullAndMergeBundleManifest(std::vector<UpdateType> updateTypes);
@@ -152,7 +152,10 @@ public:
     /// While a download that the sources' manifests do not name may resume (a pre-download of a coming version), the
     /// sweep leaves partial downloads alone.
     static void KeepPartialDownloads(bool keep) noexcept;
-    /// One at a time. A bundle that fails MaxDownloadTryCount times is skipped, and the update still finishes.
+    /// One at a time. A bundle that fails MaxDownloadTryCount times is skipped, and the update still finishes; the
+    /// other bundles of that version of its source are not fetched, since it cannot be merged. Where the device holds a
+    /// complete older version of the source, one try that stalls gives the bundle up, and the run fetches nothing more
+    /// of that version.
     static Base::Task<> UpgradeChangedBundles(UpdateProgressCallback onDownloading = {},
                                               UpdateFinishedCallback onDownloadFinished = {},
                                               UpdateErrorCallback errorCallback = {});

@@ -47,11 +47,14 @@ std::string& LastUnfetched() {
     return *s_Address;
 }
 
-/// The new versions, by source name and version, whose manifests could not be pulled in this run while a complete
-/// older version was kept. The boot pulls the manifests more than once, and a stalled one would cost its whole time
-/// limit at each pull: the later pulls of the run go on with the older version at once.
-std::set<std::pair<std::string, std::string>>& Unpulled() {
-    static Base::Renewable<std::set<std::pair<std::string, std::string>>> s_Versions(Content::ProcessStates());
+using SourceVersion = std::pair<std::string, std::string>;
+
+/// The new versions, by source name and version, that this run gave up on while the device holds a complete older
+/// one: their manifest could not be pulled, or a bundle of theirs stalled. The boot pulls the manifests and fetches the
+/// changed bundles more than once in a run, and each stalled one would cost its whole time limit again: the rest of the
+/// run goes on with the older version at once, until the player's retry asks again.
+std::set<SourceVersion>& GivenUp() {
+    static Base::Renewable<std::set<SourceVersion>> s_Versions(Content::ProcessStates());
     return *s_Versions;
 }
 
@@ -211,6 +214,23 @@ std::optional<RetrieveResult> FailureToSend(WebRequest& request) {
     }
 }
 
+/// The version of a source in the saved list that the device can run in its place, or null.
+Base::Task<std::shared_ptr<BundleSource>> CompleteSavedVersionOf(std::shared_ptr<BundleSource> remote) {
+    const auto cached = BundleSourceMgr::Cached();
+    auto older = cached ? cached->Get(remote->name) : nullptr;
+    if (!older || older == remote) {
+        co_return nullptr;
+    }
+    try {
+        co_await older->PullBundleManifest();
+    } catch (const std::exception& error) {
+        D::Warning("[BundleManager] The saved version {0} of {1} cannot be read: {2}", older->version, older->name,
+                   Base::Describe(error));
+        co_return nullptr;
+    }
+    co_return BundleManager::CompleteVersionOf(remote, cached.get()) == older ? older : nullptr;
+}
+
 /// Into the cache, without loading it.
 Base::Task<RetrieveResult> UpgradeBundle(Record record, ProgressHandler onProgress) {
     const auto request =
@@ -234,30 +254,79 @@ Base::Task<RetrieveResult> UpgradeBundle(Record record, ProgressHandler onProgre
     co_return result;
 }
 
-Base::Task<> UpgradeWithRetries(Record record, ProgressHandler onProgress, UpdateErrorCallback errorCallback) {
+/// The remote source whose manifests hold that very record, or null.
+std::shared_ptr<BundleSource> SourceOf(const Record& record) {
+    for (const auto& source : RequireRemote()->sources) {
+        for (const auto& manifest : source->manifests.value_or(std::vector<std::shared_ptr<BundleManifest>>())) {
+            if (const Record* held = manifest ? manifest->Datas().Find(record->bundleName) : nullptr;
+                held && *held == record) {
+                return source;
+            }
+        }
+    }
+    return nullptr;
+}
+
+/// The complete older version that the device goes on with where this run has given up on that version of a source,
+/// or null. A version given up whose older one is no longer complete is tried again.
+Base::Task<std::shared_ptr<BundleSource>> KeptInPlaceOf(std::shared_ptr<BundleSource> source) {
+    const SourceVersion version{source->name, source->version};
+    if (!GivenUp().contains(version)) {
+        co_return nullptr;
+    }
+    auto older = co_await CompleteSavedVersionOf(source);
+    if (!older) {
+        GivenUp().erase(version);
+    }
+    co_return older;
+}
+
+/// Whether the bundle is in the cache at the end. Where the device holds a complete older version of its source, a
+/// try that cost its whole time limit decides: that version is played at once rather than after every try of every
+/// bundle, and the run asks no more for the new one.
+Base::Task<bool> UpgradeWithRetries(Record record, std::shared_ptr<BundleSource> source, ProgressHandler onProgress,
+                                    UpdateErrorCallback errorCallback) {
     for (int attempt = 0; attempt < BundleManager::MaxDownloadTryCount; ++attempt) {
         RetrieveResult result = co_await UpgradeBundle(record, onProgress);
         if (result.Code == ErrorCode::Success) {
             result = co_await ExtractDownloadedBundle(record);
         }
         if (result.Code == ErrorCode::Success) {
-            co_return;
+            co_return true;
         }
         if (errorCallback) {
             co_await errorCallback(result);
+        }
+        if (result.Code == ErrorCode::TimedOut && source) {
+            if (const auto older = co_await CompleteSavedVersionOf(source)) {
+                D::Warning("[BundleManager] {0} of {1} version {2} stalled; the complete version {3} is played: {4}",
+                           record->bundleName, source->name, source->version, older->version, result.Error);
+                GivenUp().insert({source->name, source->version});
+                break;
+            }
         }
         co_await Engine::WaitUntil(
             [] { return Engine::Application::NetworkReachability() != Engine::Reachability::None; });
     }
     LastUnfetched() = BundleUtility::GetBundleUrl(record->bundleName, record->bundleHash);
+    co_return false;
 }
 
+/// A version of a source with a bundle given up is not merged: no more of its bundles are fetched.
 Base::Task<> UpgradeBundles(BundleDataMap bundles, UpdateProgressCallback onDownloading,
                             UpdateErrorCallback errorCallback) {
     const auto totalBytes = static_cast<float>(TotalSize(bundles));
     const float startTime = Engine::Time::RealTime();
     float earlierBytes = 0;
+    std::set<SourceVersion> unmerged;
     for (const auto& [name, record] : bundles) {
+        const auto source = SourceOf(record);
+        const SourceVersion version = source ? SourceVersion{source->name, source->version} : SourceVersion();
+        if (source && (unmerged.contains(version) || co_await KeptInPlaceOf(source))) {
+            KVN_LOG("[BundleManager] {0} is not fetched: version {1} of {2} cannot be merged", name, source->version,
+                    source->name);
+            continue;
+        }
         float bytes = 0;
         const auto onProgress = [&](float progress) {
             bytes = std::max(progress, 0.f) * static_cast<float>(record->bundleSize);
@@ -265,27 +334,12 @@ Base::Task<> UpgradeBundles(BundleDataMap bundles, UpdateProgressCallback onDown
                 onDownloading(earlierBytes + bytes, totalBytes);
             }
         };
-        co_await UpgradeWithRetries(record, onProgress, errorCallback);
+        if (!co_await UpgradeWithRetries(record, source, onProgress, errorCallback) && source) {
+            unmerged.insert(version);
+        }
         earlierBytes += bytes;
     }
     KVN_LOG("[Bundles] Upgrade Assets UseTime: {0} s", Engine::Time::RealTime() - startTime);
-}
-
-/// The version of a source in the saved list that the device can run in its place, or null.
-Base::Task<std::shared_ptr<BundleSource>> CompleteSavedVersionOf(std::shared_ptr<BundleSource> remote) {
-    const auto cached = BundleSourceMgr::Cached();
-    auto older = cached ? cached->Get(remote->name) : nullptr;
-    if (!older || older == remote) {
-        co_return nullptr;
-    }
-    try {
-        co_await older->PullBundleManifest();
-    } catch (const std::exception& error) {
-        D::Warning("[BundleManager] The saved version {0} of {1} cannot be read: {2}", older->version, older->name,
-                   Base::Describe(error));
-        co_return nullptr;
-    }
-    co_return BundleManager::CompleteVersionOf(remote, cached.get()) == older ? older : nullptr;
 }
 
 /// Whether the device refused to keep a manifest that came whole, for want of room or with its storage failing: no
@@ -307,15 +361,11 @@ bool RefusedByTheDevice(const std::exception_ptr& failure) {
 /// complete version of it goes on with that one, which the merge and the saved list then take. Only a device without
 /// one fails with the pull, and every device with a manifest that it refused to keep.
 Base::Task<> PullOrKeepComplete(std::shared_ptr<BundleSource> remote) {
-    const std::pair<std::string, std::string> version{remote->name, remote->version};
-    if (Unpulled().contains(version)) {
-        if (const auto older = co_await CompleteSavedVersionOf(remote)) {
-            KVN_LOG("[BundleManager] The manifest of {0} version {1} could not be pulled in this run; the complete "
-                    "version {2} is kept without asking again",
-                    remote->name, remote->version, older->version);
-            co_return;
-        }
-        Unpulled().erase(version);
+    if (const auto older = co_await KeptInPlaceOf(remote)) {
+        KVN_LOG("[BundleManager] {0} version {1} was given up in this run; the complete version {2} is kept without "
+                "asking again",
+                remote->name, remote->version, older->version);
+        co_return;
     }
     std::exception_ptr failure;
     try {
@@ -330,7 +380,7 @@ Base::Task<> PullOrKeepComplete(std::shared_ptr<BundleSource> remote) {
     if (!older) {
         std::rethrow_exception(failure);
     }
-    Unpulled().insert(version);
+    GivenUp().insert({remote->name, remote->version});
     D::Warning(
         "[BundleManager] The manifest of {0} version {1} cannot be pulled; the complete version {2} is kept: {3}",
         remote->name, remote->version, older->version, Base::TextOf(failure).Message);
@@ -350,8 +400,8 @@ Base::Task<> BundleManager::PullRemoteManifests(std::vector<UpdateType> updateTy
     co_await Base::WhenAll(pulls);
 }
 
-void BundleManager::AskAgainForUnpulledManifests() {
-    Unpulled().clear();
+void BundleManager::AskAgainForGivenUpVersions() {
+    GivenUp().clear();
 }
 
 Base::Task<> BundleManager::PullAndMergeBundleManifest(std::vector<UpdateType> updateTypes) {

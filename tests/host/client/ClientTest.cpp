@@ -14,6 +14,7 @@
 #include "integrations/analytics/Records.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Preferences.h"
+#include "resources/bundles/BundleManager.h"
 #include "support/draw/DrawTest.h"
 #include "support/main/Eventually.h"
 #include "support/main/Process.h"
@@ -235,9 +236,13 @@ protected:
         return newest;
     }
 
-    /// Packs the sample again as the next version, with a changed table row, onto the copy of the CDN.
-    static void PublishChangedTables() {
+    /// Packs the sample again as the next version, with a changed table row, onto the copy of the CDN; with
+    /// `homeAndCity`, the home and city bundles change too.
+    static void PublishChangedTables(bool homeAndCity = false) {
         const fs::path content = CopyOfTheContent();
+        for (const char* folder : homeAndCity ? std::vector{"Home", "City"} : std::vector<const char*>()) {
+            Base::File::WriteAtomic(content / "Assets/Q9/ResNew" / folder / "Next.txt", "next");
+        }
         const fs::path table = content / "Assets/Q9/Config/Tables/Building.table";
         std::string rows = Base::File::ReadText(table);
         const size_t wood = rows.find(R"("Wood": 120)");
@@ -735,6 +740,34 @@ TEST_F(Boot, ACompleteOlderVersionIsPlayedWhileABundleOfTheNewOneCannotBeFetched
     EXPECT_EQ(Launch(), 0) << m_Output;
     EXPECT_TRUE(RunsHotfix(m_Output, older + 1)) << m_Output;
     EXPECT_THAT(m_Output, HasSubstr("the update fetched 1 bundle,")) << m_Output;
+}
+
+// A new version whose bundles all stall costs a player with a complete older version one stall, however many bundles
+// it changes: one given up, the version cannot be merged, and none of its other bundles is asked for. A first start
+// has nothing else to play: it tries the bundle its five times, then stops at the network box.
+TEST_F(Boot, ANewVersionThatStallsCostsAPlayerWithACompleteOlderVersionOneStall) {
+    InstallGivingUpOnStallsAtOnce();
+    const auto Launch = [this] { return Boot::Launch("--app-dir app"); };
+    ASSERT_EQ(Launch(), 0) << m_Output;
+    const int older = NewestVersion();
+    ASSERT_NO_FATAL_FAILURE(PublishChangedTables(true));
+    m_Server.Inject("*/android/content/*", {.Stall = true}, DevServer::Server::Always);
+
+    size_t asked = Bundles(m_Server).size();
+    EXPECT_EQ(Launch(), 0) << m_Output;
+    EXPECT_TRUE(RunsHotfix(m_Output, older)) << m_Output;
+    EXPECT_EQ(Bundles(m_Server).size() - asked, 1u) << m_Output;
+
+    fs::remove_all(ScratchDir() / "player");
+    asked = Bundles(m_Server).size();
+    EXPECT_EQ(Launch(), 1) << m_Output;
+    EXPECT_THAT(m_Output, HasSubstr("the boot stopped. Network error: The content could not be downloaded from "))
+        << m_Output;
+    EXPECT_EQ(Bundles(m_Server).size() - asked,
+              static_cast<size_t>(KVN::ResourceManagement::BundleManager::MaxDownloadTryCount))
+        << m_Output;
+    m_Server.ClearFaults();
+    m_Server.Release();
 }
 
 // The same while the next version's manifest cannot be fetched, for what the logo fetches and for what the game

@@ -142,7 +142,7 @@ TEST_F(ContentUpdate, AVersionWhoseManifestCannotBePulledLeavesTheCompleteOneInU
     for (const char* manifest : {"*/manifest/Main/3", "*/manifest/Maps/2"}) {
         EXPECT_THAT(Cdn().Requests(manifest), SizeIs(1)) << manifest;
     }
-    BundleManager::AskAgainForUnpulledManifests();
+    BundleManager::AskAgainForGivenUpVersions();
     Await(ResourceMgr::PullManifest({Logo, UpdateType::UpdateInGame}));
     for (const char* manifest : {"*/manifest/Main/3", "*/manifest/Maps/2"}) {
         EXPECT_THAT(Cdn().Requests(manifest), SizeIs(2)) << manifest;

@@ -248,7 +248,7 @@ TEST_F(UserDatabase, OnAFileSystemThatTakesNoLocksTheRecordsAreKeptAndNoLockIsWa
             return entry.Message.find("takes no locks") != std::string::npos;
         });
     };
-    for (const auto& [name, error] : {std::pair{"ENOLCK", ENOLCK}, {"EOPNOTSUPP", EOPNOTSUPP}}) {
+    for (const auto& [name, error] : {std::pair{"ENOLCK", ENOLCK}, {"EOPNOTSUPP", EOPNOTSUPP}, {"ENOSYS", ENOSYS}}) {
         m_Manager.SetUserId("7");
         m_Manager.DeleteRealmInstance();
         const RefusedLocks refused(error);

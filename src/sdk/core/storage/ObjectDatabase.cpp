@@ -60,7 +60,7 @@ bool TakesLocks(const std::string& path) {
     range.l_type = F_WRLCK;
     range.l_whence = SEEK_SET;
     range.l_len = 1;
-    const bool refused = lock(file, F_SETLK, &range) != 0 && (errno == ENOLCK || errno == EOPNOTSUPP);
+    const bool refused = lock(file, F_SETLK, &range) != 0 && Base::LocksUnsupported(errno);
     ::close(file);
     ::unlink(trial.c_str());
     return !refused;
