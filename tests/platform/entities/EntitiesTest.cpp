@@ -1424,6 +1424,74 @@ TEST(Entities, AWorldUpdatedFromOneOfItsSystemsRefusesIt) {
     EXPECT_EQ(system.Updates, 2);
 }
 
+// A system that updates itself from its own callbacks: once its update looped until the stack ran out.
+class SelfUpdatingSystem : public SystemBase {
+public:
+    int Updates = 0;
+    // Kept past the system's end, which its OnDestroy's refusal comes before.
+    static inline std::vector<std::string> Refused;
+    void Require(EntityQuery& query) { RequireForUpdate(query); }
+
+protected:
+    void OnCreate() override { TryUpdate(); }
+    void OnUpdate() override {
+        ++Updates;
+        TryUpdate();
+    }
+    void OnDestroy() override { TryUpdate(); }
+
+private:
+    void TryUpdate() {
+        try {
+            Update();
+        } catch (const EntityException& error) {
+            Refused.emplace_back(error.what());
+        }
+    }
+};
+
+TEST(Entities, ASystemUpdatedFromItsOwnCallbacksOrInsideAJobRefusesIt) {
+    JobScheduler::ForgetReported();
+    SelfUpdatingSystem::Refused.clear();
+    {
+        World world;
+        world.CreateEntity<Health>();
+        SelfUpdatingSystem& system = world.CreateSystem<SelfUpdatingSystem>();
+        world.Update(0.5f);
+        EXPECT_EQ(system.Updates, 1);
+        // Inside a job, neither its update nor a query it would need is taken.
+        EntityQuery& none = world.GetQuery(World::Query().With<Speed>());
+        CapturedErrors errors;
+        const uint64_t before = JobScheduler::RefusedCalls();
+        world.GetQuery(World::Query().With<Health>())
+            .ScheduleParallel([&](const ChunkView&) noexcept {
+                system.Update();
+                system.Require(none);
+            })
+            .Complete();
+        EXPECT_EQ(JobScheduler::RefusedCalls() - before, 2u);
+        std::vector<std::string> logged = errors.Take();
+        std::ranges::sort(logged);
+        ASSERT_EQ(logged.size(), 2u);
+        EXPECT_THAT(logged[0], ::testing::StartsWith("SystemBase::RequireForUpdate is refused inside a job"));
+        EXPECT_THAT(logged[1], ::testing::StartsWith("SystemBase::Update is refused inside a job"));
+        EXPECT_EQ(system.Updates, 1);
+        EXPECT_TRUE(system.ShouldRun());
+        // On the main thread, both work as ever.
+        system.Update();
+        EXPECT_EQ(system.Updates, 2);
+        system.Require(none);
+        EXPECT_FALSE(system.ShouldRun());
+        world.DestroySystem(system);
+    }
+    const std::vector<std::string>& refused = SelfUpdatingSystem::Refused;
+    ASSERT_EQ(refused.size(), 4u);
+    EXPECT_THAT(refused[0], ::testing::HasSubstr("its OnCreate is running"));
+    EXPECT_THAT(refused[1], ::testing::HasSubstr("this is its own OnUpdate"));
+    EXPECT_THAT(refused[2], ::testing::HasSubstr("this is its own OnUpdate"));
+    EXPECT_THAT(refused[3], ::testing::HasSubstr("its OnDestroy has begun"));
+}
+
 // A system that owns a helper and ends it with itself, and may be told to end itself from its own OnDestroy.
 class OwningSystem : public SystemBase {
 public:
