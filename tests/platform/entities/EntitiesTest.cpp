@@ -1288,6 +1288,30 @@ TEST(Entities, AHandleOrABufferKeptPastItsWorldsEndActsOnNothingInTheNext) {
 }
 
 // An archetype kept past its world (in a static, across a scene reload) made entities in a freed chunk.
+// Game code holds an archetype the world answered: it may read it, and only the world changes its chunks.
+template <class A>
+concept ChangesChunks = requires(A& archetype, Chunk& chunk) {
+    archetype.ChunkWithRoom(0u);
+    archetype.ReleaseIfEmpty(chunk);
+    archetype.SetOwnerWorld(nullptr);
+};
+
+TEST(Entities, AnArchetypeIsReadOutsideItsWorldAndAColumnItLacksIsRefused) {
+    static_assert(!ChangesChunks<Archetype>);
+    World world;
+    const Entity entity = world.CreateEntity<Health>();
+    const Archetype& archetype = *world.ArchetypeOf(entity);
+    EXPECT_EQ(archetype.Info(archetype.ColumnOf(TypeIdOf<Health>())).Id, TypeIdOf<Health>());
+    for (const int32_t column : {archetype.ColumnOf(TypeIdOf<Speed>()), int32_t(archetype.Types().size()), INT32_MAX}) {
+        try {
+            (void)archetype.Info(column);
+            ADD_FAILURE() << "column " << column << " answered";
+        } catch (const EntityException& error) {
+            EXPECT_THAT(error.what(), ::testing::HasSubstr("is outside the archetype's")) << column;
+        }
+    }
+}
+
 TEST(Entities, AnArchetypeOfAnotherOrAnEndedWorldIsRefused) {
     World current("current");
     Archetype& own = current.CreateArchetype<Health>();
