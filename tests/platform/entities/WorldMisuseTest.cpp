@@ -1,8 +1,8 @@
 // Every public call of the world, its queries, lookups and command buffers, made each wrong way that applies to it:
 // from a job, from inside its own callback, with a handle kept past its world's end, with another world's handle,
 // twice, and with a placeholder made on another thread. Each must end in an EntityException, a refusal in the log, or
-// the right answer; a crash or a sanitizer report fails the binary. The table is held to the headers: a public member
-// with no row fails the test, so a call added later joins the sweep.
+// the right answer; a crash or a sanitizer report fails the binary. The table is held to the headers: a class of the
+// world's headers, or a public member of one, with no row fails the test, so a call added later joins the sweep.
 
 #include "base/text/Regex.h"
 #include "platform/engine/Log.h"
@@ -836,28 +836,44 @@ std::string Read(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// Every class that the world's headers define, found by walking them so that one a later change adds must be swept or
+// said to be left out, with why.
 TEST(WorldMisuse, EveryPublicCallOfTheWorldHasARowOfTheSweep) {
-    const std::filesystem::path folder = Testing::SourceDir() / "src/platform/entities";
-    const std::string world = Read(folder / "World.h");
-    const std::string buffer = Read(folder / "CommandBuffer.h");
-    const std::string system = Read(folder / "System.h");
-    const std::string jobs = Read(folder / "Jobs.h");
-    const std::string chunk = Read(folder / "Chunk.h");
-    struct Swept {
-        const std::string* Header;
-        const char* Name;
-        bool Derived = false;
+    // Bases that game code derives from, whose protected members it calls too.
+    const std::set<std::string> derived = {"SystemBase"};
+    const std::map<std::string, std::string> leftOut = {
+        {"BlobRef", "a shared read-only value that components hold, of no world, job or handle"},
+        {"EntityRemap", "made by an instantiation for the components it copies, and handed to them alone"},
+        {"ICustomBootstrap", "the program implements it and the engine calls it once, as it starts"},
+        {"RunningJob", "the job pool's own, which marks the job a thread runs"},
+        {"EntitiesGraphicsSystem", "a system of the engine's own, set up as the default world is made"},
+        {"LocalToWorldSystem", "a system of the engine's own, set up as the default world is made"},
     };
+    static const Base::Regex definition(R"(^class (\w+)\b[^;]*\{)");
     std::set<std::string> declared;
-    for (const auto& [header, name, derived] :
-         {Swept{&world, "World"}, Swept{&world, "EntityQuery"}, Swept{&world, "ComponentLookup"},
-          Swept{&world, "ChunkView"}, Swept{&world, "QueryBuilder"}, Swept{&world, "JobAccess"},
-          Swept{&buffer, "CommandBuffer"}, Swept{&system, "SystemBase", true}, Swept{&jobs, "JobHandle"},
-          Swept{&jobs, "JobScheduler"}, Swept{&chunk, "Archetype"}}) {
-        const std::set<std::string> members = PublicMembers(*header, name, derived);
-        EXPECT_GE(members.size(), 5u) << "the reading of " << name << "'s declarations found almost nothing";
-        declared.insert(members.begin(), members.end());
+    int swept = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(Testing::SourceDir() / "src/platform/entities")) {
+        if (entry.path().extension() != ".h") {
+            continue;
+        }
+        const std::string header = Read(entry.path());
+        std::istringstream lines(header);
+        for (std::string line; std::getline(lines, line);) {
+            const std::optional<Base::RegexMatch> match = definition.Match(line);
+            if (!match) {
+                continue;
+            }
+            const std::string name = match->Group(1).Text;
+            if (leftOut.contains(name)) {
+                continue;
+            }
+            ++swept;
+            const std::set<std::string> members = PublicMembers(header, name, derived.contains(name));
+            EXPECT_GE(members.size(), 4u) << "the reading of " << name << "'s declarations found almost nothing";
+            declared.insert(members.begin(), members.end());
+        }
     }
+    EXPECT_GE(swept, 11) << "the walk of the headers found too few classes";
     std::set<std::string> rows;
     for (const Row& row : Rows()) {
         EXPECT_TRUE(rows.insert(row.Member).second) << row.Member << " has two rows";
