@@ -576,24 +576,25 @@ const std::vector<Row>& Rows() {
              return seen == view->Count();
          }},
 
-        // JobHandle and JobScheduler: a finished job of the world, of another, or of one that has ended.
+        // JobHandle and JobScheduler: a finished job of the world, of another, of one that has ended, or one scheduled
+        // and waited for on another thread.
         {"JobHandle::JobHandle", NoHandle, [](Ctx&) { return JobHandle().IsNull() && JobHandle().IsCompleted(); }},
-        {"JobHandle::IsCompleted", NoHandle | AfterWorldEnded | OfAnotherWorld,
+        {"JobHandle::IsCompleted", Every,
          [](Ctx& c) { return c.Job.IsCompleted(); }},
-        {"JobHandle::Complete", NoHandle | AfterWorldEnded | OfAnotherWorld,
+        {"JobHandle::Complete", Every,
          [](Ctx& c) {
              c.Job.Complete();
              return c.Job.IsCompleted();
          }},
-        {"JobHandle::Combine", NoHandle | AfterWorldEnded | OfAnotherWorld,
+        {"JobHandle::Combine", Every,
          [](Ctx& c) {
              const JobHandle both = JobHandle::Combine(c.Job, JobHandle::Combine(c.Job, JobHandle()));
              both.Complete();
              return both.IsCompleted();
          }},
-        {"JobHandle::IsNull", NoHandle | AfterWorldEnded | OfAnotherWorld,
+        {"JobHandle::IsNull", Every,
          [](Ctx& c) { return !c.Job.IsNull() && JobHandle().IsNull(); }},
-        {"JobScheduler::Schedule", NoHandle | AfterWorldEnded | OfAnotherWorld,
+        {"JobScheduler::Schedule", Every,
          [](Ctx& c) {
              // The count outlives a wait that a job refuses.
              const auto ran = std::make_shared<std::atomic<int32_t>>(0);
@@ -959,7 +960,12 @@ std::string RunCase(const Row& row, unsigned misuse) {
                 elsewhere.reset();
             }
         } else if (misuse == ThreadPlaceholder) {
-            std::thread([&] { entity = buffer.CreateEntity(*main.Archetype); }).join();
+            // And a job scheduled and waited for there.
+            std::thread([&] {
+                entity = buffer.CreateEntity(*main.Archetype);
+                job = JobScheduler::Schedule(2, [](int32_t) noexcept {}, std::span(&main.Job, 1));
+                job.Complete();
+            }).join();
             live = false;
         }
         const bool placeholder = misuse == ThreadPlaceholder;
