@@ -3,11 +3,13 @@
 #include "platform/engine/Log.h"
 #include "platform/entities/Components.h"
 #include "platform/entities/TypeScanScope.h"
+#include "platform/entities/World.h"
 
 #include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <string>
 
 namespace Engine::Entities {
 
@@ -181,6 +183,11 @@ Chunk& Archetype::ChunkWithRoom(uint32_t version) {
     }
     m_Chunks.push_back(std::move(chunk));
     return *m_Chunks.back();
+}
+
+void Archetype::ColumnOutside(int32_t column) const {
+    throw EntityException("Archetype::Info: column " + std::to_string(column) + " is outside the archetype's " +
+                          std::to_string(m_Infos.size()) + " (ColumnOf answers -1 for a type it lacks).");
 }
 
 void Archetype::ReleaseIfEmpty(Chunk& chunk) {

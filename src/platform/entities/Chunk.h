@@ -13,6 +13,7 @@
 namespace Engine::Entities {
 
 class Archetype;
+class World;
 
 /// A block of up to Capacity entities of one archetype: each component in its own array, plus per component the
 /// version of its last write and, for enableable ones, a bit per entity. The chunk, its per-column tables and its
@@ -66,16 +67,26 @@ public:
     [[nodiscard]] int32_t Capacity() const noexcept { return m_Capacity; }
     [[nodiscard]] const std::vector<std::unique_ptr<Chunk>>& Chunks() const noexcept { return m_Chunks; }
     [[nodiscard]] int32_t EntityCount() const noexcept;
-    [[nodiscard]] const ComponentTypeInfo& Info(int32_t column) const noexcept { return *m_Infos[size_t(column)]; }
+    /// The type of a column; a column outside the archetype's (ColumnOf's -1 for a type it lacks) throws an
+    /// EntityException.
+    [[nodiscard]] const ComponentTypeInfo& Info(int32_t column) const {
+        if (column < 0 || size_t(column) >= m_Infos.size()) [[unlikely]] {
+            ColumnOutside(column);
+        }
+        return *m_Infos[size_t(column)];
+    }
     /// The world that made it, or null for one that no world owns; a lookup tells its own world's chunks by it.
     [[nodiscard]] const void* OwnerWorld() const noexcept { return m_OwnerWorld; }
-    void SetOwnerWorld(const void* world) noexcept { m_OwnerWorld = world; }
 
+private:
+    // Its chunks and owner change only through the world, which counts and moves the entities in them.
+    friend class World;
+    void SetOwnerWorld(const void* world) noexcept { m_OwnerWorld = world; }
     /// A chunk with room, made when none has.
     Chunk& ChunkWithRoom(uint32_t version);
     void ReleaseIfEmpty(Chunk& chunk);
+    [[noreturn, gnu::cold]] void ColumnOutside(int32_t column) const;
 
-private:
     std::vector<TypeId> m_Types;
     // Indexed by type id, up to the highest of the archetype's types: the column, or -1.
     std::vector<int16_t> m_ColumnByType;

@@ -25,7 +25,8 @@ public:
 
     /// Whether it would run now.
     [[nodiscard]] bool ShouldRun();
-    /// Runs one update (used by World::Update).
+    /// Runs one update (used by World::Update). Refused inside a job, and throws an EntityException from the system's
+    /// own OnCreate, OnUpdate or OnDestroy.
     void Update();
 
 protected:
@@ -35,9 +36,10 @@ protected:
 
     /// A query of this system's own, whose change filter compares with its last update; it ends with the system.
     EntityQuery& GetQuery(const QueryBuilder& desc);
-    /// The query must be one of this system's world: another world's would be read by every update of this one, also
-    /// once that world has ended. Another's throws an EntityException. Another system's query may be given: once that
-    /// system ends, the world's equal query takes its place.
+    /// Refused inside a job, since the main thread reads the system's queries in every update. The query must be one of
+    /// this system's world: another world's would be read by every update of this one, also once that world has ended.
+    /// Another's throws an EntityException. Another system's query may be given: once that system ends, the world's
+    /// equal query takes its place.
     void RequireForUpdate(EntityQuery& query);
     template <class S>
     void UpdateAfter() {
@@ -57,6 +59,8 @@ private:
     bool m_Ending = false;
     /// Its OnCreate is running.
     bool m_Creating = false;
+    /// Its Update is running.
+    bool m_Updating = false;
     uint32_t m_LastVersion = 0;
     std::vector<EntityQuery*> m_Required;
     std::vector<EntityQuery*> m_Queries;

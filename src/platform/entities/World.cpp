@@ -234,7 +234,7 @@ bool World::RefuseInJob(const char* member) noexcept {
                                               "thread once the job is complete";
     static constexpr const char* Prepare = "make it on the main thread before the job is scheduled (in the system's "
                                            "OnCreate, say) and hand it to the job";
-    static constexpr std::array<Refusal, 21> Instead{
+    static constexpr std::array<Refusal, 23> Instead{
         {{"GetComponent", "read the job's own chunk through its ChunkView and other entities through a "
                           "ComponentLookup named in the job's access"},
          {"IsComponentEnabled", "ask the job's ChunkView, or a ComponentLookup named in the job's access"},
@@ -246,6 +246,9 @@ bool World::RefuseInJob(const char* member) noexcept {
          {"CreateArchetype", Prepare, Grows},
          {"GetQuery", Prepare, Grows},
          {"SystemBase::GetQuery", Prepare, Grows},
+         {"SystemBase::RequireForUpdate", "name the queries a system needs on the main thread (in its OnCreate, say)",
+          "the main thread reads a system's queries in every update of the world"},
+         {"SystemBase::Update", "update the world on the main thread"},
          {"CreateSystem", "create systems on the main thread", Grows},
          {"DestroySystem", "destroy systems on the main thread"},
          {"Update", "update the world on the main thread"},
@@ -1027,6 +1030,23 @@ bool SystemBase::ShouldRun() {
 }
 
 void SystemBase::Update() {
+    if (World::RefusedInJob("SystemBase::Update")) [[unlikely]] {
+        return;
+    }
+    // From its own OnUpdate it would update itself again, for ever; from its OnCreate or OnDestroy it would run
+    // before it is made or while it is taken apart, as World::Update never lets it.
+    if (m_Updating || m_Creating || m_Ending) {
+        throw EntityException(fmt::format("SystemBase::Update: the system {}; update its world from the main loop "
+                                          "instead.",
+                                          m_Updating   ? "is updating already (this is its own OnUpdate)"
+                                          : m_Creating ? "is being made (its OnCreate is running)"
+                                                       : "is being destroyed (its OnDestroy has begun)"));
+    }
+    m_Updating = true;
+    const struct Done {
+        bool& updating;
+        ~Done() { updating = false; }
+    } done{m_Updating};
     ++m_World->m_Version;
     OnUpdate();
     m_LastVersion = m_World->m_Version;
@@ -1038,6 +1058,9 @@ void SystemBase::Update() {
 }
 
 void SystemBase::RequireForUpdate(EntityQuery& query) {
+    if (World::RefusedInJob("SystemBase::RequireForUpdate")) [[unlikely]] {
+        return;
+    }
     if (&query.GetWorld() != m_World) {
         throw EntityException("RequireForUpdate: the query is one of world \"" + query.GetWorld().Name() +
                               "\", not of the system's world \"" + m_World->Name() + "\".");

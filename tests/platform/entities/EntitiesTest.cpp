@@ -1288,6 +1288,30 @@ TEST(Entities, AHandleOrABufferKeptPastItsWorldsEndActsOnNothingInTheNext) {
 }
 
 // An archetype kept past its world (in a static, across a scene reload) made entities in a freed chunk.
+// Game code holds an archetype the world answered: it may read it, and only the world changes its chunks.
+template <class A>
+concept ChangesChunks = requires(A& archetype, Chunk& chunk) {
+    archetype.ChunkWithRoom(0u);
+    archetype.ReleaseIfEmpty(chunk);
+    archetype.SetOwnerWorld(nullptr);
+};
+
+TEST(Entities, AnArchetypeIsReadOutsideItsWorldAndAColumnItLacksIsRefused) {
+    static_assert(!ChangesChunks<Archetype>);
+    World world;
+    const Entity entity = world.CreateEntity<Health>();
+    const Archetype& archetype = *world.ArchetypeOf(entity);
+    EXPECT_EQ(archetype.Info(archetype.ColumnOf(TypeIdOf<Health>())).Id, TypeIdOf<Health>());
+    for (const int32_t column : {archetype.ColumnOf(TypeIdOf<Speed>()), int32_t(archetype.Types().size()), INT32_MAX}) {
+        try {
+            (void)archetype.Info(column);
+            ADD_FAILURE() << "column " << column << " answered";
+        } catch (const EntityException& error) {
+            EXPECT_THAT(error.what(), ::testing::HasSubstr("is outside the archetype's")) << column;
+        }
+    }
+}
+
 TEST(Entities, AnArchetypeOfAnotherOrAnEndedWorldIsRefused) {
     World current("current");
     Archetype& own = current.CreateArchetype<Health>();
@@ -1422,6 +1446,74 @@ TEST(Entities, AWorldUpdatedFromOneOfItsSystemsRefusesIt) {
     EXPECT_DOUBLE_EQ(world.Time().ElapsedTime, 0.5);
     world.Update(0.5f);
     EXPECT_EQ(system.Updates, 2);
+}
+
+// A system that updates itself from its own callbacks: once its update looped until the stack ran out.
+class SelfUpdatingSystem : public SystemBase {
+public:
+    int Updates = 0;
+    // Kept past the system's end, which its OnDestroy's refusal comes before.
+    static inline std::vector<std::string> Refused;
+    void Require(EntityQuery& query) { RequireForUpdate(query); }
+
+protected:
+    void OnCreate() override { TryUpdate(); }
+    void OnUpdate() override {
+        ++Updates;
+        TryUpdate();
+    }
+    void OnDestroy() override { TryUpdate(); }
+
+private:
+    void TryUpdate() {
+        try {
+            Update();
+        } catch (const EntityException& error) {
+            Refused.emplace_back(error.what());
+        }
+    }
+};
+
+TEST(Entities, ASystemUpdatedFromItsOwnCallbacksOrInsideAJobRefusesIt) {
+    JobScheduler::ForgetReported();
+    SelfUpdatingSystem::Refused.clear();
+    {
+        World world;
+        world.CreateEntity<Health>();
+        SelfUpdatingSystem& system = world.CreateSystem<SelfUpdatingSystem>();
+        world.Update(0.5f);
+        EXPECT_EQ(system.Updates, 1);
+        // Inside a job, neither its update nor a query it would need is taken.
+        EntityQuery& none = world.GetQuery(World::Query().With<Speed>());
+        CapturedErrors errors;
+        const uint64_t before = JobScheduler::RefusedCalls();
+        world.GetQuery(World::Query().With<Health>())
+            .ScheduleParallel([&](const ChunkView&) noexcept {
+                system.Update();
+                system.Require(none);
+            })
+            .Complete();
+        EXPECT_EQ(JobScheduler::RefusedCalls() - before, 2u);
+        std::vector<std::string> logged = errors.Take();
+        std::ranges::sort(logged);
+        ASSERT_EQ(logged.size(), 2u);
+        EXPECT_THAT(logged[0], ::testing::StartsWith("SystemBase::RequireForUpdate is refused inside a job"));
+        EXPECT_THAT(logged[1], ::testing::StartsWith("SystemBase::Update is refused inside a job"));
+        EXPECT_EQ(system.Updates, 1);
+        EXPECT_TRUE(system.ShouldRun());
+        // On the main thread, both work as ever.
+        system.Update();
+        EXPECT_EQ(system.Updates, 2);
+        system.Require(none);
+        EXPECT_FALSE(system.ShouldRun());
+        world.DestroySystem(system);
+    }
+    const std::vector<std::string>& refused = SelfUpdatingSystem::Refused;
+    ASSERT_EQ(refused.size(), 4u);
+    EXPECT_THAT(refused[0], ::testing::HasSubstr("its OnCreate is running"));
+    EXPECT_THAT(refused[1], ::testing::HasSubstr("this is its own OnUpdate"));
+    EXPECT_THAT(refused[2], ::testing::HasSubstr("this is its own OnUpdate"));
+    EXPECT_THAT(refused[3], ::testing::HasSubstr("its OnDestroy has begun"));
 }
 
 // A system that owns a helper and ends it with itself, and may be told to end itself from its own OnDestroy.

@@ -1,8 +1,8 @@
 // Every public call of the world, its queries, lookups and command buffers, made each wrong way that applies to it:
 // from a job, from inside its own callback, with a handle kept past its world's end, with another world's handle,
 // twice, and with a placeholder made on another thread. Each must end in an EntityException, a refusal in the log, or
-// the right answer; a crash or a sanitizer report fails the binary. The table is held to the headers: a public member
-// with no row fails the test, so a call added later joins the sweep.
+// the right answer; a crash or a sanitizer report fails the binary. The table is held to the headers: a class of the
+// world's headers, or a public member of one, with no row fails the test, so a call added later joins the sweep.
 
 #include "base/text/Regex.h"
 #include "platform/engine/Log.h"
@@ -20,9 +20,11 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -131,6 +133,23 @@ struct Made : SystemBase {
     void OnDestroy() override { --Alive; }
 };
 
+// Reaches what a system gives the systems derived from it, as game code's own systems call it.
+struct Reach : SystemBase {
+    static EntityQuery& QueryOf(SystemBase& system, const QueryBuilder& desc) {
+        return (system.*&Reach::GetQuery)(desc);
+    }
+    static void Require(SystemBase& system, EntityQuery& query) { (system.*&Reach::RequireForUpdate)(query); }
+    template <class S>
+    static void After(SystemBase& system) {
+        (system.*&Reach::UpdateAfter<S>)();
+    }
+    template <class S>
+    static void Before(SystemBase& system) {
+        (system.*&Reach::UpdateBefore<S>)();
+    }
+    static const WorldTime& TimeOf(SystemBase& system) { return (system.*&Reach::Time)(); }
+};
+
 // One world as a case finds it: an entity, its archetype, a query, a lookup, a system and a finished job.
 struct Scene {
     explicit Scene(const char* name) : World(name) {
@@ -181,6 +200,8 @@ struct Ctx {
     int32_t Pending;
     bool LiveOnPlayback;
     bool InJob;
+    // Whether System is one of World's.
+    bool SystemOwn = true;
     // Plays the buffer back where the call is on the main thread; a job's commands are played after it.
     void Play() const {
         if (!InJob) {
@@ -195,6 +216,24 @@ struct Row {
     // True when what the call answered or did is right for what it was given.
     std::function<bool(Ctx&)> Call;
 };
+
+// A view of the chunk that holds the entity, as a walk of World's query over it is given one; none when the entity is
+// not one of World's.
+std::optional<ChunkView> ViewOf(Ctx& c, Entity entity) {
+    const EntityPlace place = c.World.PlaceOf(entity);
+    if (!place.Chunk) {
+        return std::nullopt;
+    }
+    return ChunkView(*place.Chunk, c.Query.EnabledMask(*place.Chunk), c.World.GlobalVersion());
+}
+
+// Whether a type added twice to a job's access is named in it once.
+bool AddedOnce(void (JobAccess::*add)(TypeId), std::span<const TypeId> (JobAccess::*named)() const noexcept) {
+    JobAccess access;
+    (access.*add)(TypeIdOf<Item>());
+    (access.*add)(TypeIdOf<Item>());
+    return (access.*named)().size() == 1;
+}
 
 const std::vector<Row>& Rows() {
     static const std::vector<Row> rows = {
@@ -431,6 +470,234 @@ const std::vector<Row>& Rows() {
          [](Ctx& c) { return ComponentLookup<Active>(&c.World).IsEnabled(c.Entity) == c.Live; }},
         {"ComponentLookup::HasComponent", Every, [](Ctx& c) { return c.Lookup.HasComponent(c.Entity) == c.Found; }},
 
+        // SystemBase: the world's system, another world's, or in its own callbacks the probe itself; what game code's
+        // systems call of their base too.
+        {"SystemBase::GetWorld", NoHandle | OfAnotherWorld,
+         [](Ctx& c) { return (&c.System->GetWorld() == &c.World) == c.SystemOwn; }},
+        {"SystemBase::Enabled", NoHandle | OfAnotherWorld, [](Ctx& c) { return c.System->Enabled(); }},
+        {"SystemBase::SetEnabled", NoHandle | OfAnotherWorld,
+         [](Ctx& c) {
+             c.System->SetEnabled(true);
+             return c.System->Enabled();
+         }},
+        {"SystemBase::LastSystemVersion", NoHandle | OfAnotherWorld,
+         [](Ctx& c) { return c.System->LastSystemVersion() <= c.System->GetWorld().GlobalVersion(); }},
+        {"SystemBase::After", NoHandle | OfAnotherWorld,
+         [](Ctx& c) {
+             Reach::After<Made>(*c.System);
+             return std::ranges::find(c.System->After(), &typeid(Made)) != c.System->After().end();
+         }},
+        {"SystemBase::Before", NoHandle | OfAnotherWorld,
+         [](Ctx& c) {
+             Reach::Before<Made>(*c.System);
+             return std::ranges::find(c.System->Before(), &typeid(Made)) != c.System->Before().end();
+         }},
+        {"SystemBase::UpdateAfter", NoHandle | OfAnotherWorld,
+         [](Ctx& c) {
+             Reach::After<Other>(*c.System);
+             return !c.System->After().empty();
+         }},
+        {"SystemBase::UpdateBefore", NoHandle | OfAnotherWorld,
+         [](Ctx& c) {
+             Reach::Before<Other>(*c.System);
+             return !c.System->Before().empty();
+         }},
+        {"SystemBase::ShouldRun", NoHandle | OfAnotherWorld,
+         [](Ctx& c) { return c.System->ShouldRun() == c.System->Enabled(); }},
+        {"SystemBase::Update", NoHandle | OfAnotherWorld,
+         [](Ctx& c) {
+             const uint32_t before = c.System->GetWorld().GlobalVersion();
+             c.System->Update();
+             return !c.InJob && c.System->GetWorld().GlobalVersion() > before;
+         }},
+        {"SystemBase::GetQuery", NoHandle | OfAnotherWorld,
+         [](Ctx& c) {
+             EntityQuery& query = Reach::QueryOf(*c.System, World::Query().WithRW<Health>());
+             return !c.InJob && &query.GetWorld() == &c.System->GetWorld() && query.CalculateEntityCount() >= 1;
+         }},
+        {"SystemBase::RequireForUpdate", NoHandle | OfAnotherWorld,
+         [](Ctx& c) {
+             // With another world's system, the query is of the other world.
+             Reach::Require(*c.System, c.Query);
+             return !c.InJob && c.SystemOwn && c.System->ShouldRun();
+         }},
+        {"SystemBase::Time", NoHandle | OfAnotherWorld, [](Ctx& c) { return Reach::TimeOf(*c.System).DeltaTime >= 0; }},
+
+        // ChunkView: a view of the chunk of the entity, or of the plain one, as a walk or a job is given it.
+        {"ChunkView::ChunkView", NoHandle, [](Ctx& c) { return ViewOf(c, c.Plain)->Count() >= 1; }},
+        {"ChunkView::Count", NoHandle,
+         [](Ctx& c) { return ViewOf(c, c.Plain)->Count() == c.World.PlaceOf(c.Plain).Chunk->Count; }},
+        {"ChunkView::Entities", NoHandle,
+         [](Ctx& c) {
+             return std::ranges::find(ViewOf(c, c.Plain)->Entities(), c.Plain) != ViewOf(c, c.Plain)->Entities().end();
+         }},
+        {"ChunkView::Has", NoHandle,
+         [](Ctx& c) { return ViewOf(c, c.Plain)->Has<Health>() && !ViewOf(c, c.Plain)->Has<Item>(); }},
+        {"ChunkView::HasType", NoHandle,
+         [](Ctx& c) {
+             return ViewOf(c, c.Plain)->HasType(TypeIdOf<Health>()) && !ViewOf(c, c.Plain)->HasType(TypeIdOf<Active>());
+         }},
+        {"ChunkView::Get", NoHandle,
+         [](Ctx& c) {
+             const std::optional<ChunkView> view = ViewOf(c, c.Plain);
+             return view->Get<Health>().size() == size_t(view->Count()) && view->Get<Item>().empty();
+         }},
+        {"ChunkView::Read", NoHandle,
+         [](Ctx& c) {
+             const std::optional<ChunkView> view = ViewOf(c, c.Plain);
+             return view->Read<Health>()[size_t(c.World.PlaceOf(c.Plain).Index)].Value == 100 &&
+                    view->Read<Item>().empty();
+         }},
+        {"ChunkView::IsEnabled", NoHandle,
+         [](Ctx& c) {
+             // Also at indexes outside the chunk, which answer false.
+             const std::optional<ChunkView> view = ViewOf(c, c.Entity);
+             return view && view->IsEnabled<Active>(c.World.PlaceOf(c.Entity).Index) && !view->IsEnabled<Active>(-1) &&
+                    !view->IsEnabled<Active>(view->Count());
+         }},
+        {"ChunkView::SetEnabled", NoHandle,
+         [](Ctx& c) {
+             const std::optional<ChunkView> view = ViewOf(c, c.Entity);
+             if (!view) {
+                 return false;
+             }
+             view->SetEnabled<Active>(-1, false);
+             view->SetEnabled<Active>(INT32_MAX, false);
+             view->SetEnabled<Active>(c.World.PlaceOf(c.Entity).Index, true);
+             return view->IsEnabled<Active>(c.World.PlaceOf(c.Entity).Index);
+         }},
+        {"ChunkView::EnabledMask", NoHandle, [](Ctx& c) { return ViewOf(c, c.Plain)->EnabledMask() != 0; }},
+        {"ChunkView::AllEnabled", NoHandle, [](Ctx& c) { return ViewOf(c, c.Plain)->AllEnabled(); }},
+        {"ChunkView::ForEach", NoHandle,
+         [](Ctx& c) {
+             const std::optional<ChunkView> view = ViewOf(c, c.Plain);
+             int32_t seen = 0;
+             view->ForEach([&](int32_t) { ++seen; });
+             return seen == view->Count();
+         }},
+
+        // JobHandle and JobScheduler: a finished job of the world, of another, of one that has ended, or one scheduled
+        // and waited for on another thread.
+        {"JobHandle::JobHandle", NoHandle, [](Ctx&) { return JobHandle().IsNull() && JobHandle().IsCompleted(); }},
+        {"JobHandle::IsCompleted", Every,
+         [](Ctx& c) { return c.Job.IsCompleted(); }},
+        {"JobHandle::Complete", Every,
+         [](Ctx& c) {
+             c.Job.Complete();
+             return c.Job.IsCompleted();
+         }},
+        {"JobHandle::Combine", Every,
+         [](Ctx& c) {
+             const JobHandle both = JobHandle::Combine(c.Job, JobHandle::Combine(c.Job, JobHandle()));
+             both.Complete();
+             return both.IsCompleted();
+         }},
+        {"JobHandle::IsNull", Every,
+         [](Ctx& c) { return !c.Job.IsNull() && JobHandle().IsNull(); }},
+        {"JobScheduler::Schedule", Every,
+         [](Ctx& c) {
+             // The count outlives a wait that a job refuses.
+             const auto ran = std::make_shared<std::atomic<int32_t>>(0);
+             const JobHandle job =
+                 JobScheduler::Schedule(4, [ran](int32_t) noexcept { ran->fetch_add(1); }, std::span(&c.Job, 1));
+             job.Complete();
+             return *ran == 4;
+         }},
+        {"JobScheduler::WorkerCount", NoHandle, [](Ctx&) { return JobScheduler::WorkerCount() >= 0; }},
+        {"JobScheduler::SetWorkerLimit", NoHandle,
+         [](Ctx&) {
+             const int32_t before = JobScheduler::WorkerCount();
+             JobScheduler::SetWorkerLimit(0);
+             const bool none = JobScheduler::WorkerCount() == 0;
+             JobScheduler::SetWorkerLimit(-1);
+             return none && JobScheduler::WorkerCount() >= before;
+         }},
+        {"JobScheduler::CompleteAll", NoHandle,
+         [](Ctx& c) {
+             JobScheduler::CompleteAll();
+             return !c.InJob;
+         }},
+        {"JobScheduler::CurrentItem", NoHandle,
+         [](Ctx& c) { return (JobScheduler::CurrentItem().Job != 0) == c.InJob; }},
+        {"JobScheduler::InJob", NoHandle, [](Ctx& c) { return JobScheduler::InJob() == c.InJob; }},
+        {"JobScheduler::RefusedCalls", NoHandle,
+         [](Ctx& c) {
+             const uint64_t before = JobScheduler::RefusedCalls();
+             JobScheduler::CompleteAll();
+             return JobScheduler::RefusedCalls() == before + (c.InJob ? 1 : 0);
+         }},
+        {"JobScheduler::ForgetReported", NoHandle,
+         [](Ctx&) {
+             JobScheduler::ForgetReported();
+             return true;
+         }},
+
+        // QueryBuilder and JobAccess, which name what a query yields and what a job touches: each type named once.
+        {"QueryBuilder::With", NoHandle,
+         [](Ctx& c) {
+             return c.World.GetQuery(World::Query().With<Health>().With<Health>()).CalculateEntityCount() >= 1;
+         }},
+        {"QueryBuilder::WithRW", NoHandle,
+         [](Ctx& c) {
+             return c.World.GetQuery(World::Query().WithRW<Health>().With<Health>()).CalculateEntityCount() >= 1;
+         }},
+        {"QueryBuilder::WithPresent", NoHandle,
+         [](Ctx& c) { return c.World.GetQuery(World::Query().WithPresent<Active>()).CalculateEntityCount() >= 1; }},
+        {"QueryBuilder::WithPresentRW", NoHandle,
+         [](Ctx& c) { return c.World.GetQuery(World::Query().WithPresentRW<Active>()).CalculateEntityCount() >= 1; }},
+        {"QueryBuilder::Without", NoHandle,
+         [](Ctx& c) {
+             return c.World.GetQuery(World::Query().With<Health>().Without<Health>()).CalculateEntityCount() == 0;
+         }},
+        {"QueryBuilder::IncludePrefab", NoHandle,
+         [](Ctx& c) {
+             return c.World.GetQuery(World::Query().With<Health>().IncludePrefab()).CalculateEntityCount() >= 1;
+         }},
+        {"QueryBuilder::FilterWriteGroup", NoHandle,
+         [](Ctx& c) {
+             return c.World.GetQuery(World::Query().WithRW<Health>().FilterWriteGroup()).CalculateEntityCount() >= 1;
+         }},
+        {"JobAccess::Read", NoHandle,
+         [](Ctx&) { return JobAccess().Read<Health, Health>().Read<Health>().Reads().size() == 1; }},
+        {"JobAccess::Write", NoHandle,
+         [](Ctx&) { return JobAccess().Write<Health>().Write<Health>().Writes().size() == 1; }},
+        {"JobAccess::Reads", NoHandle, [](Ctx&) { return JobAccess().Reads().empty(); }},
+        {"JobAccess::Writes", NoHandle, [](Ctx&) { return JobAccess().Writes().empty(); }},
+        {"JobAccess::AddRead", NoHandle, [](Ctx&) { return AddedOnce(&JobAccess::AddRead, &JobAccess::Reads); }},
+        {"JobAccess::AddWrite", NoHandle, [](Ctx&) { return AddedOnce(&JobAccess::AddWrite, &JobAccess::Writes); }},
+
+        // Archetype: the world's own, or another world's, as CreateArchetype and ArchetypeOf answer them.
+        {"Archetype::Archetype", NoHandle,
+         [](Ctx& c) {
+             const Archetype made({TypeIdOf<Health>()});
+             return made.Has(TypeIdOf<Health>()) && !made.OwnerWorld() && !c.World.Owns(made);
+         }},
+        {"Archetype::Types", NoHandle | OfAnotherWorld, [](Ctx& c) { return c.Archetype.Types().size() >= 3; }},
+        {"Archetype::ColumnOf", NoHandle | OfAnotherWorld,
+         [](Ctx& c) {
+             return c.Archetype.ColumnOf(TypeIdOf<Health>()) >= 0 && c.Archetype.ColumnOf(-1) == -1 &&
+                    c.Archetype.ColumnOf(INT32_MAX) == -1;
+         }},
+        {"Archetype::Has", NoHandle | OfAnotherWorld,
+         [](Ctx& c) { return c.Archetype.Has(TypeIdOf<Active>()) && !c.Archetype.Has(-1); }},
+        {"Archetype::IsPrefab", NoHandle | OfAnotherWorld, [](Ctx& c) { return !c.Archetype.IsPrefab(); }},
+        {"Archetype::Capacity", NoHandle | OfAnotherWorld, [](Ctx& c) { return c.Archetype.Capacity() >= 1; }},
+        {"Archetype::Chunks", NoHandle | OfAnotherWorld, [](Ctx& c) { return !c.Archetype.Chunks().empty(); }},
+        {"Archetype::EntityCount", NoHandle | OfAnotherWorld, [](Ctx& c) { return c.Archetype.EntityCount() >= 1; }},
+        {"Archetype::Info", NoHandle | OfAnotherWorld,
+         [](Ctx& c) {
+             // Also the column of a type it lacks, which is none.
+             const bool own = c.Archetype.Info(c.Archetype.ColumnOf(TypeIdOf<Health>())).Id == TypeIdOf<Health>();
+             try {
+                 (void)c.Archetype.Info(c.Archetype.ColumnOf(TypeIdOf<Item>()));
+                 return false;
+             } catch (const EntityException&) {
+                 return own;
+             }
+         }},
+        {"Archetype::OwnerWorld", NoHandle | OfAnotherWorld,
+         [](Ctx& c) { return (c.Archetype.OwnerWorld() == &c.World) == c.Own; }},
+
         // CommandBuffer: commands naming the misuse's handles, played back into the live world.
         {"CommandBuffer::CreateEntity", Every,
          [](Ctx& c) {
@@ -494,8 +761,10 @@ const std::vector<Row>& Rows() {
 }
 
 // The public member functions of a class as its header declares them: the names of the declarations at the class's
-// own level after a `public:`, less the destructor and deleted members.
-std::set<std::string> PublicMembers(const std::string& header, const std::string& name) {
+// own level after a `public:`, less the destructor and deleted members. For a base that game code derives from, also
+// what it gives its subclasses to call: the protected members that are not virtual (those it overrides, and the world
+// calls).
+std::set<std::string> PublicMembers(const std::string& header, const std::string& name, bool derived = false) {
     std::string text;
     {
         std::istringstream lines(header);
@@ -513,9 +782,11 @@ std::set<std::string> PublicMembers(const std::string& header, const std::string
                                                    "alignas",  "static_assert", "sizeof"};
     std::set<std::string> members;
     bool isPublic = false;
+    bool isProtected = false;
     std::string statement;
     const auto finish = [&] {
-        if (isPublic && statement.find("= delete") == std::string::npos) {
+        const bool reached = isPublic || (isProtected && statement.find("virtual") == std::string::npos);
+        if (reached && statement.find("= delete") == std::string::npos) {
             for (const Base::RegexMatch& match : call.Matches(statement)) {
                 const std::string& found = match.Group(1).Text;
                 if (!keywords.contains(found)) {
@@ -550,6 +821,7 @@ std::set<std::string> PublicMembers(const std::string& header, const std::string
             std::erase_if(label, [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
             if (label == "public" || label == "private" || label == "protected") {
                 isPublic = label == "public";
+                isProtected = derived && label == "protected";
                 statement.clear();
                 continue;
             }
@@ -565,17 +837,44 @@ std::string Read(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// Every class that the world's headers define, found by walking them so that one a later change adds must be swept or
+// said to be left out, with why.
 TEST(WorldMisuse, EveryPublicCallOfTheWorldHasARowOfTheSweep) {
-    const std::filesystem::path folder = Testing::SourceDir() / "src/platform/entities";
-    const std::string world = Read(folder / "World.h");
-    const std::string buffer = Read(folder / "CommandBuffer.h");
+    // Bases that game code derives from, whose protected members it calls too.
+    const std::set<std::string> derived = {"SystemBase"};
+    const std::map<std::string, std::string> leftOut = {
+        {"BlobRef", "a shared read-only value that components hold, of no world, job or handle"},
+        {"EntityRemap", "made by an instantiation for the components it copies, and handed to them alone"},
+        {"ICustomBootstrap", "the program implements it and the engine calls it once, as it starts"},
+        {"RunningJob", "the job pool's own, which marks the job a thread runs"},
+        {"EntitiesGraphicsSystem", "a system of the engine's own, set up as the default world is made"},
+        {"LocalToWorldSystem", "a system of the engine's own, set up as the default world is made"},
+    };
+    static const Base::Regex definition(R"(^class (\w+)\b[^;]*\{)");
     std::set<std::string> declared;
-    for (const auto& [header, name] : {std::pair{&world, "World"}, std::pair{&world, "EntityQuery"},
-                                       std::pair{&world, "ComponentLookup"}, std::pair{&buffer, "CommandBuffer"}}) {
-        const std::set<std::string> members = PublicMembers(*header, name);
-        EXPECT_GE(members.size(), 5u) << "the reading of " << name << "'s declarations found almost nothing";
-        declared.insert(members.begin(), members.end());
+    int swept = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(Testing::SourceDir() / "src/platform/entities")) {
+        if (entry.path().extension() != ".h") {
+            continue;
+        }
+        const std::string header = Read(entry.path());
+        std::istringstream lines(header);
+        for (std::string line; std::getline(lines, line);) {
+            const std::optional<Base::RegexMatch> match = definition.Match(line);
+            if (!match) {
+                continue;
+            }
+            const std::string name = match->Group(1).Text;
+            if (leftOut.contains(name)) {
+                continue;
+            }
+            ++swept;
+            const std::set<std::string> members = PublicMembers(header, name, derived.contains(name));
+            EXPECT_GE(members.size(), 4u) << "the reading of " << name << "'s declarations found almost nothing";
+            declared.insert(members.begin(), members.end());
+        }
     }
+    EXPECT_GE(swept, 11) << "the walk of the headers found too few classes";
     std::set<std::string> rows;
     for (const Row& row : Rows()) {
         EXPECT_TRUE(rows.insert(row.Member).second) << row.Member << " has two rows";
@@ -661,7 +960,12 @@ std::string RunCase(const Row& row, unsigned misuse) {
                 elsewhere.reset();
             }
         } else if (misuse == ThreadPlaceholder) {
-            std::thread([&] { entity = buffer.CreateEntity(*main.Archetype); }).join();
+            // And a job scheduled and waited for there.
+            std::thread([&] {
+                entity = buffer.CreateEntity(*main.Archetype);
+                job = JobScheduler::Schedule(2, [](int32_t) noexcept {}, std::span(&main.Job, 1));
+                job.Complete();
+            }).join();
             live = false;
         }
         const bool placeholder = misuse == ThreadPlaceholder;
@@ -681,7 +985,8 @@ std::string RunCase(const Row& row, unsigned misuse) {
               !elsewhere && misuse != AfterWorldEnded,
               placeholder ? 1 : 0,
               live || placeholder,
-              false};
+              false,
+              misuse != OfAnotherWorld};
         if (misuse == FromJob) {
             std::atomic<bool> ran{false};
             main.Query
