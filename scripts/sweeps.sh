@@ -50,12 +50,21 @@ outside_caches() {
         sort)
 }
 
-# flip <file>: turns over every bit of 8 bytes at a place chosen by the seed.
+# case_number <case>: a number that the seed and the case's name choose, the same on every run and whichever cases came
+# before it, so that a case repeated alone with its seed does the same damage. RANDOM would not do: each subshell that
+# a command substitution makes draws its own.
+case_number() {
+    local sum
+    sum=$(printf '%s:%s' "$seed" "$1" | cksum)
+    echo "${sum%% *}"
+}
+
+# flip <file> <case>: turns over every bit of 8 bytes at a place that the seed and the case choose.
 flip() {
     local size at
     size=$(stat -c %s "$1")
     ((size > 0)) || return 0
-    at=$((RANDOM % size))
+    at=$(($(case_number "$2") % size))
     head -c $((size - at < 8 ? size - at : 8)) < <(tail -c +$((at + 1)) "$1") | od -An -v -tu1 |
         tr -s ' ' '\n' | grep . | while read -r byte; do printf '\\%03o' $((255 - byte)); done >"$work/flipped"
     # shellcheck disable=SC2059 # the bytes are escapes
@@ -72,7 +81,7 @@ damage_entry() {
     empty) truncate -s 0 "$target" ;;
     zeroed) head -c "$(stat -c %s "$target")" /dev/zero | dd of="$target" conv=notrunc status=none ;;
     halved) truncate -s $(($(stat -c %s "$target") / 2)) "$target" ;;
-    flipped) flip "$target" ;;
+    flipped) flip "$target" "$1:$2" ;;
     folder) rm -f "$target" && mkdir -p "$target/inside" && echo kept >"$target/inside/note" ;;
     file) rm -rf "$target" && echo "not a folder" >"$target" ;;
     link)
