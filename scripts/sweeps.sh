@@ -50,12 +50,21 @@ outside_caches() {
         sort)
 }
 
-# flip <file>: turns over every bit of 8 bytes at a place chosen by the seed.
+# case_number <case>: a number that the seed and the case's name choose, the same on every run and whichever cases came
+# before it, so that a case repeated alone with its seed does the same damage. RANDOM would not do: each subshell that
+# a command substitution makes draws its own.
+case_number() {
+    local sum
+    sum=$(printf '%s:%s' "$seed" "$1" | cksum)
+    echo "${sum%% *}"
+}
+
+# flip <file> <case>: turns over every bit of 8 bytes at a place that the seed and the case choose.
 flip() {
     local size at
     size=$(stat -c %s "$1")
     ((size > 0)) || return 0
-    at=$((RANDOM % size))
+    at=$(($(case_number "$2") % size))
     head -c $((size - at < 8 ? size - at : 8)) < <(tail -c +$((at + 1)) "$1") | od -An -v -tu1 |
         tr -s ' ' '\n' | grep . | while read -r byte; do printf '\\%03o' $((255 - byte)); done >"$work/flipped"
     # shellcheck disable=SC2059 # the bytes are escapes
@@ -72,7 +81,7 @@ damage_entry() {
     empty) truncate -s 0 "$target" ;;
     zeroed) head -c "$(stat -c %s "$target")" /dev/zero | dd of="$target" conv=notrunc status=none ;;
     halved) truncate -s $(($(stat -c %s "$target") / 2)) "$target" ;;
-    flipped) flip "$target" ;;
+    flipped) flip "$target" "$1:$2" ;;
     folder) rm -f "$target" && mkdir -p "$target/inside" && echo kept >"$target/inside/note" ;;
     file) rm -rf "$target" && echo "not a folder" >"$target" ;;
     link)
@@ -250,34 +259,69 @@ sdk_day_sweep() {
 # What the client says as it stops at the out-of-space box.
 out_of_space='The disk is full'
 
-# give_space_again <faults log> <at>: makes the cue that ends a full disk once the faults' log says that the at-th
-# operation was refused. Ended by the caller with the boot.
-give_space_again() {
-    until grep -q "^$2 " "$1" 2>/dev/null; do
-        sleep 0.05
+# The place of the second button of the sample's boxes, its retry, on the client's screen at its default size.
+retry_button="860 492"
+
+# boot_told_of_space <log>: boots as boot does, with the disk full from the at-th operation on, and the player at the
+# screen: once the client logs its out-of-space box, the disk has space again and the player taps the box's retry.
+# That boot must then reach the first state ("ready" joins <log>.out, as a boot that quits when ready prints it) or stop
+# at a box ("the boot stopped" joins <log>.err, with the reason); retried says whether the box was retried.
+boot_told_of_space() {
+    local status=0 taps=$work/taps fd stop stops=0 reason ended=
+    retried=0
+    rm -f "$taps"
+    mkfifo "$taps"
+    exec {fd}<>"$taps"
+    setpriv --pdeathsig KILL timeout -s KILL "$limit" setpriv --pdeathsig KILL "${client_user[@]}" \
+        "$bin/kvn-client" "${client_options[@]}" --input "$taps" >"$1.out" 2>"$1.err" &
+    client=$!
+    while kill -0 "$client" 2>/dev/null; do
+        if grep -q '\[Sample\] Home: ' "$1.out" "$1.err"; then
+            ended=ready
+            break
+        fi
+        stop=$(grep -c '\[Boot\] .* Stopped: ' "$1.err" || true)
+        if ((stop > stops)); then
+            stops=$stop
+            reason=$(grep '\[Boot\] .* Stopped: ' "$1.err" | tail -n 1 | sed 's/.* Stopped: //')
+            if ((retried)) || ! grep -qi "$out_of_space" <<<"$reason"; then
+                ended="kvn-client: the boot stopped. $reason"
+                break
+            fi
+            retried=1
+            : >"$work/space-again"
+            printf 'frames 10\ntap %s\n' "$retry_button" >&"$fd"
+        fi
+        sleep 0.1
     done
-    : >"$work/space-again"
+    kill -TERM "$client" 2>/dev/null || true
+    wait "$client" 2>/dev/null || status=$?
+    client=
+    exec {fd}>&-
+    rm -f "$taps"
+    # A boot that reached the first state or a box and was then ended has done what was asked of it.
+    case $ended in
+    ready) echo ready >>"$1.out" ;;
+    ?*) echo "$ended" >>"$1.err" ;;
+    *) return "$status" ;;
+    esac
 }
 
 # faulted_boot <log> <at> <mode> [error] [match]: one boot from an empty data folder with the write faults preloaded; the
 # status says how it ended. With a match (an expression kind_pattern made) only the operations of that kind count. The
-# faults' own log is <log>.faults. A disk full from the at-th operation on has space again as soon as that operation was
-# refused, while the client still runs.
+# faults' own log is <log>.faults. A disk full from the at-th operation on ("until") stays full until the player is
+# told, whatever the machine's pace: then it has space again and the box's retry must go on.
 faulted_boot() {
-    local status=0 giver=
+    local status=0
     rm -f "$1.faults" "$work/space-again"
-    if [[ $3 == until ]]; then
-        give_space_again "$1.faults" "$2" &
-        giver=$!
-    fi
     export LD_PRELOAD=$out/lib/libkvn_write_faults.so KVN_FAULT_ROOT=$player KVN_FAULT_AT=$2 KVN_FAULT_MODE=$3 \
         KVN_FAULT_ERROR=${4:-ENOSPC} KVN_FAULT_LOG=$1.faults KVN_FAULT_CUE=$work/space-again KVN_FAULT_MATCH=${5:-}
-    boot "$1" || status=$?
-    unset LD_PRELOAD KVN_FAULT_ROOT KVN_FAULT_AT KVN_FAULT_MODE KVN_FAULT_ERROR KVN_FAULT_LOG KVN_FAULT_CUE KVN_FAULT_MATCH
-    if [[ -n $giver ]]; then
-        kill "$giver" 2>/dev/null || true
-        wait "$giver" 2>/dev/null || true
+    if [[ $3 == until ]]; then
+        boot_told_of_space "$1" || status=$?
+    else
+        boot "$1" || status=$?
     fi
+    unset LD_PRELOAD KVN_FAULT_ROOT KVN_FAULT_AT KVN_FAULT_MODE KVN_FAULT_ERROR KVN_FAULT_LOG KVN_FAULT_CUE KVN_FAULT_MATCH
     return "$status"
 }
 
@@ -329,7 +373,7 @@ kind_pattern() {
 # sweep_writes_case <kind#m> <mode> <error> <n>: one case, the m-th operation of that kind; prints what it met (or none),
 # the outcome and, after a tab, the invariant it broke if any.
 sweep_writes_case() {
-    local at=${1##*#} mode=$2 error=$3 log=$logs/sweep-writes-$4 status=0 outcome= broken= met kept
+    local at=${1##*#} mode=$2 error=$3 log=$logs/sweep-writes-$4 status=0 outcome= broken= met kept retried=0
     rm -rf "$player"
     faulted_boot "$log" "$at" "$mode" "$error" "$(kind_pattern "${1%#*}")" || status=$?
     met=$(awk -v at="$at" '$1 == at { print $2 " " $3; exit }' "$log.faults" 2>/dev/null)
@@ -347,6 +391,8 @@ sweep_writes_case() {
         outcome=failed broken="the boot hung for ${limit}s"
     elif grep -qx ready "$log.out"; then
         outcome="first state"
+    elif ((retried)) && grep -q "the boot stopped" "$log.err"; then
+        outcome=failed broken="the out-of-space box's retry, with space again, stopped: $(last_words "$log.err")"
     elif grep -q "the boot stopped" "$log.err"; then
         outcome="box: $(grep -m1 -o 'the boot stopped.*' "$log.err" | cut -c18-80)"
         if [[ $error == ENOSPC ]] && ! grep "the boot stopped" "$log.err" | grep -qi "$out_of_space"; then
@@ -360,9 +406,10 @@ sweep_writes_case() {
         outcome=failed broken="no first state and no box: $(last_words "$log.err")"
     fi
     # A refused write is tried again until it lands, once there is space: what a day without a fault keeps is there,
-    # but for the files of a folder that was never made, which the next start must make.
+    # but for the files of a folder that was never made, which the next start must make. A disk that stayed full
+    # because the player was never told had no space in this boot: the next start must land them.
     local lacking= lost=
-    if [[ -z $broken && $outcome == "first state" && $mode != kill ]]; then
+    if [[ -z $broken && $outcome == "first state" && ($mode == once || $retried == 1) ]]; then
         IFS=$'\t' read -r lacking lost < <(unmade_folders "$(not_landed "$sound_files")")
         [[ -z $lost ]] || broken="a refused write never landed, though there was space again: $lost"
     fi
@@ -380,6 +427,7 @@ sweep_writes_case() {
         fi
     fi
     [[ -z $broken ]] || outcome=failed
+    ((!retried)) || [[ -n $broken ]] || outcome="the out-of-space box, then its retry: $outcome"
     [[ -n $broken ]] || rm -f "$log".* "$log"-again.*
     printf '%s\t%s\t%s\n' "$met" "$outcome" "$broken"
 }

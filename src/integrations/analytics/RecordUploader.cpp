@@ -5,6 +5,7 @@
 #include "base/ScopeExit.h"
 #include "base/TypeName.h"
 #include "base/io/File.h"
+#include "base/io/KeptFile.h"
 #include "base/io/Stream.h"
 #include "base/text/Parse.h"
 #include "base/text/Strings.h"
@@ -16,6 +17,7 @@
 #include "net/proto/CodedOutputStream.h"
 #include "net/proto/PType.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/KeptWrites.h"
 #include "platform/engine/Preferences.h"
 
 #include <algorithm>
@@ -83,15 +85,21 @@ void RecordUploader::KeepUnanswered() {
     }
     const std::lock_guard lock(m_UnansweredLock);
     for (auto& [upload, keptAs] : m_Unanswered) {
-        if (!keptAs.empty()) {
-            continue;
-        }
-        try {
-            keptAs = WriteFile(*upload);
-        } catch (...) {
-            D::Error("[{0}Analytics] cannot cache the record {1}, dropped: {2}", m_Label, upload->Key, CaughtMessage());
+        if (keptAs.empty()) {
+            keptAs = KeepAtQuit(*upload);
         }
     }
+}
+
+std::string RecordUploader::KeepAtQuit(const Upload& upload) {
+    const std::string name = FileNameOf(upload);
+    const std::string path = PathOf(name);
+    std::string why;
+    if (!Base::File::Exists(path) && !Engine::KeptWrites::WriteOrHold(path, Encode(*upload.Message), &why)) {
+        D::Error("[{0}Analytics] cannot cache the record {1}, its file is written once the disk has room: {2}", m_Label,
+                 upload.Key, why);
+    }
+    return name;
 }
 
 void RecordUploader::Trace(std::string key, std::string parameter, MessagePtr message) {
@@ -249,27 +257,31 @@ void RecordUploader::KeepForRetry(const Upload& upload) {
         Hold(upload.FileName, Generations);
         return;
     }
+    if (m_Quit) {
+        MakeRoom();
+        Hold(KeepAtQuit(upload), upload.Attempt);
+        return;
+    }
     try {
         MakeRoom();
         Hold(WriteFile(upload), upload.Attempt);
     } catch (...) {
         // A disk that refuses the file (full, or something in the folder's way) loses nothing while the process runs:
-        // the record waits in memory, is sent again in its turn, and the quit tries its file once more.
-        if (m_Quit) {
-            D::Error("[{0}Analytics] cannot cache the record {1}, dropped: {2}", m_Label, upload.Key, CaughtMessage());
-            return;
-        }
+        // the record waits in memory, is sent again in its turn, and the quit keeps its file.
         D::Error("[{0}Analytics] cannot cache the record {1}, it waits in memory: {2}", m_Label, upload.Key,
                  CaughtMessage());
         m_Queue.push_back(upload);
     }
 }
 
+std::string RecordUploader::FileNameOf(const Upload& upload) const {
+    return !upload.FileName.empty() ? upload.FileName
+                                    : Base::Format("{0}{1};{2};{3};{4}.bin", m_Prefix, upload.Id, upload.Key,
+                                                   upload.Parameter, TypeNameOf(*upload.Message));
+}
+
 std::string RecordUploader::WriteFile(const Upload& upload) {
-    std::string name = !upload.FileName.empty()
-                           ? upload.FileName
-                           : Base::Format("{0}{1};{2};{3};{4}.bin", m_Prefix, upload.Id, upload.Key, upload.Parameter,
-                                          TypeNameOf(*upload.Message));
+    std::string name = FileNameOf(upload);
     if (!Base::File::Exists(PathOf(name))) {
         Base::Directory::Create(m_Folder);
         Base::File::WriteAtomic(PathOf(name), Encode(*upload.Message));
@@ -310,7 +322,8 @@ void RecordUploader::Hold(const std::string& fileName, size_t generation) {
 
 bool RecordUploader::DeleteFile(const std::string& fileName) const {
     try {
-        Base::File::Delete(PathOf(fileName));
+        // A write of it that the quit held goes too, or a record that was delivered would be sent again.
+        Base::KeptFile::Delete(PathOf(fileName));
         return true;
     } catch (const Base::IOException& error) {
         D::Error("[{0}Analytics] cannot delete a cached record: {1}", m_Label, error.Message());

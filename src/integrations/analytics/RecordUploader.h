@@ -87,8 +87,13 @@ private:
     std::string TakeUnanswered(const Upload& upload);
     void PutCached(const std::string& fileName, size_t attempt);
     void KeepForRetry(const Upload& upload);
+    /// The name of the record's file, its own or a new one.
+    [[nodiscard]] std::string FileNameOf(const Upload& upload) const;
     /// Writes the record's file unless it exists; returns its name.
     std::string WriteFile(const Upload& upload);
+    /// As WriteFile, for the quit, after which no retry of its own comes: a file that the disk refuses is held with the
+    /// application's other kept writes, which land once there is room, and is still the record's.
+    std::string KeepAtQuit(const Upload& upload);
     void MakeRoom();
     void EvictFiles(size_t limit);
     void Hold(const std::string& fileName, size_t generation);

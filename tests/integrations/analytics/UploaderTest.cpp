@@ -80,6 +80,12 @@ protected:
         EXPECT_THAT(Errors(), Not(Contains(HasSubstr("dropped"))));
     }
 
+    /// A start, as the next one after a quit: it sends what the cache holds until none is left.
+    static void SendTheCache() {
+        KinesisAnalytics::Init(false);
+        EXPECT_TRUE(TickUntil([] { return Files().empty(); }));
+    }
+
     std::vector<int64_t> DeliveredSids() const {
         std::vector<int64_t> sids;
         for (const UserClick& click : Delivered<UserClick>("pb_user_click")) {
@@ -195,22 +201,33 @@ TEST_F(Uploader, ARecordTracedDuringTheQuitWaitsOnDiskAndIsSentOnceByTheNextStar
     EXPECT_THAT(Files(), IsEmpty());
 }
 
-/// A cache that cannot be written at the quit, as on a full disk, loses what waited, but the quit still ends at once
-/// and names each record it dropped.
-TEST_F(Uploader, AQuitThatCannotWriteTheCacheEndsAndNamesEachRecordDropped) {
+/// A quit on a full disk loses nothing: each record's file is held with the other kept writes, the answers that still
+/// come drop theirs, the rest land once there is room, and the next start sends those, each record once in all.
+TEST_F(Uploader, AQuitOnAFullDiskHoldsEachFileUntilThereIsRoomAndTheNextStartSendsTheRestOnce) {
+    if (Testing::ProcessRole() == "restarted") {
+        SendTheCache();
+        EXPECT_THAT(DeliveredSids(), ElementsAre(4, 5));
+        return;
+    }
     Server().Inject(StreamRoute, {.Stall = true}, 3);
     KinesisAnalytics::Init(false);
     for (int sid = 1; sid <= 5; ++sid) {
         Trace(sid);
     }
     ASSERT_TRUE(Server().WaitForRequests(StreamRoute, 3));
-    std::filesystem::remove(Folder());
-    Base::File::WriteAtomic(Folder(), "in the way");
-    Engine::Application::Shutdown();
-    EXPECT_THAT(Errors(), Contains(HasSubstr("cannot cache the record")).Times(5));
-    // A quit process would be gone; this one's requests are only ended so that the test may end.
-    Server().Stop();
+    {
+        const Testing::NoSpace full;
+        Engine::Application::Shutdown();
+    }
+    EXPECT_THAT(Errors(), Contains(HasSubstr("its file is written once the disk has room")).Times(5));
+    EXPECT_THAT(Errors(), Not(Contains(HasSubstr("dropped"))));
+    EXPECT_THAT(Files(), IsEmpty());
+    Server().Release();
     ASSERT_TRUE(StepUntil([] { return !KinesisAnalytics::Sending(); }));
+    EXPECT_THAT(DeliveredSids(), ElementsAre(1, 2, 3));
+    ASSERT_TRUE(StepUntil([] { return Files().size() == 2; })) << testing::PrintToString(Files());
+    EXPECT_EQ(Testing::RunInNewProcess("restarted"), 0);
+    EXPECT_THAT(Files(), IsEmpty());
 }
 
 TEST_F(Uploader, ARefusedRecordIsSentFourTimesAndKeepsItsFile) {

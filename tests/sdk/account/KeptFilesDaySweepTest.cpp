@@ -616,7 +616,7 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
     }
     cases = ShardOf(std::move(cases));
 
-    std::mt19937 random(static_cast<uint32_t>(Testing::SoakNumber("KVN_SOAK_SEED", 1)));
+    const int seed = Testing::SoakNumber("KVN_SOAK_SEED", 1);
     std::cout << fmt::format("Kept files of the SDK's day: {} entries, {} cases\n", entries.size() + 1, cases.size());
     std::cout << fmt::format("{:<56} {:<10} {}\n", "entry", "damage", "outcome");
     int failed = 0;
@@ -627,6 +627,8 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
         restore();
         fs::remove_all(elsewhere);
         fs::create_directories(elsewhere);
+        // A case's damage is its own: "--case" repeats it byte for byte, alone or among the others.
+        std::mt19937 random = Testing::RandomOfCase(seed, test);
         Testing::Damage(path == "." ? data : data / path, HarmNamed(damage), random, elsewhere);
         const std::set<std::string> behind = FilesUnder(elsewhere);
         const std::vector<int> before = sent();

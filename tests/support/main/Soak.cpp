@@ -103,6 +103,16 @@ void Damage(const std::filesystem::path& file, Harm harm, std::mt19937& random,
     Base::File::WriteAtomic(file.string(), bytes);
 }
 
+std::mt19937 RandomOfCase(int seed, std::string_view name) {
+    // FNV-1a, whose value is the same in every build and on every platform, unlike std::hash's.
+    uint64_t hash = 14695981039346656037ULL;
+    for (const char each : std::to_string(seed) + ":" + std::string(name)) {
+        hash = (hash ^ static_cast<uint8_t>(each)) * 1099511628211ULL;
+    }
+    std::seed_seq sequence{static_cast<uint32_t>(hash), static_cast<uint32_t>(hash >> 32)};
+    return std::mt19937(sequence);
+}
+
 std::vector<Harm> HarmsToDo(std::mt19937& random) {
     const std::vector<Harm> all{Harm::Removed, Harm::Truncated, Harm::Zeroed, Harm::Flipped, Harm::Folder};
     const char* chosen = std::getenv("KVN_SOAK_HARMS");

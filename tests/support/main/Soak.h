@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Testing {
@@ -25,6 +26,10 @@ enum class Harm { Removed, Truncated, Zeroed, Flipped, Folder, Empty, Halved, Fi
 /// Removed.
 void Damage(const std::filesystem::path& file, Harm harm, std::mt19937& random,
             const std::filesystem::path& elsewhere = {});
+
+/// The random source for one case of a sweep, drawn from the seed and the case's own name alone: the same case
+/// damages the same bytes on every run with that seed, whichever cases came before it or were left out.
+[[nodiscard]] std::mt19937 RandomOfCase(int seed, std::string_view name);
 
 /// The harms a soak round does to each kept file: every one when KVN_SOAK_HARMS is "all", else one that `random`
 /// chooses.
