@@ -3,6 +3,10 @@
 #include "base/ScopeExit.h"
 #include "base/async/Routine.h"
 
+#include <atomic>
+#include <thread>
+#include <tuple>
+
 namespace Base {
 namespace {
 
@@ -104,6 +108,89 @@ TEST(Task, AFailureOnAWorkerReachesEachWaiterAndIsFreedAfterTheLastHasReadIt) {
             MainThread::Drain();
         }
         ASSERT_TRUE(std::ranges::all_of(heard, &Task<bool>::Result)) << round;
+    }
+}
+
+// Whether the main thread has read the failure and let go of it. Relaxed, so that the pool thread that waits for it
+// learns nothing of what the main thread did: the wait only puts what the pool thread does after it at the worst time.
+std::atomic<bool> s_FailureDropped;
+
+// Holds the pool thread, after it woke the main thread, until the main thread has dropped the failure.
+void HoldUntilTheFailureIsDropped() {
+    for (int turn = 0; turn < 10'000'000 && !s_FailureDropped.load(std::memory_order_relaxed); ++turn) {
+        std::this_thread::yield();
+    }
+}
+
+Task<> FailsOnAWorkerOnceLet(Task<> let) {
+    co_await SwitchToThreadPool();
+    co_await let;
+    throw FormatException("on a worker");
+}
+
+Task<> Awaits(Task<> task) {
+    co_await task;
+}
+
+// Awaits a task that nothing else on this side holds, so that only the failure is left here once it is thrown.
+Task<std::string> ReadsTheFailureOf(const std::function<Task<>()>& make) {
+    std::string message;
+    try {
+        co_await make();
+    } catch (const std::exception& error) {
+        message = error.what();
+    }
+    s_FailureDropped.store(true, std::memory_order_relaxed);
+    co_return message;
+}
+
+// A failure that ends on a pool thread and wakes a waiter on the main thread: the pool thread lets go of the failure,
+// and of every state that holds it, before the waiter wakes, so that it is freed only after the waiter has read and
+// dropped it; under TSan, with no report. The pool thread is held after the wake until the failure is dropped.
+TEST(Task, AFailureSetOnAWorkerIsNeverFreedThereAfterTheMainThreadReadIt) {
+    const std::vector<std::tuple<std::string_view, std::function<Task<>()>, std::string_view>> shapes = {
+        {"a task awaited through WhenAll",
+         [] {
+             const CompletionSource<> let;
+             const Task<> all = WhenAll(std::vector{FailsOnAWorkerOnceLet(let.GetTask())});
+             Task<> awaited = Awaits(all);
+             all.OnCompleted(&HoldUntilTheFailureIsDropped);
+             ThreadPool::Post([let] { let.TrySetResult(); });
+             return awaited;
+         },
+         "on a worker"},
+        {"a completion source set by a job",
+         [] {
+             const CompletionSource<> source;
+             ThreadPool::Post([source = source]() mutable {
+                 std::move(source).TrySetException(FormatException("set on a worker"));
+                 HoldUntilTheFailureIsDropped();
+             });
+             return source.GetTask();
+         },
+         "set on a worker"},
+        {"a waiter that holds the task, before the one on the main thread",
+         [] {
+             const CompletionSource<> let;
+             const Task<> failing = FailsOnAWorkerOnceLet(let.GetTask());
+             failing.OnCompleted([failing] { static_cast<void>(failing.Error()); });
+             Task<> awaited = Awaits(failing);
+             failing.OnCompleted(&HoldUntilTheFailureIsDropped);
+             ThreadPool::Post([let] { let.TrySetResult(); });
+             return awaited;
+         },
+         "on a worker"},
+    };
+    for (const auto& [shape, make, message] : shapes) {
+        for (int round = 0; round < 100; ++round) {
+            s_FailureDropped = false;
+            const Task<std::string> read = ReadsTheFailureOf(make);
+            while (!read.IsCompleted()) {
+                ASSERT_TRUE(MainThread::WaitForWork(std::chrono::seconds(30)));
+                MainThread::Drain();
+            }
+            ASSERT_EQ(read.Result(), message) << shape << ", round " << round;
+        }
     }
 }
 

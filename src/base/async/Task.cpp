@@ -55,10 +55,10 @@ std::vector<std::function<void()>> TaskState::Complete(std::exception_ptr error)
     return waiters;
 }
 
-void TaskState::Wake(const std::vector<std::function<void()>>& waiters) noexcept {
-    for (const auto& waiter : waiters) {
+void TaskState::Wake(std::vector<std::function<void()>> waiters) noexcept {
+    for (auto& waiter : waiters) {
         try {
-            waiter();
+            std::exchange(waiter, nullptr)();
         } catch (...) {
             ReportUnhandled(std::current_exception());
         }
@@ -101,11 +101,11 @@ void PromiseBase::End(std::coroutine_handle<> self) noexcept {
     std::shared_ptr<TaskState> state = std::move(m_State);
     std::exception_ptr error = std::move(m_Error);
     self.destroy();
-    const std::vector<std::function<void()>> waiters = state->Complete(std::move(error));
+    std::vector<std::function<void()>> waiters = state->Complete(std::move(error));
     // Let go before waking: a waiter on another thread may drop the last reference, and the state's failure with it,
     // once it has read the failure; what this thread still held must be gone by then, not after.
     state.reset();
-    TaskState::Wake(waiters);
+    TaskState::Wake(std::move(waiters));
 }
 
 void Await(std::shared_ptr<TaskState> state, Continuation waiter) {

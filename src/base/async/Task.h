@@ -41,7 +41,9 @@ public:
     /// Finish in two halves, for one who lets go of the state in between, so that its reference (and with it the
     /// failure's) is gone before any waiter runs and may drop the last one on another thread.
     [[nodiscard]] std::vector<std::function<void()>> Complete(std::exception_ptr error) noexcept;
-    static void Wake(const std::vector<std::function<void()>>& waiters) noexcept;
+    /// Runs each waiter in turn and destroys it before the next runs, so that what one holds (the task, say) is gone
+    /// before a later one wakes a waiting side on another thread.
+    static void Wake(std::vector<std::function<void()>> waiters) noexcept;
     /// Nothing can finish this task any more: drops its waiters.
     void Abandon() noexcept;
     /// Runs `next` when the task ends, at once if it has.
@@ -212,15 +214,52 @@ private:
 
 /// The producing side of a task that no coroutine backs. Copies share it; the first outcome wins. Any thread.
 /// Set on the main thread, it resumes its waiters before it returns.
+///
+/// A job or callback that holds a copy and sets it on another thread sets it as `std::move(source).TrySet...()`: the
+/// copy is let go before the waiters wake, where one kept until the job is destroyed would hold the failure on that
+/// thread after the waiting side may have read and dropped it. The source is empty then, and may not be used again.
 template <class T = void>
 class CompletionSource {
 public:
-    [[nodiscard]] Task<T> GetTask() const { return Task<T>(m_Producer->State); }
+    [[nodiscard]] Task<T> GetTask() const { return Task<T>(Require(m_Producer)->State); }
 
     template <class... Result>
-    bool TrySetResult(Result&&... result) const {
-        auto producer = m_Producer;
-        if (!producer->State->Claim()) {
+    bool TrySetResult(Result&&... result) const& {
+        return SetResult(m_Producer, std::forward<Result>(result)...);
+    }
+    template <class... Result>
+    bool TrySetResult(Result&&... result) && {
+        return SetResult(std::move(m_Producer), std::forward<Result>(result)...);
+    }
+
+    bool TrySetException(std::exception_ptr error) const& { return SetException(m_Producer, std::move(error)); }
+    bool TrySetException(std::exception_ptr error) && { return SetException(std::move(m_Producer), std::move(error)); }
+
+    template <std::derived_from<std::exception> E>
+    bool TrySetException(E error) const& {
+        return TrySetException(std::make_exception_ptr(std::move(error)));
+    }
+    template <std::derived_from<std::exception> E>
+    bool TrySetException(E error) && {
+        return std::move(*this).TrySetException(std::make_exception_ptr(std::move(error)));
+    }
+
+    bool TrySetCanceled() const& { return TrySetException(OperationCanceledException()); }
+    bool TrySetCanceled() && { return std::move(*this).TrySetException(OperationCanceledException()); }
+
+private:
+    struct Producer;
+
+    static const std::shared_ptr<Producer>& Require(const std::shared_ptr<Producer>& producer) {
+        if (!producer) {
+            throw InvalidOperationException("The completion source was moved from.");
+        }
+        return producer;
+    }
+
+    template <class... Result>
+    static bool SetResult(std::shared_ptr<Producer> producer, Result&&... result) {
+        if (!Require(producer)->State->Claim()) {
             return false;
         }
         producer->State->Result.emplace(std::forward<Result>(result)...);
@@ -228,31 +267,20 @@ public:
         return true;
     }
 
-    bool TrySetException(std::exception_ptr error) const {
-        auto producer = m_Producer;
-        if (!producer->State->Claim()) {
+    static bool SetException(std::shared_ptr<Producer> producer, std::exception_ptr error) {
+        if (!Require(producer)->State->Claim()) {
             return false;
         }
         End(std::move(producer), std::move(error));
         return true;
     }
 
-    template <std::derived_from<std::exception> E>
-    bool TrySetException(E error) const {
-        return TrySetException(std::make_exception_ptr(std::move(error)));
-    }
-
-    bool TrySetCanceled() const { return TrySetException(OperationCanceledException()); }
-
-private:
-    struct Producer;
-
     // Lets go of this call's reference before it wakes the waiters: a waiter may drop the source, and with it the last
     // other reference, once it has read the outcome; what this thread held must be gone by then, not freed after.
     static void End(std::shared_ptr<Producer> producer, std::exception_ptr error) noexcept {
-        const std::vector<std::function<void()>> waiters = producer->State->Complete(std::move(error));
+        std::vector<std::function<void()>> waiters = producer->State->Complete(std::move(error));
         producer.reset();
-        Detail::TaskState::Wake(waiters);
+        Detail::TaskState::Wake(std::move(waiters));
     }
 
     struct Producer {
@@ -293,11 +321,13 @@ Task<> WhenAll(const std::vector<Task<T>>& tasks) {
     const CompletionSource<> all;
     const auto remaining = std::make_shared<std::atomic<size_t>>(tasks.size());
     for (const Task<T>& task : tasks) {
-        task.OnCompleted([all, remaining, task] {
-            if (const std::exception_ptr error = task.Error()) {
-                all.TrySetException(error);
+        // Runs on the thread that ends the task and is destroyed there after the wake: it takes out the task, the
+        // failure and the source it holds, so that none of them is still held on that thread when the waiters wake.
+        task.OnCompleted([all = all, remaining, task = task]() mutable {
+            if (std::exception_ptr error = Task<T>(std::move(task)).Error()) {
+                std::move(all).TrySetException(std::move(error));
             } else if (--*remaining == 0) {
-                all.TrySetResult();
+                std::move(all).TrySetResult();
             }
         });
     }
@@ -322,8 +352,9 @@ Task<T> ResultAfter(Task<> gate, Task<T> task, [[maybe_unused]] CancellationRegi
 template <class T>
 Task<T> WithCancellation(Task<T> task, const CancellationToken& cancel) {
     const CompletionSource<> first;
-    CancellationRegistration registration = cancel.Register([first] { first.TrySetCanceled(); });
-    task.OnCompleted([first] { first.TrySetResult(); });
+    CancellationRegistration registration =
+        cancel.Register([first = first]() mutable { std::move(first).TrySetCanceled(); });
+    task.OnCompleted([first = first]() mutable { std::move(first).TrySetResult(); });
     return Detail::ResultAfter(first.GetTask(), std::move(task), std::move(registration));
 }
 
