@@ -4,6 +4,7 @@
 #include "base/Immortal.h"
 #include "base/Value.h"
 #include "base/async/Threads.h"
+#include "base/codec/Compression.h"
 #include "base/io/BinaryReader.h"
 #include "base/io/BinaryWriter.h"
 #include "base/io/File.h"
@@ -67,6 +68,33 @@ std::string LastGoodPath(const std::string& path) {
     return path + ".last";
 }
 
+/// Ends the last good copy: a mark and the CRC-32 of the records before it, so that a damage within a text, which
+/// still decodes, is told from the records as they were written. The reader of the form stops at the end of the list,
+/// so the copy reads as the cache does.
+constexpr std::string_view SumMark = "SUM1";
+constexpr size_t SumLength = SumMark.size() + sizeof(uint32_t);
+
+void AppendSum(Base::Bytes& bytes) {
+    const uint32_t sum = Base::Crc32(bytes);
+    bytes.insert(bytes.end(), SumMark.begin(), SumMark.end());
+    for (size_t shift = 0; shift < 32; shift += 8) {
+        bytes.push_back(static_cast<uint8_t>(sum >> shift));
+    }
+}
+
+/// Whether a last good copy ends in the sum of the records before it: a copy that an earlier version wrote, or whose
+/// records or sum were damaged since, does not.
+bool IsWhole(Base::ByteView bytes) {
+    if (bytes.size() < SumLength || Base::AsText(bytes.subspan(bytes.size() - SumLength, SumMark.size())) != SumMark) {
+        return false;
+    }
+    uint32_t sum = 0;
+    for (size_t index = 0; index < sizeof(uint32_t); ++index) {
+        sum |= static_cast<uint32_t>(bytes[bytes.size() - sizeof(uint32_t) + index]) << (8 * index);
+    }
+    return Base::Crc32(bytes.first(bytes.size() - SumLength)) == sum;
+}
+
 /// A cache's records are to be written: the writer encodes them as they are when it comes to them.
 struct LatestRecords {};
 /// What waits to be written, if anything: a cache's records or a text.
@@ -111,6 +139,8 @@ struct FileEntry {
     /// The records' stored form, kept between writes so that each rewrite encodes into memory already there; only the
     /// entry's one running writer touches it.
     Base::Bytes Encoded;
+    /// The same with its sum, the last good copy's form.
+    Base::Bytes Summed;
 };
 
 struct Registry {
@@ -185,7 +215,9 @@ void RunWriter(const std::shared_ptr<FileEntry>& entry) {
             if (std::holds_alternative<LatestRecords>(content)) {
                 // The copy first, so that whichever of the two a crash or a damage spoils, the other holds the
                 // records as they were before this write or as they are after it.
-                Base::KeptFile::Write(LastGoodPath(entry->Path), bytes);
+                entry->Summed.assign(bytes.begin(), bytes.end());
+                AppendSum(entry->Summed);
+                Base::KeptFile::Write(LastGoodPath(entry->Path), entry->Summed);
             }
             Base::KeptFile::Write(entry->Path, bytes);
         } catch (const std::exception& error) {
@@ -287,10 +319,13 @@ void Schedule(const std::shared_ptr<FileEntry>& entry, Content content, std::str
 /// The records a file holds; nothing when it is missing, cannot be decoded (which is logged as a warning) or holds no
 /// list of records.
 /// A folder in its place is set aside, and a file whose owner lost the right to read it is given it back.
-std::optional<PaymentRecords> RecordsIn(const std::string& path) {
+std::optional<PaymentRecords> RecordsIn(const std::string& path, bool* whole = nullptr) {
     const std::optional<Base::Bytes> bytes = Base::KeptFile::Read(path);
     if (!bytes) {
         return std::nullopt;
+    }
+    if (whole) {
+        *whole = IsWhole(*bytes);
     }
     try {
         return PayFiles::DecodeRecords(*bytes);
@@ -305,14 +340,16 @@ void LoadRecords(FileEntry& entry) {
     if (entry.Loaded) {
         return;
     }
-    // A cache may hold the only trace of a purchase the store has already consumed, so its last good copy is read too:
-    // in the cache's stead when the cache is missing or spoilt. Where both decode and differ, a crash came between the
-    // two writes, or a damage changed the texts of one: every record of either is kept, as sending a record again is
-    // answered as a repeat, while one dropped is a purchase lost.
+    // A cache may hold the only trace of a purchase the store has already consumed, so its last good copy is read too.
+    // The copy is written first, so a whole one holds the records as the last write that was tried left them, the
+    // cache's own or newer (a crash came between the two writes): it is read in the cache's stead. One that is not
+    // whole may have a text changed within it that still decodes, which would bring back a record that no grant ever
+    // removes: it is read only where the cache itself is missing or spoilt.
     std::optional<PaymentRecords> records = RecordsIn(entry.Path);
     std::optional<PaymentRecords> copy;
+    bool whole = false;
     try {
-        copy = RecordsIn(LastGoodPath(entry.Path));
+        copy = RecordsIn(LastGoodPath(entry.Path), &whole);
     } catch (const Base::IOException& error) {
         if (!records) {
             throw;
@@ -325,16 +362,12 @@ void LoadRecords(FileEntry& entry) {
             NYX_WARNING("[{0}] is read from its last good copy, {1} records.", entry.Path,
                         static_cast<int64_t>(records->size()));
         }
+    } else if (copy && *copy != *records && !whole) {
+        NYX_WARNING("[{0}] differs from its last good copy, which is not whole and not read.", entry.Path);
     } else if (copy && *copy != *records) {
-        size_t added = 0;
-        for (PaymentRecord& record : *copy) {
-            if (std::ranges::find(*records, record) == records->end()) {
-                records->push_back(std::move(record));
-                ++added;
-            }
-        }
-        NYX_WARNING("[{0}] differs from its last good copy, which adds {1} records.", entry.Path,
-                    static_cast<int64_t>(added));
+        NYX_WARNING("[{0}] differs from its last good copy, which is read in its stead, {1} records.", entry.Path,
+                    static_cast<int64_t>(copy->size()));
+        records = std::move(copy);
     }
     entry.Records = std::move(records);
     entry.Loaded = true;

@@ -26,10 +26,11 @@ using PaymentRecords = std::vector<PaymentRecord>;
 /// file whose owner lost the right to read it is given it back. Writes of one file run one at a time, the newest last;
 /// a cache's records are encoded there too, as they stand when its write begins, under the file's lock. A write that
 /// fails (a full disk) is kept and tried again every two seconds, and at each payment heartbeat, until it lands or a
-/// newer change replaces it. Each cache has a last good copy beside it ("<path>.last"), written in the same form just
-/// before the cache itself, and read in its stead when the cache is missing or cannot be decoded: a purchase that the
-/// store has consumed has no other trace on the device. Where both decode and differ (a crash between the two writes,
-/// a damage within a text), the records of both are read. Nothing else may write these files.
+/// newer change replaces it. Each cache has a last good copy beside it ("<path>.last"), written in the same form with a
+/// checksum after it just before the cache itself: a purchase that the store has consumed has no other trace on the
+/// device. A copy whose checksum matches is read in the cache's stead (after a crash between the two writes it is the
+/// newer); one without a checksum that matches only when the cache is missing or cannot be decoded, since a damage
+/// within a text still decodes. Nothing else may write these files.
 class PayFiles {
 public:
     /// A change: edits the content and answers whether to write it. An absent content is a file that is missing, or
@@ -38,10 +39,9 @@ public:
     using RecordsChange = std::function<bool(std::optional<PaymentRecords>& records)>;
     using TextChange = std::function<bool(std::optional<std::string>& text)>;
 
-    /// A cache's records, with those of its last good copy, or from that copy alone when the file itself is missing or
-    /// spoilt. Nothing when each of the
-    /// two is missing, cannot be decoded (which is logged as a warning) or holds something other than a list of text
-    /// maps. A failure to read the disk throws IOException.
+    /// A cache's records, or those of its last good copy as told above. Nothing when each of the two is missing, cannot
+    /// be decoded (which is logged as a warning) or holds something other than a list of text maps. A failure to read
+    /// the disk throws IOException.
     [[nodiscard]] static std::optional<PaymentRecords> ReadRecords(const std::string& path);
     static void UpdateRecords(const std::string& path, const RecordsChange& change);
 

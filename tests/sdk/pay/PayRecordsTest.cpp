@@ -244,6 +244,41 @@ TEST_F(PayRecords, AKeptPaymentOutlastsEveryDamageOfItsCacheAndACrashBetweenItsT
     EXPECT_EQ(PayFiles::ReadRecords(CachePath()), PaymentRecords{Record("o2")});
 }
 
+TEST_F(PayRecords, AFlipWithinATextOfACacheOrItsCopyBringsBackNoRecordThatOutlastsTheGrant) {
+    const std::string orderId = "wallet-order-0001";
+    const struct {
+        const char* File;
+        const char* Text;
+    } places[] = {
+        {".last", "wallet-order-0001"}, {".last", "order_id"}, {".last", "tok-wallet"},
+        {"", "wallet-order-0001"},      {"", "order_id"},      {"", "tok-wallet"},
+    };
+    for (const char* cache : {"NYX_ALIPAY_PATH", "NYX_PAYPAL_PATH", "NYX_WECHAT_PATH", "NYX_WECHATH5_PATH"}) {
+        for (const auto& place : places) {
+            SCOPED_TRACE(std::string(cache) + place.File + " at " + place.Text);
+            const std::string path = Engine::Application::PersistentDataPath() + "/" + cache;
+            EXPECT_TRUE(SDKPayV3::SaveCompletePayment(path, Record(orderId)));
+            PayFiles::Flush();
+            // Every bit of eight bytes of the text turned over: the file still decodes, with another text.
+            const std::string damaged = path + place.File;
+            std::string bytes(Base::AsText(Base::File::ReadBytes(damaged)));
+            const size_t at = bytes.find(place.Text);
+            ASSERT_NE(at, std::string::npos);
+            for (size_t index = at; index < at + 8; ++index) {
+                bytes[index] = static_cast<char>(~bytes[index]);
+            }
+            Base::File::WriteAtomic(damaged, Base::AsBytes(bytes));
+            ForgetRun();
+            EXPECT_EQ(PayFiles::ReadRecords(path), PaymentRecords{Record(orderId)});
+            // The pay service grants it, and nothing is kept after.
+            EXPECT_EQ(PayFiles::RemoveRecord(path, orderId), PayFiles::Removal::Removed);
+            PayFiles::Flush();
+            ForgetRun();
+            EXPECT_EQ(PayFiles::ReadRecords(path), PaymentRecords{});
+        }
+    }
+}
+
 TEST_F(PayRecords, ACacheIsStoredInTheGraphFormWhateverTheLengthsOfItsTexts) {
     // The form built field by field: the mark, an empty class name, and the list of maps of texts.
     const auto graph = [](const PaymentRecords& records) {
