@@ -163,12 +163,19 @@ void HandleBuyItem(const std::optional<std::string>& data, const BuyItemInfoPtr&
     }
     channel->Buy(
         info, orderId,
-        [callBack, realProvider, orderId, provider = info->Provider](Code code, const std::string& message,
-                                                                     const Base::Value& result) {
+        [callBack, realProvider, orderId, provider = info->Provider,
+         asked = SessionTicket::Current()](Code code, const std::string& message, const Base::Value& result) {
             Collector().UploadKeyLogs(UploadLogUtil::SdkPayBuyItemCallback,
                                       Base::Format("ThirdChannelBuy code={0},msg={1},data={2} ", CodeName(code),
                                                    message, MaskSecrets(Base::ToText(result))),
                                       "rp=" + realProvider + ",orderID=" + orderId);
+            if (asked.Drops("the payment of a purchase")) {
+                // The game hears of no payment for a session that has gone, and the payment's state is reported for
+                // no character of the next one. A paid purchase stays kept by its channel, which sends it for its
+                // own order, and so to its own character, until the pay service grants it.
+                callBack(Code::IAS_ERROR_UNKNOWN_ERROR, SessionTicket::GoneMessage, {});
+                return;
+            }
             callBack(code, message, result);
             SDKPayV3::SendPayLog(code, realProvider, orderId, result);
             if (code != Code::IAS_SUCCESS) {

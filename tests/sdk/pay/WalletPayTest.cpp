@@ -18,8 +18,10 @@
 #include "platform/engine/web/WebRequest.h"
 #include "platform/java/Peer.h"
 #include "sdk/core/GlobalUtil.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/SDKSettings.h"
 #include "sdk/core/names/Names.h"
+#include "sdk/core/session/SessionTicket.h"
 #include "sdk/core/util/TextCodecs.h"
 #include "sdk/manager/V3SDKManager.h"
 #include "sdk/pay/PayFiles.h"
@@ -624,6 +626,32 @@ TEST_F(WechatWeb, APaidOrderWhoseStatusComesAfterANewerPaymentStartedPollingIsSt
         ASSERT_TRUE(StepUntil([&] { return Pay().Honoured(orderId) == 1; }, 120)) << i;
     }
     EXPECT_EQ(Polls(), 2u);
+}
+
+TEST_F(WechatWeb, APaymentAnsweredAfterItsSessionEndedTellsTheGameNothingPaidAndIsKeptForItsOwnOrder) {
+    Ready();
+    // The payment's state comes back after the player logged out.
+    Server().Inject("/pay2/wxpay/order", {.HoldAnswer = true});
+    auto heard = std::make_shared<std::optional<Heard>>();
+    AdvanceClock(1);
+    SDKPayV3::BuyItem(
+        Item("weixinh5"),
+        [heard](Code code, const std::string& message, const Base::Value&) { *heard = Heard{code, message, {}}; }, "",
+        "");
+    ASSERT_TRUE(StepUntil([&] { return Server().Holding("/pay2/wxpay/order") == 1; }, 120));
+    SDKContext::Instance().Logout();
+    Server().Release();
+    ASSERT_TRUE(StepUntil([&] { return heard->has_value(); }, 120));
+    EXPECT_EQ((*heard)->Result, Code::IAS_ERROR_UNKNOWN_ERROR);
+    EXPECT_EQ((*heard)->Message, SessionTicket::GoneMessage);
+    // Paid all the same: the device keeps it until the pay service grants its order, once.
+    const std::string orderId = LastOrder()["order_id"].AsText();
+    EXPECT_TRUE(StepUntil([&] { return Kept("NYX_WECHATH5_PATH") == 1 || Pay().Honoured(orderId) == 1; }, 120));
+    Connect();
+    ASSERT_EQ(Testing::AskOnce([](auto done) { SDKPayV3Proxy::P("weixinh5")->Init(done, {}); }).Result,
+              Code::IAS_SUCCESS);
+    ASSERT_TRUE(StepUntil([&] { return Kept("NYX_WECHATH5_PATH") == 0; }, 120));
+    EXPECT_EQ(Pay().Honoured(orderId), 1);
 }
 
 TEST_F(WechatWeb, APollEndsAtFiveBlankAnswersOrAtAStateThatIsNotSuccess) {

@@ -7,6 +7,8 @@
 #include "host/simulated/studio/GlobalChannel.h"
 #include "host/simulated/vendors/Push.h"
 #include "platform/engine/Preferences.h"
+#include "sdk/core/SDKContext.h"
+#include "sdk/core/session/SessionTicket.h"
 #include "sdk/services/push/PushChannels.h"
 #include "support/sdk/SdkServicesTest.h"
 
@@ -335,6 +337,37 @@ TEST_F(PushRegistration, RegisterAnswersTheServiceStatusAndItsError) {
     StepFor(0.2);
     SDKPush::RegisterPushTokenToSNS(args, nullptr);
     EXPECT_THAT(answers, SizeIs(3));
+}
+
+TEST_F(PushRegistration, AnUploadAnsweredAfterItsSessionEndedTellsNoSuccessAndRecordsNothing) {
+    EnableLogs();
+    Start();
+    constexpr const char* Route = "*/device/register/aws";
+    // The game's own upload, answered after a logout: its caller hears that the session went.
+    Server().Inject(Route, {.HoldAnswer = true});
+    std::vector<std::pair<ResultCode, std::string>> answers;
+    SDKPush::RegisterPushTokenToSNS(
+        std::make_shared<Push::DeviceRegisterSNSArgs>(
+            Push::DeviceRegisterSNSArgs{.DeviceType = "fcm", .DeviceToken = "t", .UserID = Character()}),
+        [&](ResultCode code, const std::string& msg, const Base::Value&) { answers.emplace_back(code, msg); });
+    ASSERT_TRUE(StepUntil([&] { return Server().Holding(Route) == 1; }, 60));
+    SDKContext::Instance().Logout();
+    Server().Release();
+    ASSERT_TRUE(StepUntil([&] { return !answers.empty(); }, 60));
+    EXPECT_EQ(answers.at(0), std::pair(ResultCode::Error, std::string(SessionTicket::GoneMessage)));
+
+    // The upload at a character's login, answered after the logout that follows it: nothing is kept of it, so that
+    // the next login of that character uploads its token again.
+    LogIn();
+    Server().Inject(Route, {.HoldAnswer = true});
+    SDKPush::PushAutoInit();
+    ASSERT_TRUE(StepUntil([&] { return Server().Holding(Route) == 1; }, 60));
+    SDKContext::Instance().Logout();
+    Server().Release();
+    ASSERT_TRUE(StepUntil([] { return Logged("the upload of the push token answered after the session"); }, 60));
+    Settle();
+    EXPECT_EQ(Engine::Preferences::GetString(SDKPush::UploadedTokenKey), "");
+    EXPECT_THAT(answers, SizeIs(1));
 }
 
 TEST_F(PushRegistration, TheBlockListOfMessageTagsRoundTrips) {

@@ -21,6 +21,7 @@
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/runtime/RunState.h"
 #include "sdk/core/runtime/TimerManager.h"
+#include "sdk/core/session/SessionTicket.h"
 #include "sdk/device/channel/GlobalSDK.h"
 
 #include <atomic>
@@ -126,11 +127,16 @@ void SaveUploaded(const std::string& characterId, const std::string& token, int6
 void StartUpload(const DeviceRegisterSNSArgsPtr& args, const std::string& characterId, const std::string& token,
                  int64_t minutes) {
     NYX_LOG("To register push token.Start");
-    Push::InitCallBack saver = [characterId, token, minutes](ResultCode code, const std::string&, const Base::Value&) {
-        if (code == ResultCode::OK) {
-            SaveUploaded(characterId, token, minutes);
-        }
-    };
+    // An upload answered after its session has gone records nothing, whichever code sent it: the record would spare
+    // the next login of that character an upload that no session in force asked for.
+    Push::InitCallBack saver = WhileSessionLasts(
+        "the upload of the push token",
+        [characterId, token, minutes](ResultCode code, const std::string&, const Base::Value&) {
+            if (code == ResultCode::OK) {
+                SaveUploaded(characterId, token, minutes);
+            }
+        },
+        [] {});
     const std::shared_ptr<ISDKPushHotUpdate> hotUpdate = SDKPush::Instance().HotUpdate;
     if (NyxSwitch::GetSwitch("enable_hotupdate", false) && hotUpdate) {
         NYX_LOG("To register push token form HotUpdate");
@@ -596,37 +602,46 @@ void SDKPush::RegisterPushTokenToSNS(const DeviceRegisterSNSArgsPtr& args, InitC
     const std::string tail =
         "character=" + sent.UserID + " language=" + sent.Language + " DeviceToken==" + sent.DeviceToken;
     Report("RegisterPushTokenToSNS", "SDKPush start RegisterPushTokenToSNS. " + tail, sent.DeviceType);
+    // The token was sent for the character of the session in force: once that session has gone, its caller hears a
+    // failure, and the game no success for a character no longer in play.
+    const auto gone = [callBack] {
+        AnswerIfAny(callBack, ResultCode::Error, SessionTicket::GoneMessage, Base::Value());
+    };
     SDKCore::NYXCharacterRequest(
         Server::Message, RegisterPath, SDKCore::Method::Post, std::move(param),
-        [callBack, tail, type = sent.DeviceType](bool success, const std::string& message,
-                                                 const std::optional<std::string>& content) {
-            NYX_LOG("success = {0} message = {1} data = {2}", success, message, TextOf(content));
-            if (!content) {
-                NYX_LOG("Error register PushTokenToSNS while content response null. {0} {1}", success, message);
-                AnswerIfAny(callBack, ResultCode::Error, "Content response null.", Base::Value());
+        WhileSessionLasts(
+            "the upload of the push token",
+            [callBack, tail, type = sent.DeviceType](bool success, const std::string& message,
+                                                     const std::optional<std::string>& content) {
+                NYX_LOG("success = {0} message = {1} data = {2}", success, message, TextOf(content));
+                if (!content) {
+                    NYX_LOG("Error register PushTokenToSNS while content response null. {0} {1}", success, message);
+                    AnswerIfAny(callBack, ResultCode::Error, "Content response null.", Base::Value());
+                    Report("RegisterPushTokenToSNS",
+                           "Fail RegisterPushTokenToSNS while response content null. success=" +
+                               std::string(success ? "True" : "False") + " message=" + message + " " + tail,
+                           type);
+                    return;
+                }
+                NYX_LOG("RegisterPushTokenToSNS content " + *content);
+                const auto reply = CommonUtil::String2dict(*content);
+                const Base::Value* status = reply ? reply->Find("status") : nullptr;
+                const std::string statusText = status ? TextOf(*status) : std::string();
+                NYX_LOG("RegisterPushTokenToSNS status = : " + statusText);
+                if (success && statusText == "True") {
+                    return AnswerIfAny(callBack, ResultCode::OK, "success", Base::Value());
+                }
+                NYX_LOG("RegisterPushTokenToSNS : " + message);
+                const Base::Value* errorMsg = reply ? reply->Find("error_msg") : nullptr;
+                AnswerIfAny(callBack, ResultCode::Error,
+                            message == "success" ? (errorMsg ? TextOf(*errorMsg) : std::string()) : message,
+                            Base::Value());
                 Report("RegisterPushTokenToSNS",
-                       "Fail RegisterPushTokenToSNS while response content null. success=" +
-                           std::string(success ? "True" : "False") + " message=" + message + " " + tail,
+                       "Fail RegisterPushTokenToSNS. success=" + std::string(success ? "True" : "False") +
+                           " message=" + message + " content=" + *content + " " + tail,
                        type);
-                return;
-            }
-            NYX_LOG("RegisterPushTokenToSNS content " + *content);
-            const auto reply = CommonUtil::String2dict(*content);
-            const Base::Value* status = reply ? reply->Find("status") : nullptr;
-            const std::string statusText = status ? TextOf(*status) : std::string();
-            NYX_LOG("RegisterPushTokenToSNS status = : " + statusText);
-            if (success && statusText == "True") {
-                return AnswerIfAny(callBack, ResultCode::OK, "success", Base::Value());
-            }
-            NYX_LOG("RegisterPushTokenToSNS : " + message);
-            const Base::Value* errorMsg = reply ? reply->Find("error_msg") : nullptr;
-            AnswerIfAny(callBack, ResultCode::Error,
-                        message == "success" ? (errorMsg ? TextOf(*errorMsg) : std::string()) : message, Base::Value());
-            Report("RegisterPushTokenToSNS",
-                   "Fail RegisterPushTokenToSNS. success=" + std::string(success ? "True" : "False") +
-                       " message=" + message + " content=" + *content + " " + tail,
-                   type);
-        });
+            },
+            gone));
 }
 
 namespace {
