@@ -165,10 +165,14 @@ int64_t GameBoot::DurationSinceLastAppPause() const {
 }
 
 void GameBoot::RestartBoot() {
-    // The boot screens read their texts before the CDN is named; what they cannot read is read again once it is.
-    StopTellingOfContent();
     // A retry is the player's: the new versions that this run gave up on are asked for again.
     BundleManager::AskAgainForGivenUpVersions();
+    BootAgain();
+}
+
+void GameBoot::BootAgain() {
+    // The boot screens read their texts before the CDN is named; what they cannot read is read again once it is.
+    StopTellingOfContent();
     std::exchange(m_CancelBoot, {}).Cancel();
     Run(m_CancelBoot.Token()).Forget();
 }
@@ -406,7 +410,9 @@ void GameBoot::HandleFailure(const std::exception_ptr& error) {
     const bool isNetworkFailure = IsNetworkFailure(error);
     if (!isNetworkFailure && IsAnyOf<Q9::CertificationException>(error)) {
         D::Error(message);
-        RestartBoot();
+        // Not the player's retry: the new versions given up on stay given up, or every such pass would wait for a
+        // stalled manifest or bundle again before the older version in use is played.
+        BootAgain();
         return;
     }
     D::Error(Base::Describe(error));

@@ -82,6 +82,8 @@ private:
     /// It begins in a later frame, so a retry that is run at once cannot recurse.
     Base::Task<> Run(Base::CancellationToken cancel);
     void HandleFailure(const std::exception_ptr& error);
+    /// Cancels the running boot and starts another in the next frame, keeping what this run gave up on.
+    void BootAgain();
     void StopTellingOfContent();
     void OnBundleUnavailable(const std::string& bundle);
     void OnWindowLoadFailed(UI::UIBase& window);

@@ -133,6 +133,38 @@ TEST_F(BootSequence, AnswersEachFailureWithItsBoxAndDoublesNoHandlerOnRetry) {
     EXPECT_THAT(m_Game->Calls, ElementsAre("Init", "After GSHotfix"));
 }
 
+// A new version whose manifest cannot be pulled, while the device holds a complete older one, is asked for again on the
+// player's retry from a box that a later step of the same run shows; a pass that the boot starts by itself goes on with
+// the older version at once.
+TEST_F(BootSequence, OnlyThePlayersRetryAsksAgainForANewVersionGivenUp) {
+    // Last first.
+    std::vector<std::exception_ptr> failures = {std::make_exception_ptr(Q9::CertificationException("no")),
+                                                std::make_exception_ptr(Q9::LoginFailedMessage("Banned")),
+                                                std::make_exception_ptr(Q9::LoginFailedMessage("Banned"))};
+    Listen(GameApp::I().ResourcesReadyEvent, [&]() -> Base::Task<> {
+        if (!failures.empty()) {
+            const std::exception_ptr error = failures.back();
+            failures.pop_back();
+            std::rethrow_exception(error);
+        }
+        return {};
+    });
+    // The first boot keeps version 7 whole, then stops at a box.
+    Publish({{"news.ab", {{"Assets/news.txt", "fresh"}}}});
+    ASSERT_EQ(Outcome(), "Banned");
+    const std::string manifest = "*/manifest/hotfix/8";
+    Gateway().SetSource("hotfix", "8", 2);
+    m_Boxes.back().Press();
+    ASSERT_EQ(Outcome(), "Banned");
+    ASSERT_THAT(m_Cdn.Requests(manifest), SizeIs(1));
+    EXPECT_TRUE(Logged("The manifest of hotfix version 8 cannot be pulled; the complete version 7 is kept"));
+    // The retry asks again; the pass that its failure starts by itself does not.
+    m_Boxes.back().Press();
+    ASSERT_EQ(Outcome(), "entered");
+    EXPECT_TRUE(failures.empty());
+    EXPECT_THAT(m_Cdn.Requests(manifest), SizeIs(2));
+}
+
 TEST_F(BootSequence, AGatewayThatIsDownStopsAtABoxWhoseRetryGetsThrough) {
     // As an earlier run left it: every service is said to be at a port where nothing listens any more.
     const int gonePort = DevServer::Server().Port();

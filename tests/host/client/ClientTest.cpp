@@ -1017,6 +1017,36 @@ TEST_F(Boot, ASourceListThatAFullDiskRefusesAfterTheDownloadsFetchesNothingAgain
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Output();
 }
 
+// A new version given up in a run is asked for again on the player's retry: the box that a later step of the same boot
+// shows (the source list refused once by the device) starts a boot that pulls the stalled manifest once more. A
+// manifest's time limit is fixed, so each stall costs its whole limit.
+TEST_F(Boot, TheRetryOfABoxAsksAgainForANewVersionGivenUpInTheSameRun) {
+    std::optional<DevServer::Server> cdn;
+    ServeTheCdnApart(cdn);
+    ASSERT_EQ(Launch(), 0) << m_Output;
+    const int older = NewestVersion();
+    ASSERT_NO_FATAL_FAILURE(PublishChangedTables());
+    const std::string newManifest = fmt::format("*/android/manifest/hotfix/{}", older + 1);
+    cdn->Inject(newManifest, {.Stall = true}, DevServer::Server::Always);
+    const size_t asked = cdn->Requests(newManifest).size();
+    const Taps taps;
+    // The first write of the source list, which comes once the manifests are pulled.
+    const fs::path list = ScratchDir() / "player/files/ManifestCache/sourceManifest_1_0_0";
+    const pid_t client =
+        Start("--input input",
+              WithWriteFaults(1, "once", fmt::format("KVN_FAULT_ROOT='{}' KVN_FAULT_ERROR=EIO", list.string())));
+    ASSERT_TRUE(WaitFor("Stopped: The device's storage failed")) << Output();
+    EXPECT_THAT(Output(), HasSubstr("cannot be pulled; the complete version " + std::to_string(older) + " is kept"))
+        << Output();
+    EXPECT_EQ(cdn->Requests(newManifest).size(), asked + 1);
+    ASSERT_TRUE(taps.Press(SecondButton));
+    ASSERT_TRUE(WaitFor("[Sample] Home: ")) << Output();
+    EXPECT_EQ(cdn->Requests(newManifest).size(), asked + 2);
+    const auto [status, took] = Stop(client);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Output();
+    cdn->Release();
+}
+
 // A manifest that came whole, or the source list, whose copy the device refuses once with an I/O error is the device's
 // storage failing, not the network: the player is told so, with a retry that writes what is kept in memory and fetches
 // nothing again.
