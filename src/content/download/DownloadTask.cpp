@@ -43,9 +43,6 @@ ErrorCode CauseOf(const Engine::WebRequest& request) {
     if (HResult::ToErrorCode(code) == ErrorCode::DiskFull) {
         return ErrorCode::DiskFull;
     }
-    if (request.Result() == Engine::WebResult::TimedOut || request.Result() == Engine::WebResult::ConnectTimedOut) {
-        return ErrorCode::TimedOut;
-    }
     const bool refusedByTheDevice = request.Result() == Engine::WebResult::ReceiverError &&
                                     (code == Base::ResultCode::IO || code == Base::ResultCode::AccessDenied ||
                                      code == Base::ResultCode::FileNotFound || code == Base::ResultCode::PathNotFound);

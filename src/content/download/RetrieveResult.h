@@ -12,9 +12,7 @@ enum class ErrorCode : int32_t {
     DiskFull = 2,
     IOException = 3,
     UserCancel = 4,
-    DataProcessFailed = 5,
-    /// No byte came for the stall limit, or the request's time ran out: a try that cost its whole time limit.
-    TimedOut = 6
+    DataProcessFailed = 5
 };
 
 /// How a download or a web request ended.

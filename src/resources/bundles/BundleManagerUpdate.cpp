@@ -50,9 +50,9 @@ std::string& LastUnfetched() {
 using SourceVersion = std::pair<std::string, std::string>;
 
 /// The new versions, by source name and version, that this run gave up on while the device holds a complete older
-/// one: their manifest could not be pulled, or a bundle of theirs stalled. The boot pulls the manifests and fetches the
-/// changed bundles more than once in a run, and each stalled one would cost its whole time limit again: the rest of the
-/// run goes on with the older version at once, until the player's retry asks again.
+/// one: their manifest could not be pulled, or a bundle of theirs was given up after its tries. The boot pulls the
+/// manifests and fetches the changed bundles more than once in a run, and each would cost its whole time limit again:
+/// the rest of the run goes on with the older version at once, until the player's retry asks again.
 std::set<SourceVersion>& GivenUp() {
     static Base::Renewable<std::set<SourceVersion>> s_Versions(Content::ProcessStates());
     return *s_Versions;
@@ -281,9 +281,9 @@ Base::Task<std::shared_ptr<BundleSource>> KeptInPlaceOf(std::shared_ptr<BundleSo
     co_return older;
 }
 
-/// Whether the bundle is in the cache at the end. Where the device holds a complete older version of its source, a
-/// try that cost its whole time limit decides: that version is played at once rather than after every try of every
-/// bundle, and the run asks no more for the new one.
+/// Whether the bundle is in the cache at the end. A try that fails is tried again, since a stall or a cut may be
+/// passing; where the device holds a complete older version of its source, a bundle given up after its tries gives up
+/// its version for the run, which the older one then serves: the rest of its bundles would each cost their tries too.
 Base::Task<bool> UpgradeWithRetries(Record record, std::shared_ptr<BundleSource> source, ProgressHandler onProgress,
                                     UpdateErrorCallback errorCallback) {
     for (int attempt = 0; attempt < BundleManager::MaxDownloadTryCount; ++attempt) {
@@ -297,16 +297,15 @@ Base::Task<bool> UpgradeWithRetries(Record record, std::shared_ptr<BundleSource>
         if (errorCallback) {
             co_await errorCallback(result);
         }
-        if (result.Code == ErrorCode::TimedOut && source) {
-            if (const auto older = co_await CompleteSavedVersionOf(source)) {
-                D::Warning("[BundleManager] {0} of {1} version {2} stalled; the complete version {3} is played: {4}",
-                           record->bundleName, source->name, source->version, older->version, result.Error);
-                GivenUp().insert({source->name, source->version});
-                break;
-            }
-        }
         co_await Engine::WaitUntil(
             [] { return Engine::Application::NetworkReachability() != Engine::Reachability::None; });
+    }
+    if (source) {
+        if (const auto older = co_await CompleteSavedVersionOf(source)) {
+            D::Warning("[BundleManager] {0} of {1} version {2} could not be fetched; the complete version {3} is played",
+                       record->bundleName, source->name, source->version, older->version);
+            GivenUp().insert({source->name, source->version});
+        }
     }
     LastUnfetched() = BundleUtility::GetBundleUrl(record->bundleName, record->bundleHash);
     co_return false;

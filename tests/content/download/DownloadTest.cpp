@@ -185,7 +185,7 @@ TEST_F(Download, AStalledTransferFailsAfterTheStallTimeAndTheNextResumesIt) {
             StepUntil([&] { return request->Size() > 0 && DownloadUtil::GetTempFileSize(DataFile()) == sent; }));
         StepFor(stall - 1, 0.5);
         EXPECT_FALSE(request->IsDone());
-        EXPECT_EQ(Finish(request).Code, ErrorCode::TimedOut);
+        EXPECT_EQ(Finish(request).Code, ErrorCode::Unknown);
         EXPECT_THAT(request->Result.Error, HasSubstr("No byte arrived for 30 s"));
         EXPECT_EQ(DownloadUtil::GetTempFileSize(DataFile()), sent);
         Cdn().Release();

@@ -742,10 +742,11 @@ TEST_F(Boot, ACompleteOlderVersionIsPlayedWhileABundleOfTheNewOneCannotBeFetched
     EXPECT_THAT(m_Output, HasSubstr("the update fetched 1 bundle,")) << m_Output;
 }
 
-// A new version whose bundles all stall costs a player with a complete older version one stall, however many bundles
-// it changes: one given up, the version cannot be merged, and none of its other bundles is asked for. A first start
-// has nothing else to play: it tries the bundle its five times, then stops at the network box.
-TEST_F(Boot, ANewVersionThatStallsCostsAPlayerWithACompleteOlderVersionOneStall) {
+// A new version whose bundles all stall costs a player with a complete older version the tries of one bundle, however
+// many bundles it changes: one given up, the version cannot be merged, and none of its other bundles is asked for. A
+// stall that passes is tried again, so a new version is not lost to one held answer. A first start has nothing else
+// to play: it tries the bundle its five times, then stops at the network box.
+TEST_F(Boot, ANewVersionThatStallsCostsAPlayerWithACompleteOlderVersionTheTriesOfOneBundle) {
     InstallGivingUpOnStallsAtOnce();
     const auto Launch = [this] { return Boot::Launch("--app-dir app"); };
     ASSERT_EQ(Launch(), 0) << m_Output;
@@ -756,7 +757,10 @@ TEST_F(Boot, ANewVersionThatStallsCostsAPlayerWithACompleteOlderVersionOneStall)
     size_t asked = Bundles(m_Server).size();
     EXPECT_EQ(Launch(), 0) << m_Output;
     EXPECT_TRUE(RunsHotfix(m_Output, older)) << m_Output;
-    EXPECT_EQ(Bundles(m_Server).size() - asked, 1u) << m_Output;
+    // The tries of the first bundle, and none of the others: the version cannot be merged once one is given up.
+    EXPECT_EQ(Bundles(m_Server).size() - asked,
+              static_cast<size_t>(KVN::ResourceManagement::BundleManager::MaxDownloadTryCount))
+        << m_Output;
 
     fs::remove_all(ScratchDir() / "player");
     asked = Bundles(m_Server).size();
