@@ -2,7 +2,10 @@
 
 #include "ChatFixture.h"
 #include "base/text/Format.h"
+#include "sdk/chat/HeartBeat.h"
+#include "sdk/core/runtime/RunState.h"
 #include "sdk/manager/V3SDKManager.h"
+#include "support/sdk/SdkTest.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,8 +15,10 @@ namespace {
 
 using namespace testing;
 
-/// Each SDK event as "name arg arg", beside the game handler's lines, in the order both happened.
-class ChatHandlerEvents : public Test {
+/// Each SDK event as "name arg arg", beside the game handler's lines, in the order both happened. The handler's
+/// reports depend on the chat's state for the run (a chat that an earlier test quit tells the game nothing), so each
+/// test starts as a new process would.
+class ChatHandlerEvents : public Testing::SdkTest {
 protected:
     ChatHandlerEvents() {
         for (const char* name :
@@ -69,6 +74,18 @@ TEST_F(ChatHandlerEvents, WithoutAGameHandlerTheEventsStillFire) {
     EXPECT_THAT(m_Handler->Events,
                 ElementsAre("ChatHandlerOnLeaveMucRoom room-2 False gone", "ChatHandlerOnReEnterMucRoom room-3 True ",
                             "ChatHandlerOnLogin False serverurl error"));
+}
+
+TEST_F(ChatHandlerEvents, AQuitChatTellsTheGameNothingMoreUntilTheRunStartsAfresh) {
+    GlobalValues::SetExternalChatHandler(m_Handler);
+    IChatClientHandler& handler = GlobalValues::chatClientHandler();
+    ConnectionMgr::Instance().Quit();
+    handler.OnLogin(true, "late");
+    ForgetRun();
+    EXPECT_FALSE(ConnectionMgr::Instance().IsQuit());
+    handler.OnLogin(true, "ok");
+    EXPECT_THAT(m_Handler->Events,
+                ElementsAre("ChatHandlerOnLogin True late", "OnLogin true ok", "ChatHandlerOnLogin True ok"));
 }
 
 } // namespace
