@@ -302,8 +302,9 @@ Base::Task<bool> UpgradeWithRetries(Record record, std::shared_ptr<BundleSource>
     }
     if (source) {
         if (const auto older = co_await CompleteSavedVersionOf(source)) {
-            D::Warning("[BundleManager] {0} of {1} version {2} could not be fetched; the complete version {3} is played",
-                       record->bundleName, source->name, source->version, older->version);
+            D::Warning(
+                "[BundleManager] {0} of {1} version {2} could not be fetched; the complete version {3} is played",
+                record->bundleName, source->name, source->version, older->version);
             GivenUp().insert({source->name, source->version});
         }
     }
