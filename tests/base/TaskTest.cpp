@@ -111,13 +111,17 @@ TEST(Task, AFailureOnAWorkerReachesEachWaiterAndIsFreedAfterTheLastHasReadIt) {
     }
 }
 
-// Whether the main thread has read the failure and let go of it. Relaxed, so that the pool thread that waits for it
-// learns nothing of what the main thread did: the wait only puts what the pool thread does after it at the worst time.
-std::atomic<bool> s_FailureDropped;
+// The round of the test under way, and the last round whose failure the main thread has read and let go of. Relaxed,
+// so that the pool thread that waits for it learns nothing of what the main thread did: the wait only puts what the
+// pool thread does after it at the worst time. A count, not a flag, so that a pool thread that a busy machine let run
+// only after its round ended holds no later round's thread.
+std::atomic<int> s_Round;
+std::atomic<int> s_FailureDroppedIn;
 
-// Holds the pool thread, after it woke the main thread, until the main thread has dropped the failure.
+// Holds the pool thread, after it woke the main thread, until the main thread has dropped the failure of its round.
 void HoldUntilTheFailureIsDropped() {
-    for (int turn = 0; turn < 10'000'000 && !s_FailureDropped.load(std::memory_order_relaxed); ++turn) {
+    const int round = s_Round.load(std::memory_order_relaxed);
+    for (int turn = 0; turn < 10'000'000 && s_FailureDroppedIn.load(std::memory_order_relaxed) < round; ++turn) {
         std::this_thread::yield();
     }
 }
@@ -140,7 +144,7 @@ Task<std::string> ReadsTheFailureOf(const std::function<Task<>()>& make) {
     } catch (const std::exception& error) {
         message = error.what();
     }
-    s_FailureDropped.store(true, std::memory_order_relaxed);
+    s_FailureDroppedIn.store(s_Round.load(std::memory_order_relaxed), std::memory_order_relaxed);
     co_return message;
 }
 
@@ -183,7 +187,7 @@ TEST(Task, AFailureSetOnAWorkerIsNeverFreedThereAfterTheMainThreadReadIt) {
     };
     for (const auto& [shape, make, message] : shapes) {
         for (int round = 0; round < 100; ++round) {
-            s_FailureDropped = false;
+            s_Round.fetch_add(1, std::memory_order_relaxed);
             const Task<std::string> read = ReadsTheFailureOf(make);
             while (!read.IsCompleted()) {
                 ASSERT_TRUE(MainThread::WaitForWork(std::chrono::seconds(30)));
