@@ -186,12 +186,20 @@ private:
 [[gnu::used, gnu::section(".preinit_array")]] constexpr void (*InstallCryptoAllocations)(int, char**, char**) =
     &CryptoAllocations::InstallInItsProcess;
 
+/// Whether this is the process that counts; elsewhere, runs the test in one of its own and says no.
+bool InTheCountingProcess() {
+    if (Testing::ProcessRole() == std::string_view(CryptoAllocations::Role)) {
+        return true;
+    }
+    EXPECT_EQ(Testing::RunInNewProcess(CryptoAllocations::Role), 0)
+        << "The count failed in a process of its own; its output is above.";
+    return false;
+}
+
 // A thread's state in the crypto library (its random generators) is otherwise freed only by a key destructor after
 // the thread's body, where a leak checker at the process's exit may no longer see it held.
 TEST(ThreadBody, LeavesTheCryptoLibraryHoldingNothingForTheThreadOnceItsWorkEnds) {
-    if (Testing::ProcessRole() != std::string_view(CryptoAllocations::Role)) {
-        EXPECT_EQ(Testing::RunInNewProcess(CryptoAllocations::Role), 0)
-            << "The count failed in a process of its own; its output is above.";
+    if (!InTheCountingProcess()) {
         return;
     }
     ASSERT_TRUE(CryptoAllocations::Installed()) << "The crypto library allocated before its memory functions were set.";
@@ -221,6 +229,29 @@ TEST(ThreadBody, LeavesTheCryptoLibraryHoldingNothingForTheThreadOnceItsWorkEnds
         EXPECT_GT(heldDuringTheWork, 0u) << "The work made no state of its thread's own: the test shows nothing.";
         EXPECT_EQ(heldAfterTheWork, 0u);
     }
+}
+
+// A pool's workers are never ended: one that has run dry holds nothing of the library's, so that nothing is held for
+// a worker still waiting as the process exits.
+TEST(ThreadPool, AWorkerLeavesTheCryptoLibraryHoldingNothingForItOnceThePoolIsIdle) {
+    if (!InTheCountingProcess()) {
+        return;
+    }
+    ASSERT_TRUE(CryptoAllocations::Installed()) << "The crypto library allocated before its memory functions were set.";
+    std::array<unsigned char, 16> bytes{};
+    ASSERT_EQ(RAND_bytes(bytes.data(), bytes.size()), 1);
+    std::atomic<int> made = 0;
+    std::atomic<size_t> heldDuringTheWork = 0;
+    ThreadPool::Post([&] {
+        std::array<unsigned char, 16> own{};
+        CryptoAllocations::During([&] { made = RAND_bytes(own.data(), own.size()); });
+        heldDuringTheWork = CryptoAllocations::Held();
+    });
+    ASSERT_TRUE(ThreadPool::WaitUntilIdle(std::chrono::seconds(30)));
+    ASSERT_EQ(made, 1);
+    ASSERT_FALSE(CryptoAllocations::Overflowed());
+    EXPECT_GT(heldDuringTheWork, 0u) << "The work made no state of its thread's own: the test shows nothing.";
+    EXPECT_EQ(CryptoAllocations::Held(), 0u);
 }
 
 } // namespace

@@ -52,6 +52,14 @@ struct Pool : JobQueue {
         for (;;) {
             Added.wait(lock, [this] { return !Jobs.empty(); });
             RunOldest(lock);
+            if (Jobs.empty()) {
+                // A worker is never ended, so what its jobs had the crypto library keep for it would still be held as
+                // the process exits, where a leak checker may no longer see it held: a worker that runs dry lets go of
+                // it, before it counts as idle.
+                lock.unlock();
+                ReleaseThreadState();
+                lock.lock();
+            }
             if (--Unfinished == 0) {
                 // Outside the lock, so that a waiter that wakes does not at once wait again for this thread's lock.
                 lock.unlock();

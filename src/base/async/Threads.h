@@ -42,7 +42,7 @@ void StartDetachedThread(std::string_view name, std::function<void()> work);
 /// Frees what the crypto library keeps for the calling thread (its random generators, its error queue). The library
 /// frees it itself only from a key destructor as the thread exits, when a leak checker that runs as the process exits
 /// beside that thread may no longer see it held. The last thing a thread that may use the library does:
-/// StartDetachedThread and ThreadBody call it.
+/// StartDetachedThread and ThreadBody call it, and a pool's worker each time it runs dry.
 void ReleaseThreadState() noexcept;
 
 /// The body of a thread that its owner starts and joins (a std::thread, a std::jthread): `work`, and then
