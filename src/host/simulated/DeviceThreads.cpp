@@ -89,6 +89,13 @@ private:
 
     Job NextUiJob() {
         std::unique_lock lock(m_Mutex);
+        if (m_UiJobs.empty()) {
+            // The UI thread is never ended, so what its jobs had the crypto library keep for it would still be held as
+            // the process exits: it lets go of it each time it runs dry, as a pool's worker does.
+            lock.unlock();
+            Base::ReleaseThreadState();
+            lock.lock();
+        }
         m_Changed.wait(lock, [this] { return !m_UiJobs.empty(); });
         Job job = std::move(m_UiJobs.front());
         m_UiJobs.pop_front();
