@@ -5,12 +5,15 @@
 #include <array>
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <ranges>
 #include <stdexcept>
 #include <thread>
 
 #include <openssl/crypto.h>
+#include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <openssl/ssl.h>
 #include <pthread.h>
 
 namespace Base {
@@ -252,6 +255,68 @@ TEST(ThreadPool, AWorkerLeavesTheCryptoLibraryHoldingNothingForItOnceThePoolIsId
     ASSERT_FALSE(CryptoAllocations::Overflowed());
     EXPECT_GT(heldDuringTheWork, 0u) << "The work made no state of its thread's own: the test shows nothing.";
     EXPECT_EQ(CryptoAllocations::Held(), 0u);
+}
+
+// A thread that lets go of its state mid-life, as a worker does each time it runs dry, still has the whole library:
+// what it needs is made again at its next use.
+TEST(ReleaseThreadState, LeavesTheCryptoLibraryWholeForTheThreadsNextUse) {
+    struct Use {
+        const char* Name;
+        bool (*Works)();
+    };
+    const Use uses[] = {
+        {"a hash",
+         [] {
+             std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+             unsigned int length = 0;
+             return EVP_Digest("abc", 3, digest.data(), &length, EVP_sha256(), nullptr) == 1 && length == 32 &&
+                    digest[0] == 0xba && digest[31] == 0xad;
+         }},
+        {"a random draw",
+         [] {
+             std::array<unsigned char, 32> first{}, second{};
+             return RAND_bytes(first.data(), first.size()) == 1 && RAND_bytes(second.data(), second.size()) == 1 &&
+                    first != second;
+         }},
+        {"a TLS client's first flight",
+         [] {
+             const std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()),
+                                                                             &SSL_CTX_free);
+             if (!context) {
+                 return false;
+             }
+             const std::unique_ptr<SSL, decltype(&SSL_free)> tls(SSL_new(context.get()), &SSL_free);
+             if (!tls) {
+                 return false;
+             }
+             BIO* const in = BIO_new(BIO_s_mem());
+             BIO* const out = BIO_new(BIO_s_mem());
+             SSL_set_bio(tls.get(), in, out);
+             SSL_set_tlsext_host_name(tls.get(), "localhost");
+             // With no answer to read, the handshake stops after its first flight: a record of the handshake kind.
+             const int result = SSL_connect(tls.get());
+             const bool waits = result <= 0 && SSL_get_error(tls.get(), result) == SSL_ERROR_WANT_READ;
+             char* written = nullptr;
+             const long length = BIO_get_mem_data(out, &written);
+             return waits && length > 5 && written[0] == 0x16;
+         }},
+    };
+    std::atomic<bool> ran = false;
+    ThreadPool::Post([&] {
+        for (const Use& use : uses) {
+            SCOPED_TRACE(use.Name);
+            EXPECT_TRUE(use.Works()) << "before the thread let go of its state";
+            ReleaseThreadState();
+            EXPECT_TRUE(use.Works()) << "after the thread let go of its state";
+            // Twice in a row, as a worker that runs dry twice without using the library between.
+            ReleaseThreadState();
+            ReleaseThreadState();
+            EXPECT_TRUE(use.Works()) << "after the thread let go of its state twice";
+        }
+        ran = true;
+    });
+    ASSERT_TRUE(ThreadPool::WaitUntilIdle(std::chrono::seconds(30)));
+    EXPECT_TRUE(ran);
 }
 
 } // namespace
