@@ -89,13 +89,6 @@ private:
 
     Job NextUiJob() {
         std::unique_lock lock(m_Mutex);
-        if (m_UiJobs.empty()) {
-            // The UI thread is never ended, so what its jobs had the crypto library keep for it would still be held as
-            // the process exits: it lets go of it each time it runs dry, as a pool's worker does.
-            lock.unlock();
-            Base::ReleaseThreadState();
-            lock.lock();
-        }
         m_Changed.wait(lock, [this] { return !m_UiJobs.empty(); });
         Job job = std::move(m_UiJobs.front());
         m_UiJobs.pop_front();
@@ -105,8 +98,20 @@ private:
     [[noreturn]] void RunUi() {
         s_OnUiThread = true;
         for (;;) {
-            NextUiJob()();
+            Job job = NextUiJob();
+            job();
+            // The UI thread is never ended, so what its jobs had the crypto library keep for it would still be held as
+            // the process exits: it lets go of it each time it runs dry, as a pool's worker does, and before the job
+            // that ran last is destroyed, so that the device counts as idle only once it has.
+            if (RanDry()) {
+                Base::ReleaseThreadState();
+            }
         }
+    }
+
+    bool RanDry() {
+        const std::lock_guard lock(m_Mutex);
+        return m_UiJobs.empty();
     }
 
     void Stop() {

@@ -10,6 +10,8 @@
 
 #include <future>
 
+#include <openssl/err.h>
+
 namespace {
 
 using namespace Simulated;
@@ -155,6 +157,21 @@ TEST(SimulatedDevice, ExitsPastABlockedJob) {
         std::this_thread::sleep_for(std::chrono::hours(1));
     });
     running.wait();
+}
+
+// The UI thread is never ended: once it runs dry it holds nothing of the crypto library's, so that nothing is held for
+// it as the process exits. An error left on its queue of the library's errors stands for the rest.
+TEST(SimulatedDevice, TheUiThreadLetsGoOfTheCryptoLibrarysStateForItOnceItRunsDry) {
+    unsigned long left = 0;
+    DeviceThreads::PostToUi([&left] {
+        ERR_raise(ERR_LIB_USER, ERR_R_PASSED_INVALID_ARGUMENT);
+        left = ERR_peek_error();
+    });
+    ASSERT_TRUE(DeviceThreads::WaitUntilIdle());
+    ASSERT_NE(left, 0u) << "The job left no error: the test shows nothing.";
+    DeviceThreads::PostToUi([&left] { left = ERR_peek_error(); });
+    ASSERT_TRUE(DeviceThreads::WaitUntilIdle());
+    EXPECT_EQ(left, 0u);
 }
 
 TEST(SimulatedDevice, HasAnActivity) {
