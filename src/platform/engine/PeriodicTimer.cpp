@@ -57,6 +57,10 @@ struct PeriodicTimer::State : std::enable_shared_from_this<State> {
         Ticking = true;
         lock.unlock();
         LogExceptions(Tick);
+        // A timer kept for the whole run never ends its thread, so what a tick had the crypto library keep for it
+        // would still be held as the process exits: the thread lets go of it after each tick, before the tick counts
+        // as done.
+        Base::ReleaseThreadState();
         lock.lock();
         Ticking = false;
         Changed.notify_all();
