@@ -329,7 +329,8 @@ boot_told_of_space() {
 # faulted_boot <log> <at> <mode> [error] [match]: one boot from an empty data folder with the write faults preloaded; the
 # status says how it ended. With a match (an expression kind_pattern made) only the operations of that kind count. The
 # faults' own log is <log>.faults. A disk full from the at-th operation on ("until") stays full until the player is
-# told, whatever the machine's pace: then it has space again and the box's retry must go on.
+# told, whatever the machine's pace: then it has space again and the box's retry must go on. Where the game comes up
+# and no box told the player, it has space again there, and what was refused must land as the game plays on.
 faulted_boot() {
     local status=0
     rm -f "$1.faults" "$work/space-again"
@@ -453,8 +454,8 @@ sweep_writes_case() {
         outcome=failed broken="no first state and no box: $(last_words "$log.err")"
     fi
     # A refused write is tried again until it lands, once there is space: what a day without a fault keeps is there,
-    # but for the files of a folder that was never made, which the next start must make. A disk that stayed full
-    # because the player was never told had no space in this boot: the next start must land them.
+    # but for the files of a folder that was never made, which the next start must make. Where the player was never
+    # told, the disk had space again once the game was up, and what it refused had to land while the game played on.
     local lacking= lost=
     if [[ -z $broken && $outcome == "first state" && ($mode == once || $retried == 1) ]]; then
         IFS=$'\t' read -r lacking lost < <(unmade_folders "$(not_landed "$sound_files")")
