@@ -262,6 +262,22 @@ out_of_space='The disk is full'
 # The place of the second button of the sample's boxes, its retry, on the client's screen at its default size.
 retry_button="860 492"
 
+# await_landed: gives the disk space again and waits, while the client plays on and for the boot's limit at most,
+# until nothing that a boot without a fault keeps is unlanded; landed says whether it all landed.
+await_landed() {
+    local deadline=$((SECONDS + limit))
+    landed=0
+    : >"$work/space-again"
+    while ((SECONDS < deadline)) && kill -0 "$client" 2>/dev/null; do
+        if [[ -z $(LD_PRELOAD='' unlanded) ]]; then
+            landed=1
+            return
+        fi
+        sleep 0.2
+    done
+    return 0
+}
+
 # boot_told_of_space <log>: boots as boot does, with the disk full from the at-th operation on, and the player at the
 # screen: once the client logs its out-of-space box, the disk has space again and the player taps the box's retry.
 # That boot must then reach the first state ("ready" joins <log>.out, as a boot that quits when ready prints it) or stop
@@ -278,6 +294,9 @@ boot_told_of_space() {
     while kill -0 "$client" 2>/dev/null; do
         if grep -q '\[Sample\] Home: ' "$1.out" "$1.err"; then
             ended=ready
+            # The player was never told of the full disk, so gave it no space: it has space again now, and what it
+            # refused must land while the game plays on.
+            ((retried)) || await_landed
             break
         fi
         stop=$(grep -c '\[Boot\] .* Stopped: ' "$1.err" || true)
@@ -310,7 +329,8 @@ boot_told_of_space() {
 # faulted_boot <log> <at> <mode> [error] [match]: one boot from an empty data folder with the write faults preloaded; the
 # status says how it ended. With a match (an expression kind_pattern made) only the operations of that kind count. The
 # faults' own log is <log>.faults. A disk full from the at-th operation on ("until") stays full until the player is
-# told, whatever the machine's pace: then it has space again and the box's retry must go on.
+# told, whatever the machine's pace: then it has space again and the box's retry must go on. Where the game comes up
+# and no box told the player, it has space again there, and what was refused must land as the game plays on.
 faulted_boot() {
     local status=0
     rm -f "$1.faults" "$work/space-again"
@@ -336,6 +356,34 @@ kept_files() {
 # not_landed <list>: the files of a day without a fault, as kept_files lists them, that the data folder lacks.
 not_landed() {
     comm -23 "$1" <(kept_files) | paste -sd ' '
+}
+
+# kept_tables: for each database of the data folder, its path as kept_files writes it and each of its tables,
+# "<path>:<table>" a line, and "<path>:<table>:rows" for one that holds a row; "<path>:damaged" for a database that
+# does not read whole.
+kept_tables() {
+    local file table
+    (cd "$player" 2>/dev/null && find . -type f ! -path './play-games-cloud/*' | sort | while read -r file; do
+        [[ $(head -c 15 "$file" 2>/dev/null | tr -d '\0') == "SQLite format 3" ]] || continue
+        if [[ $(sqlite3 -readonly -cmd '.timeout 5000' "$file" 'PRAGMA quick_check' 2>&1) != ok ]]; then
+            echo "$file:damaged"
+            continue
+        fi
+        for table in $(sqlite3 -readonly -cmd '.timeout 5000' "$file" \
+            "SELECT name FROM sqlite_master WHERE type = 'table'" 2>/dev/null); do
+            echo "$file:$table"
+            [[ -z $(sqlite3 -readonly -cmd '.timeout 5000' "$file" "SELECT 1 FROM \"$table\" LIMIT 1" 2>/dev/null) ]] ||
+                echo "$file:$table:rows"
+        done
+    done | sed -E '/^\.\/files\/log\//s/[0-9]+/<n>/g' | sort -u)
+}
+
+# unlanded: what a boot without a fault keeps and the data folder lacks, but for the files of a folder never made: its
+# files, and its databases' tables and the rows in them.
+unlanded() {
+    local lacking= lost=
+    IFS=$'\t' read -r lacking lost < <(unmade_folders "$(not_landed "$sound_files")")
+    { [[ -z $lost ]] || printf '%s\n' $lost; comm -23 "$sound_tables" <(kept_tables); } | paste -sd ' '
 }
 
 # unmade_folders <files>: those of the files whose folder the data folder lacks as well: a folder that a full disk
@@ -373,7 +421,7 @@ kind_pattern() {
 # sweep_writes_case <kind#m> <mode> <error> <n>: one case, the m-th operation of that kind; prints what it met (or none),
 # the outcome and, after a tab, the invariant it broke if any.
 sweep_writes_case() {
-    local at=${1##*#} mode=$2 error=$3 log=$logs/sweep-writes-$4 status=0 outcome= broken= met kept retried=0
+    local at=${1##*#} mode=$2 error=$3 log=$logs/sweep-writes-$4 status=0 outcome= broken= met kept retried=0 landed=1
     rm -rf "$player"
     faulted_boot "$log" "$at" "$mode" "$error" "$(kind_pattern "${1%#*}")" || status=$?
     met=$(awk -v at="$at" '$1 == at { print $2 " " $3; exit }' "$log.faults" 2>/dev/null)
@@ -406,12 +454,15 @@ sweep_writes_case() {
         outcome=failed broken="no first state and no box: $(last_words "$log.err")"
     fi
     # A refused write is tried again until it lands, once there is space: what a day without a fault keeps is there,
-    # but for the files of a folder that was never made, which the next start must make. A disk that stayed full
-    # because the player was never told had no space in this boot: the next start must land them.
+    # but for the files of a folder that was never made, which the next start must make. Where the player was never
+    # told, the disk had space again once the game was up, and what it refused had to land while the game played on.
     local lacking= lost=
     if [[ -z $broken && $outcome == "first state" && ($mode == once || $retried == 1) ]]; then
         IFS=$'\t' read -r lacking lost < <(unmade_folders "$(not_landed "$sound_files")")
         [[ -z $lost ]] || broken="a refused write never landed, though there was space again: $lost"
+    elif [[ -z $broken && $outcome == "first state" && $mode == until ]] && ((!landed)); then
+        # The player was never told, and the disk had space again while the game played on.
+        broken="a refused write neither landed once there was space again nor was the player told: $(unlanded)"
     fi
     # Space again: the next start must be sound, keep the device the faulted boot made, had it reached the game, and
     # keep what a day without a fault keeps.
@@ -445,12 +496,14 @@ sweep_writes() {
 # k, an I/O error; with every operation from the k-th on failed, the disk full until the boot ends; and killed at the
 # k-th.
 sweep_writes_client() {
-    local total sound_files case n=0 result met outcome broken failed=0 cases=() k
+    local total sound_files sound_tables case n=0 result met outcome broken failed=0 cases=() k
     rm -rf "$player"
     faulted_boot "$logs/sweep-writes-count" 1 list || { fail "the boot without a fault" "$logs/sweep-writes-count" && return 1; }
     total=$(awk '$1 == "total" && $2 > n { n = $2 } END { print n + 0 }' "$logs/sweep-writes-count.faults")
     sound_files=$work/sweep-writes-files
     kept_files >"$sound_files"
+    sound_tables=$work/sweep-writes-tables
+    kept_tables >"$sound_tables"
     ((total > 0)) || { echo "The write faults met no operation; is $out/lib/libkvn_write_faults.so preloaded?" && return 1; }
     # The first operation of each kind: one operation on one kind of file, whatever its hash, number or process.
     local firsts kinds=$logs/sweep-writes-kinds

@@ -9,6 +9,7 @@
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/runtime/TimerManager.h"
 #include "sdk/core/storage/RealmManager.h"
 
 #include <sqlite3.h>
@@ -365,6 +366,7 @@ void ChatHistoryStore::AddLive(std::vector<ChatMessageDataBaseModel> rows) {
         self->m_SyncOver = false;
         self->m_Buffer.insert(self->m_Buffer.begin(), std::make_move_iterator(unstored.begin()),
                               std::make_move_iterator(unstored.end()));
+        self->RetryAfterRefusal();
     });
 }
 
@@ -413,8 +415,9 @@ void ChatHistoryStore::Add(std::vector<ChatMessageDataBaseModel> rows,
             };
             AfterAdd(database->WriteAsync(std::move(add)), batch, unstored, done).Forget();
         } catch (const std::exception& error) {
+            // No row of the batch landed.
             NYX_LOG(std::string("AddPrivateChatToDB error:") + error.what());
-            done({});
+            done(batch);
         }
     });
 }
@@ -472,6 +475,7 @@ void ChatHistoryStore::OnLogin() {
     m_SyncOver = false;
     ++m_Generation;
     m_PageCount = m_SyncCount;
+    m_StoreRetries = 0;
     const std::optional<std::string> character = m_Host.CharacterId();
     if (m_Character != character) {
         // Messages held for another character belong in that character's store.
@@ -560,9 +564,28 @@ void ChatHistoryStore::SyncChatHistoryFormServer() {
         envelope.MessageId = id;
         envelope.Content = WsSyncPrivateHistoryMessage{start, m_PageCount};
         m_Host.SendMessage(envelope.ToJson());
+    } catch (const DatabaseException& error) {
+        NYX_LOG(std::string("SyncChatHistoryFormServer error:") + error.what());
+        RetryAfterRefusal();
     } catch (const std::exception& error) {
         NYX_LOG(std::string("SyncChatHistoryFormServer error:") + error.what());
     }
+}
+
+void ChatHistoryStore::RetryAfterRefusal() {
+    const float wait =
+        std::min(StoreRetryLongestSeconds, StoreRetrySeconds * static_cast<float>(1 << std::min(m_StoreRetries, 4)));
+    ++m_StoreRetries;
+    NYX_LOG("chat private history: the store refused the sync, which runs again in {0} seconds", wait);
+    TimerManager::Instance().RegisterTimer(
+        StoreRetryTimerId, wait,
+        [weak = weak_from_this(), generation = m_Generation] {
+            const auto self = weak.lock();
+            if (self && self->m_Generation == generation && !self->m_SyncOver && !ConnectionMgr::Instance().IsQuit()) {
+                self->SyncChatHistoryFormServer();
+            }
+        },
+        1);
 }
 
 void ChatHistoryStore::OnSyncPage(const std::string& frame, int64_t start, uint64_t generation) {
@@ -599,10 +622,18 @@ void ChatHistoryStore::OnSyncPage(const std::string& frame, int64_t start, uint6
         }
     }
     const bool finished = answer->Result->finished;
-    AddPrivateChatToDB(std::move(rows), [weak = weak_from_this(), finished, start, generation] {
-        if (const auto self = weak.lock()) {
-            self->OnSyncPageStored(finished, start, generation);
+    Add(std::move(rows), [weak = weak_from_this(), finished, start, generation](const Rows& unstored) {
+        const auto self = weak.lock();
+        if (!self || self->m_Generation != generation) {
+            return;
         }
+        if (!unstored.empty()) {
+            // Going on past them would leave them out for good: the page is asked again once the store takes it.
+            NYX_LOG("SyncChatHistoryFormServer error,{0} messages of the page were not stored", unstored.size());
+            self->RetryAfterRefusal();
+            return;
+        }
+        self->OnSyncPageStored(finished, start, generation);
     });
 }
 
@@ -658,6 +689,7 @@ void ChatHistoryStore::OnSyncPageStored(bool finished, int64_t start, uint64_t g
         return;
     }
     NYX_LOG("SyncChatHistoryFormServer end.");
+    m_StoreRetries = 0;
     std::vector<ChatMessageDataBaseModel> buffered = std::move(m_Buffer);
     m_Buffer.clear();
     m_SyncOver = true;

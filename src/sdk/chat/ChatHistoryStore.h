@@ -28,6 +28,11 @@ public:
     /// sync.
     static constexpr size_t MaxBufferedMessages = 10'000;
     static constexpr int32_t ExpiryMonths = 3;
+    /// How long the sync waits before it tries again, when the store refused it (a full or failing disk): doubled
+    /// each time, up to the longest, until the history lands.
+    static constexpr float StoreRetrySeconds = 5;
+    static constexpr float StoreRetryLongestSeconds = 60;
+    static constexpr const char* StoreRetryTimerId = "TimerId_ChatHistory_storeRetry";
     static constexpr size_t NoLimit = std::numeric_limits<size_t>::max();
     /// Answers the database to keep the table in, or null when there is none.
     using DatabaseSource = std::function<std::shared_ptr<ObjectDatabase>()>;
@@ -81,6 +86,9 @@ private:
     /// Makes the table, or guards the rows of an older one; false when a row, or the table itself, does not read as
     /// it was stored.
     static bool Prepare(ObjectDatabase& database);
+    /// The store refused this login's sync, or a message that arrived after it: the sync runs again a while later,
+    /// from the newest stored, so that what the disk refused lands once there is space.
+    void RetryAfterRefusal();
     void OnSyncPage(const std::string& frame, int64_t start, uint64_t generation);
     void OnSyncPageStored(bool finished, int64_t start, uint64_t generation);
     /// Where the next page starts: after the highest dbid stored, or after a message skipped as too long.
@@ -106,6 +114,8 @@ private:
     std::optional<std::string> m_Character;
     // Bumped by each login and delete, so that a page of an earlier sync does not go on with it.
     uint64_t m_Generation = 0;
+    /// The retries of this login's sync after a refusal since it last went through.
+    int32_t m_StoreRetries = 0;
     IChatStoreHost& m_Host;
     DatabaseSource m_Source;
     std::weak_ptr<ObjectDatabase> m_Prepared;

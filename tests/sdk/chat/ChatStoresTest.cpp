@@ -419,6 +419,50 @@ TEST_F(ChatStores, AReceivedMessageTheDiskRefusedIsAskedForAgainByTheNextSync) {
     ASSERT_TRUE(StepUntil([&] { return m_History->GetPrivateMessageWithTimeDesc().size() == 3; }, 10));
 }
 
+// A full disk refuses the store at the sync's start, then a page, then a message that arrived after the sync: each
+// time the sync runs again in the same login once there is space, from the newest stored, and the history lands.
+TEST_F(ChatStores, WhatAFullDiskRefusedIsSyncedAgainInTheSameLoginOnceThereIsSpace) {
+    const auto syncs = [&] { return m_Transport->OfType("sync_private_chat").size(); };
+    const auto answer = [&](const Base::ValueList& records) {
+        Answer(Page(m_Transport->OfType("sync_private_chat").back()["msg_id"].AsText(), records, true));
+    };
+    m_History->OnLogin();
+    {
+        const NoSpace full;
+        m_History->SyncChatHistoryFormServer();
+        // The database cannot even be made: nothing is asked, and a retry while the disk stays full asks nothing.
+        StepFor(ChatHistoryStore::StoreRetrySeconds + 1);
+        EXPECT_EQ(syncs(), 0u);
+    }
+    ASSERT_TRUE(StepUntil([&] { return syncs() == 1; }, 4 * ChatHistoryStore::StoreRetrySeconds));
+    EXPECT_EQ(LastSync()["start"].AsInt(), 0);
+    {
+        const NoSpace full;
+        answer({Record(1), Record(2)});
+        StepFor(0.5);
+    }
+    EXPECT_FALSE(m_History->IsSyncOver());
+    ASSERT_TRUE(StepUntil([&] { return syncs() == 2; }, 4 * ChatHistoryStore::StoreRetrySeconds));
+    EXPECT_EQ(LastSync()["start"].AsInt(), 0);
+    answer({Record(1), Record(2)});
+    ASSERT_TRUE(StepUntil([&] { return m_History->IsSyncOver(); }, 10));
+    EXPECT_EQ(m_History->GetPrivateMessageWithTimeDesc().size(), 2u);
+
+    WsChatMessageContent live;
+    live.Body = TextMessage(Friend, Self, 0, "live").payload->ToJson();
+    live.Dbid = 3;
+    {
+        const NoSpace full;
+        m_History->StoreReceived(live, TextMessage(Friend, Self, 3, "live"));
+        ASSERT_TRUE(StepUntil([&] { return !m_History->IsSyncOver(); }, 10));
+    }
+    ASSERT_TRUE(StepUntil([&] { return syncs() == 3; }, 4 * ChatHistoryStore::StoreRetrySeconds));
+    EXPECT_EQ(LastSync()["start"].AsInt(), 2);
+    answer({Record(3)});
+    ASSERT_TRUE(StepUntil([&] { return m_History->GetPrivateMessageWithTimeDesc().size() == 3; }, 10));
+    EXPECT_EQ(m_History->BufferedCount(), 0u);
+}
+
 // A database whose damage is found after this login's sync had ended into it: set aside, and the sync runs again from
 // the start into the new one.
 TEST_F(ChatStores, ADatabaseFoundDamagedAfterTheSyncEndedIsSyncedAgainFromTheStart) {

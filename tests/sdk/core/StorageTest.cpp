@@ -104,6 +104,39 @@ TEST_F(UserDatabase, DeletingClosesAllAndRemovesOnlyTheCurrentUsersFile) {
     EXPECT_FALSE(File::Exists(PathOf("8")));
 }
 
+// The sign-in's open of the character's database, which a full disk refused, is tried again until the database is
+// made, with no use of it in between; a logout ends the tries.
+TEST_F(UserDatabase, AnOpenAFullDiskRefusedIsMadeOnceThereIsSpaceUntilALogout) {
+    const auto made = [](const std::string& path) {
+        sqlite3* database = nullptr;
+        bool tables = false;
+        if (sqlite3_open_v2(path.c_str(), &database, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            tables = sqlite3_exec(database, "SELECT 1 FROM records", nullptr, nullptr, nullptr) == SQLITE_OK;
+        }
+        sqlite3_close(database);
+        return tables;
+    };
+    StartPump();
+    for (const char* user : {"31", "32"}) {
+        File::Delete(PathOf(user));
+    }
+    {
+        const Testing::NoSpace full;
+        m_Manager.SetUserId("31");
+        StepFor(RealmManager::OpenRetrySeconds + 1);
+    }
+    EXPECT_FALSE(made(PathOf("31")));
+    ASSERT_TRUE(StepUntil([&] { return made(PathOf("31")); }, 4 * RealmManager::OpenRetrySeconds));
+
+    {
+        const Testing::NoSpace full;
+        m_Manager.SetUserId("32");
+        m_Manager.CloseAllRealms();
+    }
+    StepFor(4 * RealmManager::OpenRetrySeconds);
+    EXPECT_FALSE(made(PathOf("32")));
+}
+
 TEST_F(UserDatabase, AFailingCloseDoesNotKeepTheOthersOpen) {
     const auto open = [&](const char* user) {
         m_Manager.SetUserId(user);

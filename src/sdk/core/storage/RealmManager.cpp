@@ -6,6 +6,9 @@
 #include "platform/engine/Application.h"
 #include "platform/java/Object.h"
 #include "sdk/core/log/LogUtil.h"
+#include "sdk/core/runtime/TimerManager.h"
+
+#include <algorithm>
 
 namespace NYX {
 namespace {
@@ -48,7 +51,32 @@ std::string RealmManager::GetWritableOsLocation() {
 void RealmManager::SetUserId(std::string userId) {
     const std::lock_guard lock(m_Lock);
     m_UserId = std::move(userId);
-    GetRealmInstance();
+    m_OpenRetries = 0;
+    if (!GetRealmInstance()) {
+        OpenLater();
+    }
+}
+
+void RealmManager::OpenLater() {
+    try {
+        // A user whose database no file can hold is no better later.
+        (void)CurrentPath();
+    } catch (const std::exception&) {
+        return;
+    }
+    const float wait =
+        std::min(OpenRetryLongestSeconds, OpenRetrySeconds * static_cast<float>(1 << std::min(m_OpenRetries, 4)));
+    ++m_OpenRetries;
+    NYX_LOG("RealmManager: the database of {0} is opened again in {1} seconds", m_UserId, wait);
+    TimerManager::Instance().RegisterTimer(
+        OpenRetryTimerId, wait,
+        [this, userId = m_UserId] {
+            const std::lock_guard lock(m_Lock);
+            if (m_UserId == userId && !GetRealmInstance()) {
+                OpenLater();
+            }
+        },
+        1);
 }
 
 std::shared_ptr<ObjectDatabase> RealmManager::GetRealmInstance() {
@@ -83,6 +111,7 @@ std::shared_ptr<ObjectDatabase> RealmManager::GetRealmInstance() {
 
 void RealmManager::CloseAllRealms() {
     const std::lock_guard lock(m_Lock);
+    TimerManager::Instance().UnregisterTimer(OpenRetryTimerId);
     for (const auto& [userId, database] : m_Databases) {
         try {
             database->Close();

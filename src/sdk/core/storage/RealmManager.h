@@ -16,11 +16,19 @@ public:
     [[nodiscard]] static RealmManager& Instance();
     [[nodiscard]] static std::string GetWritableOsLocation();
 
-    /// Opens that user's database; the previous user's stays open.
+    /// How long an open that the disk refused waits before it is tried again: doubled each time, up to the longest,
+    /// until the database is made.
+    static constexpr float OpenRetrySeconds = 5;
+    static constexpr float OpenRetryLongestSeconds = 60;
+    static constexpr const char* OpenRetryTimerId = "TimerId_RealmManager_open";
+
+    /// Opens that user's database; the previous user's stays open. An open that fails is tried again a while later,
+    /// while that user stays current and no close came, so that a database a full disk refused is made once there is
+    /// space.
     void SetUserId(std::string userId);
     /// Null, with the reason logged, when it cannot be opened.
     std::shared_ptr<ObjectDatabase> GetRealmInstance();
-    /// The current user stays, so the next use opens that database again.
+    /// The current user stays, so the next use opens that database again; a retried open ends.
     void CloseAllRealms();
     /// Closes all databases and deletes the current user's.
     void DeleteRealmInstance();
@@ -74,11 +82,14 @@ private:
     std::shared_ptr<ObjectDatabase> Current();
     [[nodiscard]] std::string CurrentPath() const;
     static void SetAsideFiles(const std::string& path);
+    /// Tries the current user's open again a while later.
+    void OpenLater();
 
     std::recursive_mutex m_Lock;
     Base::StringMap<std::shared_ptr<ObjectDatabase>> m_Databases;
     const std::string m_DatabaseDirectory;
     std::string m_UserId;
+    int m_OpenRetries = 0;
 };
 
 } // namespace NYX
