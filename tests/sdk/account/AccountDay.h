@@ -95,7 +95,8 @@ struct Outcome {
     /// Whether the service holds the attachment of the day's mail as taken.
     bool Claimed = false;
     /// Purchases the store and the wallets charged in the day, those of them kept on the device for the next start to
-    /// send, and the pay service's grants of the day's orders, and those of them granted more than once.
+    /// send, and the grants of the pay service once that start has sent them: its grants of the day's orders, and those
+    /// of them granted more than once.
     int Charged = 0;
     int Kept = 0;
     int Granted = 0;
@@ -506,17 +507,45 @@ protected:
         return made;
     }
 
-    /// The day's charges, what the device keeps of them for the next start, and the pay service's grants of the day's
-    /// orders.
+    /// The day's charges and what the device keeps of them; then, when it keeps any, the next start, which sends them
+    /// again; and the pay service's grants of the day's orders.
     void CountPurchases(Outcome& outcome, size_t ordersBefore) {
         outcome.Charged = Charges();
-        const std::set<std::string> made = OrdersSince(ordersBefore);
-        outcome.Kept = static_cast<int>(std::ranges::count_if(
-            KeptOrders(), [&](const std::string& order) { return order.empty() || made.contains(order); }));
-        for (const std::string& order : made) {
+        const auto keptOfTheDay = [&] {
+            const std::set<std::string> made = OrdersSince(ordersBefore);
+            return static_cast<int>(std::ranges::count_if(
+                KeptOrders(), [&](const std::string& order) { return order.empty() || made.contains(order); }));
+        };
+        outcome.Kept = keptOfTheDay();
+        if (outcome.Kept > 0) {
+            PlayTheNextStart();
+            // Each kept payment is sent again as its channel starts, and forgotten once the pay service accepts it.
+            (void)StepUntil([&] { return keptOfTheDay() == 0; }, 300);
+            Settle();
+        }
+        for (const std::string& order : OrdersSince(ordersBefore)) {
             const int grants = m_Pay.Honoured(order);
             outcome.Granted += grants;
             outcome.GrantedTwice += grants > 1 ? 1 : 0;
+        }
+    }
+
+    /// The game starts again on the same data folder, logs in the device's own account and opens its store and each
+    /// wallet, as the next day begins.
+    void PlayTheNextStart() {
+        const auto started = std::make_shared<std::optional<bool>>();
+        Restart([started](bool success) { *started = success; });
+        if (!StepUntil([&] { return started->has_value(); }, 120) || !**started) {
+            ADD_FAILURE() << "The next start did not log in.";
+            return;
+        }
+        for (const char* provider : {"gplay", "alipayv2", "paypal", "weixin", "weixinh5"}) {
+            const auto ready = std::make_shared<std::optional<bool>>();
+            SDKPayV3::Init(Hub().ClientID, provider, Hub().CharacterInfo().CharacterId,
+                           [ready](SDKPayV3ErrorCode code, const std::string&, const Base::Value&) {
+                               *ready = code == SDKPayV3ErrorCode::IAS_SUCCESS;
+                           });
+            EXPECT_TRUE(StepUntil([&] { return ready->has_value(); }, 60)) << provider << " did not start.";
         }
     }
 

@@ -11,12 +11,13 @@
 // data folder) the day runs again with that route's first answer made and held on its way back; the event is made while
 // it is held, and the answer, made from the state before the event, then let go. The session, its tokens, the stored
 // refresh token, the character, the remembered channel login, the bindings and the claim must then equal those of the
-// day in which the held step answered before the event, or of the day in which it was never asked; every purchase the
-// store or a wallet charged is granted once by the pay service or kept on the device for the next start; the chat
-// server keeps the day's message at most once, and has it when the game heard it sent; and the game hears no success
-// for a session that has gone (but for a file of the game's, which is no session's), nor does the chat it quit with
-// that session, nor the chat of the session after it of the last one's requests. scripts/soak --sweep late runs every
-// case (KVN_SWEEP_SAMPLE=0) or one (KVN_SWEEP_CASE=route:event); the suite runs a sample chosen by KVN_SOAK_SEED.
+// day in which the held step answered before the event, or of the day in which it was never asked; when the device
+// keeps a payment the next start is played, and then every purchase the store or a wallet charged is granted once, as
+// many as in those days; the chat server keeps the day's message at most once, and has it when the game heard it sent;
+// and the game hears no success for a session that has gone (but for a file of the game's, which is no session's), nor
+// does the chat it quit with that session, nor the chat of the session after it of the last one's requests.
+// scripts/soak --sweep late runs every case (KVN_SWEEP_SAMPLE=0) or one (KVN_SWEEP_CASE=route:event); the suite runs a
+// sample chosen by KVN_SOAK_SEED.
 //
 // Every file the day keeps, damaged in every way: see KeptFilesDaySweepTest.cpp.
 #include "AccountDay.h"
@@ -322,11 +323,14 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
             broke = "the game heard " + late.HeldStep + " succeed for a session that had gone";
         } else if (EndsTheSession(event) && late.CharacterLoginsAfterTheEvent > 0) {
             broke = "the game heard a character login for a session that had gone";
-        } else if (late.Left.Granted > late.Left.Charged || late.Left.GrantedTwice > 0 ||
-                   late.Left.Granted + late.Left.Kept < late.Left.Charged) {
-            broke = fmt::format("the store and the wallets charged {} purchases; the pay service granted {} ({} orders "
-                                "twice) and the device keeps {}",
-                                late.Left.Charged, late.Left.Granted, late.Left.GrantedTwice, late.Left.Kept);
+        } else if (late.Left.Granted != late.Left.Charged || late.Left.GrantedTwice > 0 ||
+                   (late.Left.Granted != answered.Granted && late.Left.Granted != never.Granted)) {
+            broke =
+                fmt::format("the store and the wallets charged {} purchases, the device kept {} for the next start, "
+                            "and the pay service then granted {} ({} orders twice); with nothing late it granted "
+                            "{} or {}",
+                            late.Left.Charged, late.Left.Kept, late.Left.Granted, late.Left.GrantedTwice,
+                            answered.Granted, never.Granted);
         } else if (late.Left.EventBound != "unlinked" && late.Left.EventBound != answered.EventBound) {
             broke = "the event's identity was linked to " + late.Left.EventBound;
         } else if (chat.Kept > 1) {
