@@ -24,7 +24,6 @@
 #include "sdk/account/SDKAuth.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/pay/PayRecords.h"
-#include "sdk/core/runtime/TimerManager.h"
 #include "sdk/device/gamesservices/GamesServicesAccountSync.h"
 #include "sdk/login/AMLoginProxy.h"
 #include "sdk/login/StoredLogin.h"
@@ -196,8 +195,6 @@ protected:
     /// hear it downloaded whoever is logged in.
     static inline const std::set<std::string> OfNoSession{"file"};
 
-    static constexpr const char* PushLook = "day-push-look";
-
     /// What of the day a sweep plays its own way: the address of the services, the game's chat (none when it is
     /// empty), the mail's claim, the identity that the bind links, and whether the character has an avatar yet.
     struct DayParts {
@@ -214,20 +211,11 @@ protected:
     static std::vector<std::pair<std::string, Step>> TheDay(const DayParts& parts) {
         std::vector<std::pair<std::string, Step>> steps{
             {"login", [](Done done) { SDKAuth::UnifiedLogin(Device(1), std::make_shared<Player>(std::move(done))); }},
-            // The upload of the character that logged in, which the device keeps once it is answered: looked for
-            // as the game plays on, so that a sweep may make its event while the upload's answer is on its way.
+            // The upload of the character that logged in, which the device keeps once it is answered.
             {"push",
              [](Done done) {
                  const std::string character = Hub().CharacterInfo().CharacterId;
-                 auto waiting = std::make_shared<Done>(std::move(done));
-                 auto looks = std::make_shared<int>(300);
-                 TimerManager::Instance().RegisterTimer(PushLook, 0.2F, [character, waiting, looks] {
-                     const bool kept = PushTokenKept(character);
-                     if (*waiting && (kept || --*looks == 0)) {
-                         TimerManager::Instance().UnregisterTimer(PushLook);
-                         std::exchange(*waiting, nullptr)(kept);
-                     }
-                 });
+                 done(StepUntil([&] { return PushTokenKept(character); }, 60));
              }},
         };
         if (parts.Chat) {
