@@ -365,24 +365,31 @@ protected:
         const auto paid = [done](SDKPayV3ErrorCode code, const std::string&, const Base::Value&) {
             done(code == SDKPayV3ErrorCode::IAS_SUCCESS);
         };
-        SDKPayV3::Init(
-            client, "gplay", character.CharacterId,
-            [done, item, paid](SDKPayV3ErrorCode code, const std::string&, const Base::Value&) {
-                if (code != SDKPayV3ErrorCode::IAS_SUCCESS) {
-                    done(false);
-                    return;
-                }
-                SDKPayV3Proxy::P(SDKPayV3Proxy::Provider::GOOGLE_PAY)
-                    ->ProductList({"gems"},
-                                  [done, item, paid](SDKPayV3ErrorCode priced, const std::string&, const Base::Value&) {
-                                      if (priced != SDKPayV3ErrorCode::IAS_SUCCESS) {
-                                          done(false);
-                                          return;
-                                      }
-                                      SDKPayV3::BuyItem(item, paid, "", "");
-                                  },
-                                  {});
-            });
+        OpenTheStore([done, item, paid](bool open) {
+            if (!open) {
+                done(false);
+                return;
+            }
+            SDKPayV3::BuyItem(item, paid, "", "");
+        });
+    }
+
+    /// The game's shop opens for the character in force: the store's set-up, then its price of the product. The store
+    /// connects to its service only then, and so sends what it keeps of an earlier purchase only then.
+    static void OpenTheStore(Done done) {
+        SDKPayV3::Init(Hub().ClientID, "gplay", Hub().CharacterInfo().CharacterId,
+                       [done](SDKPayV3ErrorCode code, const std::string&, const Base::Value&) {
+                           if (code != SDKPayV3ErrorCode::IAS_SUCCESS) {
+                               done(false);
+                               return;
+                           }
+                           SDKPayV3Proxy::P(SDKPayV3Proxy::Provider::GOOGLE_PAY)
+                               ->ProductList({"gems"},
+                                             [done](SDKPayV3ErrorCode priced, const std::string&, const Base::Value&) {
+                                                 done(priced == SDKPayV3ErrorCode::IAS_SUCCESS);
+                                             },
+                                             {});
+                       });
     }
 
     /// The game's purchase through the wallet of that provider, for the character in force: the channel's set-up, then
@@ -518,7 +525,7 @@ protected:
         }
     }
 
-    /// The game starts again on the same data folder, logs in the device's own account and opens its store and each
+    /// The game starts again on the same data folder, logs in the device's own account and opens its shop and each
     /// wallet, as the next day begins.
     void PlayTheNextStart() {
         const auto started = std::make_shared<std::optional<bool>>();
@@ -527,7 +534,10 @@ protected:
             ADD_FAILURE() << "The next start did not log in.";
             return;
         }
-        for (const char* provider : {"gplay", "alipayv2", "paypal", "weixin", "weixinh5"}) {
+        const auto open = std::make_shared<std::optional<bool>>();
+        OpenTheStore([open](bool success) { *open = success; });
+        EXPECT_TRUE(StepUntil([&] { return open->has_value(); }, 60) && **open) << "The shop did not open.";
+        for (const char* provider : {"alipayv2", "paypal", "weixin", "weixinh5"}) {
             const auto ready = std::make_shared<std::optional<bool>>();
             SDKPayV3::Init(Hub().ClientID, provider, Hub().CharacterInfo().CharacterId,
                            [ready](SDKPayV3ErrorCode code, const std::string&, const Base::Value&) {

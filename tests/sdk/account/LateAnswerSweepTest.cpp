@@ -26,6 +26,7 @@
 #include "devserver/chat/ChatServer.h"
 #include "sdk/chat/ChatClient.h"
 #include "sdk/chat/ChatFixture.h"
+#include "sdk/core/runtime/TimerManager.h"
 #include "sdk/services/push/PushChannels.h"
 #include "support/main/Soak.h"
 
@@ -89,6 +90,15 @@ protected:
             m_Client->GetHistoryMessageByTimeStamp(Peer(), Base::DateTime::MaxValue().Ticks(), false, 10);
         });
         return steps;
+    }
+
+    /// The SDK started against the services, which serve what the day asks of them.
+    void StartTheDay() {
+        Services().SetSwitch("disable_gplay_account_sync_resolve", true);
+        ASSERT_TRUE(StartSdk().Success);
+        SetThePayConfig();
+        Server().Serve("*/heartbeat", DevServer::Response::Json(R"({"success":true,"server_time_now_unix":5000})"));
+        Server().Serve(DayFile, DevServer::Response::Text(DayFileText));
     }
 
     void Hold(const std::string& route) override {
@@ -234,11 +244,7 @@ struct Route {
 };
 
 TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherAccount) {
-    Services().SetSwitch("disable_gplay_account_sync_resolve", true);
-    ASSERT_TRUE(StartSdk().Success);
-    SetThePayConfig();
-    Server().Serve("*/heartbeat", DevServer::Response::Json(R"({"success":true,"server_time_now_unix":5000})"));
-    Server().Serve(DayFile, DevServer::Response::Text(DayFileText));
+    ASSERT_NO_FATAL_FAILURE(StartTheDay());
     int run = 0;
     // The day once with nothing held, step by step, to learn its routes.
     Begin();
@@ -367,6 +373,53 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
     }
     std::cout << fmt::format("Late answers: {} of {} cases held every invariant.\n", cases.size() - failed,
                              cases.size());
+}
+
+/// The day up to the store's purchase, which answers only once its payment's state has been reported: the report of a
+/// purchase may go after the purchase has answered, and the day then holds it at the purchase all the same.
+class LateAnswerDay : public LateAnswerSweep {
+protected:
+    static constexpr const char* StateUpload = "/pay2/order/payment/state/upload";
+
+    std::vector<std::pair<std::string, Step>> Steps(int run) override {
+        auto steps = Day(run);
+        std::erase_if(steps, [](const auto& step) { return !(step.first == "login" || step.first == "purchase"); });
+        steps.back().second = [this, buy = steps.back().second](Done done) {
+            buy([this, done](bool success) {
+                auto looks = std::make_shared<int>(600);
+                TimerManager::Instance().RegisterTimer(ReportLook, 0.1F, [this, done, success, looks] {
+                    if (Holding(StateUpload) > 0 || Reported() || --*looks == 0) {
+                        TimerManager::Instance().UnregisterTimer(ReportLook);
+                        done(success);
+                    }
+                });
+            });
+        };
+        return steps;
+    }
+
+private:
+    static constexpr const char* ReportLook = "day-report-look";
+
+    bool Reported() {
+        const std::vector<DevServer::Request> asked = Server().Requests();
+        return std::ranges::any_of(asked,
+                                   [](const DevServer::Request& request) { return request.Path == StateUpload; });
+    }
+};
+
+// The store's purchase whose payment's state was on its way as the player logged out is kept by the device, and the
+// store connects to its service only once the game's shop opens: the next start that opens it brings the purchase to
+// the pay service, which grants it once.
+TEST_F(LateAnswerDay, AStorePurchaseKeptAtALogoutIsGrantedOnceByTheNextStartThatOpensTheShop) {
+    ASSERT_NO_FATAL_FAILURE(StartTheDay());
+    const DayRun late = RunDay(1, StateUpload, Event::Logout, -1);
+    ASSERT_EQ(late.HeldStep, "purchase");
+    EXPECT_EQ(late.Left.Charged, 1);
+    EXPECT_EQ(late.Left.Kept, 1) << "The paid purchase was not kept for the next start.";
+    EXPECT_EQ(late.Left.Granted, 1) << late.Left.Text();
+    EXPECT_EQ(late.Left.GrantedTwice, 0);
+    EXPECT_THAT(KeptOrders(), testing::IsEmpty());
 }
 
 } // namespace
