@@ -1,16 +1,23 @@
 #pragma once
 
-// The SDK's account day against the services: a login with a character, a refresh, the character set again, a purchase
-// at the store, a mail's attachment claimed, a bind; and what it leaves there and on the device. The sweeps of late
-// answers and of kept files play it.
+// The SDK's day against the services: a login with a character, the push token's upload, a purchase at the store and
+// one with each wallet, a mail's attachment claimed, a file and the character's avatar downloaded, a bind; and what it
+// leaves there and on the device. The sweeps of late answers and of kept files play it.
+#include "base/codec/Json.h"
 #include "base/io/File.h"
 #include "base/text/Strings.h"
 #include "devserver/services/account/AccountService.h"
+#include "devserver/services/files/FileService.h"
 #include "devserver/services/mail/MailService.h"
+#include "devserver/services/message/MessageService.h"
 #include "devserver/services/pay/PayService.h"
 #include "host/simulated/java/Script.h"
+#include "host/simulated/studio/AliPay.h"
+#include "host/simulated/studio/PayWrappers.h"
 #include "host/simulated/studio/PlayBilling.h"
 #include "host/simulated/studio/PlayGames.h"
+#include "host/simulated/studio/Wechat.h"
+#include "host/simulated/studio/WechatPayH5.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Preferences.h"
 #include "platform/storage/ProtectedStorage.h"
@@ -22,8 +29,13 @@
 #include "sdk/login/StoredLogin.h"
 #include "sdk/pay/PayFiles.h"
 #include "sdk/pay/SDKPayV3.h"
+#include "sdk/pay/alipay/AliPay.h"
 #include "sdk/pay/google/SDKPayGplayProxy.h"
+#include "sdk/pay/paypal/PaypalPay.h"
+#include "sdk/pay/wechat/WechatPay.h"
+#include "sdk/services/files/SDKFileServer.h"
 #include "sdk/services/mail/SDKMail.h"
+#include "sdk/services/push/SDKPush.h"
 #include "support/sdk/SdkServicesTest.h"
 
 #include <fmt/format.h>
@@ -81,11 +93,13 @@ struct Outcome {
     std::string EventBound;
     /// Whether the service holds the attachment of the day's mail as taken.
     bool Claimed = false;
-    /// Purchases the store charged in the day, those of them the pay service granted, and those kept on the device
-    /// for the next start to send.
+    /// Purchases the store and the wallets charged in the day, those of them kept on the device for the next start to
+    /// send, and the grants of the pay service once that start has sent them: its grants of the day's orders, and those
+    /// of them granted more than once.
     int Charged = 0;
-    int Granted = 0;
     int Kept = 0;
+    int Granted = 0;
+    int GrantedTwice = 0;
 
     [[nodiscard]] bool SessionEquals(const Outcome& other) const {
         return std::tie(Account, HasTokens, StoredIsTheSessions, Character, HasCharacterToken, Remembered, DayBound,
@@ -94,17 +108,19 @@ struct Outcome {
     }
     [[nodiscard]] std::string Text() const {
         return fmt::format("account={} tokens={} stored={} character={} character-token={} remembered={} "
-                           "day-bind={} event-bind={} claimed={} charged={} granted={} kept={}",
+                           "day-bind={} event-bind={} claimed={} charged={} kept={} granted={} granted-twice={}",
                            Account, HasTokens, StoredIsTheSessions, Character.empty() ? "none" : Character,
-                           HasCharacterToken, Remembered, DayBound, EventBound, Claimed, Charged, Granted, Kept);
+                           HasCharacterToken, Remembered, DayBound, EventBound, Claimed, Charged, Kept, Granted,
+                           GrantedTwice);
     }
 };
 
 /// One run of the day: the outcome, and what the game heard.
 struct DayRun {
     Outcome Left;
-    /// The step during which the held route was first asked; -1 when it was not.
+    /// The step during which the held route was first asked, and its name; -1 when it was not.
     int HeldAt = -1;
+    std::string HeldStep;
     /// Whether the held step answered a success after the event.
     bool SucceededAfterTheEvent = false;
     /// Character logins that the game heard after the event.
@@ -168,26 +184,157 @@ protected:
             .Platform = Platform::Anonymous, .Account = name, .Password = "pw-" + name, .Udid = "udid-" + name});
     }
 
+    /// A file of the game's that the day downloads.
+    static constexpr const char* DayFile = "/day/notice.txt";
+    static constexpr const char* DayFileText = "The harbour opens at dawn.";
+
+    /// The day's purchases: one at the store and one with each wallet, each kept on the device until it is granted.
+    static inline const std::set<std::string> Purchases{"purchase", "alipayv2", "paypal", "weixin", "weixinh5"};
+
+    /// The steps whose answer is no session's: a file of the game's is the same for every account, and the game may
+    /// hear it downloaded whoever is logged in.
+    static inline const std::set<std::string> OfNoSession{"file"};
+
+    /// What of the day a sweep plays its own way: the address of the services, the game's chat (none when it is
+    /// empty), the mail's claim, the identity that the bind links, and whether the character has an avatar yet.
+    struct DayParts {
+        std::string Services;
+        Step Chat;
+        Step Mail;
+        std::string Bound;
+        bool Avatar = true;
+    };
+
+    /// The day, in order, each step asked once the one before has answered: the login with a character, which uploads
+    /// the device's push token, the chat, a purchase at the store and one with each wallet, the mail's claim, a file
+    /// and the character's avatar downloaded, and a bind.
+    static std::vector<std::pair<std::string, Step>> TheDay(const DayParts& parts) {
+        std::vector<std::pair<std::string, Step>> steps{
+            {"login", [](Done done) { SDKAuth::UnifiedLogin(Device(1), std::make_shared<Player>(std::move(done))); }},
+            // The upload of the character that logged in, which the device keeps once it is answered.
+            {"push",
+             [](Done done) {
+                 const std::string character = Hub().CharacterInfo().CharacterId;
+                 done(StepUntil([&] { return PushTokenKept(character); }, 60));
+             }},
+        };
+        if (parts.Chat) {
+            steps.emplace_back("chat", parts.Chat);
+        }
+        steps.emplace_back("purchase", [](Done done) { Buy(std::move(done)); });
+        for (const char* wallet : {"alipayv2", "paypal", "weixin", "weixinh5"}) {
+            steps.emplace_back(wallet, [wallet](Done done) { BuyWithWallet(wallet, std::move(done)); });
+        }
+        steps.emplace_back("mail", parts.Mail);
+        steps.emplace_back("file", [server = parts.Services](Done done) {
+            SDKFileServer::DownloadFile(
+                server + DayFile,
+                [done](bool success, const std::optional<std::string>&, const std::optional<Base::Bytes>& data) {
+                    done(success && data && Base::AsText(*data) == DayFileText);
+                },
+                {});
+        });
+        steps.emplace_back("avatar", [avatar = parts.Avatar](Done done) {
+            if (!avatar) {
+                done(true);
+                return;
+            }
+            SDKFileServer::DownloadAvatar(Hub().CharacterInfo().CharacterId, 0,
+                                          [done](bool success, int, const std::string&, const AvatarPtr& picture) {
+                                              done(success && picture && picture->data && !picture->data->empty());
+                                          });
+        });
+        steps.emplace_back("bind", [identity = parts.Bound](Done done) {
+            SDKAuth::BindAccountV3(Identity(identity), Told(std::move(done)));
+        });
+        return steps;
+    }
+
+    /// The wallets of the day's purchases, as the start of the game's process sets them up.
+    static void StartTheWallets() {
+        AliPay::BootstrapInit();
+        PaypalPay::BootstrapInit();
+        WechatPay::BootstrapInit();
+        WechatPayH5::BootstrapInit();
+    }
+    /// The wallets' settings, once the SDK has started.
+    static void SetThePayConfig() {
+        GlobalUtil::sPayConfig = std::make_shared<PayConfig>(PayConfig{.PayEnvironment = "sandbox",
+                                                                       .AliPayAppId = "ali-app",
+                                                                       .PaypalClientId = "pp-client",
+                                                                       .PaypalSecret = "pp-secret",
+                                                                       .WechatAppId = "wx-app"});
+    }
+
+    /// Whether the device keeps the upload of its push token for the character (the one in force), which spares the
+    /// next start within the service's period an upload of the same token.
+    static bool PushTokenKept() { return PushTokenKept(Hub().CharacterInfo().CharacterId); }
+    static bool PushTokenKept(const std::string& character) {
+        const std::string record = Engine::Preferences::GetString(SDKPush::UploadedTokenKey);
+        if (character.empty() || record.empty()) {
+            return false;
+        }
+        const std::optional<Base::Value> kept = Base::Json::TryParse(record);
+        return kept && kept->IsMap() && (*kept)[SDKPush::RoleKey] == character && kept->AsMap().size() == 2;
+    }
+
+    /// The orders of the payments that the device keeps until the pay service accepts them, in every payment cache of
+    /// the data folder that can be read (each channel names its own "NYX_..._PATH"; they are found by walking the
+    /// folder, so that a channel's cache counts without a list here): the grants tell of a payment that one which
+    /// cannot be read holds. A payment kept without its order counts as "".
+    static std::vector<std::string> KeptOrders() {
+        PayFiles::Flush();
+        std::vector<std::string> kept;
+        std::error_code error;
+        const std::filesystem::path data = Engine::Application::PersistentDataPath();
+        for (auto it = std::filesystem::recursive_directory_iterator(data, error);
+             !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+            const std::string path = it->path().string();
+            if (!it->is_regular_file() || !Base::Contains(path, "_PATH") || path.ends_with(".last")) {
+                continue;
+            }
+            try {
+                for (const PaymentRecord& record : PayFiles::ReadRecords(path).value_or(PaymentRecords())) {
+                    const std::string* order = record.Find("order_id");
+                    kept.push_back(order ? *order : std::string());
+                }
+            } catch (const std::exception&) {
+            }
+        }
+        return kept;
+    }
+    static size_t KeptPayments() { return KeptOrders().size(); }
+    /// The orders of the kept payments, each once, sorted.
+    static std::vector<std::string> KeptOrdersOnce() {
+        std::set<std::string> orders;
+        for (std::string& order : KeptOrders()) {
+            if (!order.empty()) {
+                orders.insert(std::move(order));
+            }
+        }
+        return {orders.begin(), orders.end()};
+    }
+
     static AuthCallBack Told(Done done) {
         return [done = std::move(done)](Code code, const std::string&, const Base::Value&) {
             done(code == Code::AUTH_SUCCESS || code == Code::AUTH_SET_CHARACTER_SUCCESS);
         };
     }
 
-    /// The day's account operations, in order; `run` names the identity that its bind links.
+    /// The day that every sweep plays, with the session's refresh and the character set again after its login; `run`
+    /// names the identity that its bind links.
     std::vector<std::pair<std::string, Step>> Day(int run) {
-        return {
-            {"login", [](Done done) { SDKAuth::UnifiedLogin(Device(1), std::make_shared<Player>(std::move(done))); }},
-            {"refresh", [](Done done) { SDKAuth::RefreshTokenV3(Platform::Anonymous, Told(std::move(done)), {}); }},
-            {"character",
-             [](Done done) {
-                 SDKAuth::SetCharacterInfo(std::make_shared<SDKCharacterInfo>(Hub().CharacterInfo()),
-                                           Told(std::move(done)));
-             }},
-            {"purchase", [](Done done) { Buy(std::move(done)); }},
-            {"mail", [this](Done done) { Claim(std::move(done)); }},
-            {"bind", [run](Done done) { SDKAuth::BindAccountV3(Identity(DayIdentity(run)), Told(std::move(done))); }},
-        };
+        auto steps = TheDay({.Services = Server().Url(),
+                             .Mail = [this](Done done) { Claim(std::move(done)); },
+                             .Bound = DayIdentity(run)});
+        steps.insert(
+            steps.begin() + 1,
+            {{"refresh", [](Done done) { SDKAuth::RefreshTokenV3(Platform::Anonymous, Told(std::move(done)), {}); }},
+             {"character", [](Done done) {
+                  SDKAuth::SetCharacterInfo(std::make_shared<SDKCharacterInfo>(Hub().CharacterInfo()),
+                                            Told(std::move(done)));
+              }}});
+        return steps;
     }
 
     /// The steps that RunDay plays: the day's account operations, and what a sweep adds after them.
@@ -218,24 +365,31 @@ protected:
         const auto paid = [done](SDKPayV3ErrorCode code, const std::string&, const Base::Value&) {
             done(code == SDKPayV3ErrorCode::IAS_SUCCESS);
         };
-        SDKPayV3::Init(
-            client, "gplay", character.CharacterId,
-            [done, item, paid](SDKPayV3ErrorCode code, const std::string&, const Base::Value&) {
-                if (code != SDKPayV3ErrorCode::IAS_SUCCESS) {
-                    done(false);
-                    return;
-                }
-                SDKPayV3Proxy::P(SDKPayV3Proxy::Provider::GOOGLE_PAY)
-                    ->ProductList({"gems"},
-                                  [done, item, paid](SDKPayV3ErrorCode priced, const std::string&, const Base::Value&) {
-                                      if (priced != SDKPayV3ErrorCode::IAS_SUCCESS) {
-                                          done(false);
-                                          return;
-                                      }
-                                      SDKPayV3::BuyItem(item, paid, "", "");
-                                  },
-                                  {});
-            });
+        OpenTheStore([done, item, paid](bool open) {
+            if (!open) {
+                done(false);
+                return;
+            }
+            SDKPayV3::BuyItem(item, paid, "", "");
+        });
+    }
+
+    /// The game's shop opens for the character in force: the store's set-up, then its price of the product. The store
+    /// connects to its service only then, and so sends what it keeps of an earlier purchase only then.
+    static void OpenTheStore(Done done) {
+        SDKPayV3::Init(Hub().ClientID, "gplay", Hub().CharacterInfo().CharacterId,
+                       [done](SDKPayV3ErrorCode code, const std::string&, const Base::Value&) {
+                           if (code != SDKPayV3ErrorCode::IAS_SUCCESS) {
+                               done(false);
+                               return;
+                           }
+                           SDKPayV3Proxy::P(SDKPayV3Proxy::Provider::GOOGLE_PAY)
+                               ->ProductList({"gems"},
+                                             [done](SDKPayV3ErrorCode priced, const std::string&, const Base::Value&) {
+                                                 done(priced == SDKPayV3ErrorCode::IAS_SUCCESS);
+                                             },
+                                             {});
+                       });
     }
 
     /// The game's purchase through the wallet of that provider, for the character in force: the channel's set-up, then
@@ -327,20 +481,69 @@ protected:
         return user.empty() ? "none" : Linked(user);
     }
 
-    /// The store's charges and the pay service's grants since the day began.
-    void CountPurchases(Outcome& outcome, size_t ordersBefore) {
-        outcome.Charged = static_cast<int>(Simulated::Calls(Simulated::PlayBillingClass, "launchBillingFlow").size());
+    /// The charges of the store and of the wallets since the day began.
+    static int Charges() {
+        size_t charged = Simulated::Calls(Simulated::PlayBillingClass, "launchBillingFlow").size();
+        for (const auto& [wallet, pay] :
+             {std::pair{Simulated::AliPayClass, "buyItem"}, std::pair{Simulated::PaypalCheckoutClass, "buyItem"},
+              std::pair{Simulated::WechatSdkClass, "buyItem"}, std::pair{Simulated::WechatPayH5Class, "buy"}}) {
+            charged += Simulated::Calls(wallet, pay).size();
+        }
+        return static_cast<int>(charged);
+    }
+
+    /// The orders that the pay service made since the day began.
+    std::set<std::string> OrdersSince(size_t ordersBefore) {
         const Base::ValueList orders = m_Pay.Orders();
         std::set<std::string> made;
         for (size_t index = ordersBefore; index < orders.size(); ++index) {
             made.insert(Base::ToText(orders[index]["order_id"]));
-            outcome.Granted += m_Pay.Honoured(Base::ToText(orders[index]["order_id"]));
         }
-        PayFiles::Flush();
-        for (const PaymentRecord& record :
-             PayFiles::ReadRecords(GlobalUtil::sGplayCompletePaymentPath()).value_or(PaymentRecords())) {
-            const std::string* order = record.Find("order_id");
-            outcome.Kept += order && made.contains(*order) ? 1 : 0;
+        return made;
+    }
+
+    /// The day's charges and what the device keeps of them; then, when it keeps any, the next start, which sends them
+    /// again; and the pay service's grants of the day's orders.
+    void CountPurchases(Outcome& outcome, size_t ordersBefore) {
+        outcome.Charged = Charges();
+        const auto keptOfTheDay = [&] {
+            const std::set<std::string> made = OrdersSince(ordersBefore);
+            return static_cast<int>(std::ranges::count_if(
+                KeptOrders(), [&](const std::string& order) { return order.empty() || made.contains(order); }));
+        };
+        outcome.Kept = keptOfTheDay();
+        if (outcome.Kept > 0) {
+            PlayTheNextStart();
+            // Each kept payment is sent again as its channel starts, and forgotten once the pay service accepts it.
+            (void)StepUntil([&] { return keptOfTheDay() == 0; }, 300);
+            Settle();
+        }
+        for (const std::string& order : OrdersSince(ordersBefore)) {
+            const int grants = m_Pay.Honoured(order);
+            outcome.Granted += grants;
+            outcome.GrantedTwice += grants > 1 ? 1 : 0;
+        }
+    }
+
+    /// The game starts again on the same data folder, logs in the device's own account and opens its shop and each
+    /// wallet, as the next day begins.
+    void PlayTheNextStart() {
+        const auto started = std::make_shared<std::optional<bool>>();
+        Restart([started](bool success) { *started = success; });
+        if (!StepUntil([&] { return started->has_value(); }, 120) || !**started) {
+            ADD_FAILURE() << "The next start did not log in.";
+            return;
+        }
+        const auto open = std::make_shared<std::optional<bool>>();
+        OpenTheStore([open](bool success) { *open = success; });
+        EXPECT_TRUE(StepUntil([&] { return open->has_value(); }, 60) && **open) << "The shop did not open.";
+        for (const char* provider : {"alipayv2", "paypal", "weixin", "weixinh5"}) {
+            const auto ready = std::make_shared<std::optional<bool>>();
+            SDKPayV3::Init(Hub().ClientID, provider, Hub().CharacterInfo().CharacterId,
+                           [ready](SDKPayV3ErrorCode code, const std::string&, const Base::Value&) {
+                               *ready = code == SDKPayV3ErrorCode::IAS_SUCCESS;
+                           });
+            EXPECT_TRUE(StepUntil([&] { return ready->has_value(); }, 60)) << provider << " did not start.";
         }
     }
 
@@ -416,10 +619,13 @@ protected:
         SDKAuth::UnifiedLogin(Device(1), std::make_shared<Player>(done));
     }
 
-    /// A fresh start of the day: nobody logged in, the mail box closed, past the throttle of quick logins.
+    /// A fresh start of the day: nobody logged in, the mail box closed, no push token uploaded, past the throttle of
+    /// quick logins.
     virtual void Begin() {
         SDKMailImplement::Instance().DeInit();
         m_Mail = 0;
+        // As on a day past the period of the last upload, which the login uploads again.
+        Engine::Preferences::DeleteKey(SDKPush::UploadedTokenKey);
         const auto out = std::make_shared<std::optional<Code>>();
         SDKAuth::LogOutV3([out](Code code, const std::string&, const Base::Value&) { *out = code; });
         (void)StepUntil([&] { return out->has_value(); }, 60);
@@ -473,6 +679,7 @@ protected:
             (void)StepUntil([&] { return answer->has_value() || asked(); }, 120);
             if (held && asked()) {
                 result.HeldAt = at;
+                result.HeldStep = steps[at].first;
                 make();
                 heldAnswer = answer;
                 answeredBefore = answer->has_value();
@@ -507,6 +714,9 @@ protected:
     DevServer::AccountService& Accounts() { return m_Accounts; }
     DevServer::PayService& Pay() { return m_Pay; }
     DevServer::MailService& Mails() { return m_Mails; }
+
+    DevServer::MessageService m_Messages{Server(), Gateway()};
+    DevServer::FileService m_Files{Server(), Gateway()};
 
     /// Set in a process that plays a day of the device, whose data folder the next day's process takes over.
     bool m_KeepTheDevice = false;

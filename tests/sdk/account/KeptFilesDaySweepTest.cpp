@@ -57,68 +57,7 @@ namespace {
 /// (KVN_SWEEP_CASE=path:damage); the suite runs a sample chosen by KVN_SOAK_SEED.
 class KeptFilesDaySweep : public AccountDay {
 protected:
-    using Files = SDKFileServer;
-
-    /// A file of the game's that the day downloads.
-    static constexpr const char* DayFile = "/day/notice.txt";
-    static constexpr const char* DayFileText = "The harbour opens at dawn.";
-
-    /// The day's purchases: one at the store and one with each wallet, each kept on the device until it is granted.
-    static inline const std::set<std::string> Purchases{"purchase", "alipayv2", "paypal", "weixin", "weixinh5"};
-
-    KeptFilesDaySweep() {
-        AliPay::BootstrapInit();
-        PaypalPay::BootstrapInit();
-        WechatPay::BootstrapInit();
-        WechatPayH5::BootstrapInit();
-    }
-
-    /// Whether the device keeps the upload of its push token for the character in force, which spares the next start
-    /// within the service's period an upload of the same token.
-    static bool PushTokenKept() {
-        const std::string character = Hub().CharacterInfo().CharacterId;
-        const std::string record = Engine::Preferences::GetString(SDKPush::UploadedTokenKey);
-        if (character.empty() || record.empty()) {
-            return false;
-        }
-        const std::optional<Base::Value> kept = Base::Json::TryParse(record);
-        return kept && kept->IsMap() && (*kept)[SDKPush::RoleKey] == character && kept->AsMap().size() == 2;
-    }
-
-    /// The payments that the device keeps until the pay service accepts them, in every payment cache of the data
-    /// folder that can be read (each channel names its own "NYX_..._PATH"; they are found by walking the folder, so
-    /// that a channel's cache counts without a list here): the grants tell of a payment that one which cannot be read
-    /// holds.
-    static PaymentRecords KeptRecords() {
-        PayFiles::Flush();
-        PaymentRecords kept;
-        std::error_code error;
-        const std::filesystem::path data = Engine::Application::PersistentDataPath();
-        for (auto it = std::filesystem::recursive_directory_iterator(data, error);
-             !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-            const std::string path = it->path().string();
-            if (!it->is_regular_file() || !Base::Contains(path, "_PATH") || path.ends_with(".last")) {
-                continue;
-            }
-            try {
-                const PaymentRecords records = PayFiles::ReadRecords(path).value_or(PaymentRecords());
-                kept.insert(kept.end(), records.begin(), records.end());
-            } catch (const std::exception&) {
-            }
-        }
-        return kept;
-    }
-    static size_t KeptPayments() { return KeptRecords().size(); }
-    /// The orders of the kept payments, each once, sorted.
-    static std::vector<std::string> KeptOrders() {
-        std::set<std::string> orders;
-        for (const PaymentRecord& record : KeptRecords()) {
-            if (const std::string* order = record.Find("order_id"); order && !order->empty()) {
-                orders.insert(*order);
-            }
-        }
-        return {orders.begin(), orders.end()};
-    }
+    KeptFilesDaySweep() { StartTheWallets(); }
 
     /// The character that chats privately with the day's character, on a socket of its own.
     static constexpr const char* ChatPeer = "1002";
@@ -210,7 +149,7 @@ protected:
         // The push channels start with the character's login, which uploads the device's token.
         Push::BootstrapChannels();
         // The payments that the last day left waiting, which this one must bring to the pay service.
-        const std::vector<std::string> waiting = KeptOrders();
+        const std::vector<std::string> waiting = KeptOrdersOnce();
         // The start waits for the device's answer on its advertising identifier, which only a timer gives here.
         const auto started = std::make_shared<std::optional<Answer>>();
         Hub().Init(std::make_shared<SDKAppInfo>(std::move(app)),
@@ -221,46 +160,14 @@ protected:
         ASSERT_TRUE((*started)->Success) << (*started)->Message;
         // The device identifier as the damaged folder gives it, and as the day leaves it.
         const std::string identifier = Foundation::GetUDID();
-        // Told at once, beside the outcome, for a day that ends before its outcome.
-        std::ofstream(role.at(3) + ".identifier") << identifier << "\n";
-        GlobalUtil::sPayConfig = std::make_shared<PayConfig>(PayConfig{.PayEnvironment = "sandbox",
-                                                                       .AliPayAppId = "ali-app",
-                                                                       .PaypalClientId = "pp-client",
-                                                                       .PaypalSecret = "pp-secret",
-                                                                       .WechatAppId = "wx-app"});
-        const std::vector<std::pair<std::string, Step>> steps{
-            {"login", [](Done done) { SDKAuth::UnifiedLogin(Device(1), std::make_shared<Player>(std::move(done))); }},
-            {"push", [](Done done) { done(StepUntil([] { return PushTokenKept(); }, 60)); }},
-            {"chat", [this, chatPort, identity](Done done) { done(ChatPrivately(chatPort, identity)); }},
-            {"purchase", [](Done done) { Buy(std::move(done)); }},
-            {"alipayv2", [](Done done) { BuyWithWallet("alipayv2", std::move(done)); }},
-            {"paypal", [](Done done) { BuyWithWallet("paypal", std::move(done)); }},
-            {"weixin", [](Done done) { BuyWithWallet("weixin", std::move(done)); }},
-            {"weixinh5", [](Done done) { BuyWithWallet("weixinh5", std::move(done)); }},
-            {"mail", [mail](Done done) { mail ? Collect(mail, std::move(done)) : done(true); }},
-            {"file",
-             [server = role.at(1)](Done done) {
-                 Files::DownloadFile(
-                     server + DayFile,
-                     [done](bool success, const std::optional<std::string>&, const std::optional<Base::Bytes>& data) {
-                         done(success && data && Base::AsText(*data) == DayFileText);
-                     },
-                     {});
-             }},
-            {"avatar",
-             // The first day, which makes the character, finds no avatar of it yet.
-             [mail](Done done) {
-                 if (mail == 0) {
-                     done(true);
-                     return;
-                 }
-                 Files::DownloadAvatar(Hub().CharacterInfo().CharacterId, 0,
-                                       [done](bool success, int, const std::string&, const AvatarPtr& avatar) {
-                                           done(success && avatar && avatar->data && !avatar->data->empty());
-                                       });
-             }},
-            {"bind", [identity](Done done) { SDKAuth::BindAccountV3(Identity(identity), Told(std::move(done))); }},
-        };
+        SetThePayConfig();
+        // The first day, which makes the character, finds no avatar of it yet.
+        const std::vector<std::pair<std::string, Step>> steps =
+            TheDay({.Services = role.at(1),
+                    .Chat = [this, chatPort, identity](Done done) { done(ChatPrivately(chatPort, identity)); },
+                    .Mail = [mail](Done done) { mail ? Collect(mail, std::move(done)) : done(true); },
+                    .Bound = identity,
+                    .Avatar = mail != 0});
         std::string told;
         int paid = 0;
         for (const auto& [name, step] : steps) {
@@ -300,8 +207,6 @@ protected:
             Base::Join(" ", history), Base::Join(" ", waiting));
     }
 
-    DevServer::MessageService m_Messages{Server(), Gateway()};
-    DevServer::FileService m_Files{Server(), Gateway()};
     std::shared_ptr<Testing::RecordingChatHandler> m_ChatHandler = std::make_shared<Testing::RecordingChatHandler>();
     std::unique_ptr<Chat::ChatClient> m_Chat;
 };
@@ -340,24 +245,6 @@ Testing::Harm HarmNamed(std::string_view name) {
 bool HoldsTheIdentifier(const std::string& path, std::string_view damage) {
     const std::string preferences = std::filesystem::path(Engine::Preferences::FilePath()).filename().string();
     return path.starts_with(preferences) || (path == "." && damage == "missing");
-}
-
-/// Of a sweep's cases, those of the shard that KVN_SWEEP_SHARD names, "K/N": every N-th from the K-th, so that N runs
-/// side by side make one whole sweep. All of them without it.
-std::vector<std::string> ShardOf(std::vector<std::string> cases) {
-    const char* shard = std::getenv("KVN_SWEEP_SHARD");
-    if (shard == nullptr || *shard == 0) {
-        return cases;
-    }
-    const std::vector<std::string> parts = Base::Split(shard, '/');
-    if (parts.size() != 2 || std::stoul(parts[0]) == 0 || std::stoul(parts[1]) == 0) {
-        throw std::invalid_argument(std::string("A shard is K/N: ") + shard);
-    }
-    std::vector<std::string> kept;
-    for (size_t index = std::stoul(parts[0]) - 1; index < cases.size(); index += std::stoul(parts[1])) {
-        kept.push_back(cases[index]);
-    }
-    return kept;
 }
 
 /// Fails the case that broke an invariant, and names it on a "broke:" line, from which scripts/soak makes the command
@@ -614,7 +501,7 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
         std::ranges::shuffle(cases, random);
         cases.resize(static_cast<size_t>(sample));
     }
-    cases = ShardOf(std::move(cases));
+    cases = Testing::ShardOf(std::move(cases));
 
     const int seed = Testing::SoakNumber("KVN_SOAK_SEED", 1);
     std::cout << fmt::format("Kept files of the SDK's day: {} entries, {} cases\n", entries.size() + 1, cases.size());
@@ -992,7 +879,7 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
             }
         }
     }
-    cases = ShardOf(std::move(cases));
+    cases = Testing::ShardOf(std::move(cases));
 
     std::cout << fmt::format("Failed writes of the SDK's day: {} operations of {} kinds, {} cases\n", kinds.size(),
                              seen.size(), cases.size());

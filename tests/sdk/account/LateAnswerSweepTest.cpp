@@ -1,21 +1,23 @@
-// The SDK's account day against the services (a login with a character, a refresh, the character set again, a
-// purchase at the store, a mail's attachment claimed, a bind) and the game's chat after it (its login, a private
-// message, the private history), and two sweeps over it.
+// The SDK's day against the services (a login with a character, a refresh, the character set again, the push token's
+// upload, a purchase at the store and one with each wallet, a mail's attachment claimed, a file and the character's
+// avatar downloaded, a bind) and the game's chat after it (its login, a private message, the private history), and
+// two sweeps over it.
 //
 // Every answer of the day, held across every event that ends or changes the session: the day runs once with nothing
 // held, and every route that it asked, the purchase's order, payment report and verification, the mail box's and the
 // chat's among them, as the services' own log names them (a chat route is "chat:" and the type of the frame that asks
-// it), is a row. For each row and each event (a logout, another account's login, a switch of account, a bind of
-// another identity, an unbind of the day's identity at the account service, a quit of the game and its start again on
-// the same data folder) the day runs again with that route's first answer made and held on its way back; the event is
-// made while it is held, and the answer, made from the state before the event, then let go. The session, its tokens,
-// the stored refresh token, the character, the remembered channel login, the bindings and the claim must then equal
-// those of the day in which the held step answered before the event, or of the day in which it was never asked; every
-// purchase the store charged is granted by the pay service or kept on the device for the next start; the chat server
-// keeps the day's message at most once, and has it when the game heard it sent; and the game hears no success for a
-// session that has gone, nor does the chat it quit with that session, nor the chat of the session after it of the
-// last one's requests. scripts/soak --sweep late runs every case (KVN_SWEEP_SAMPLE=0) or one
-// (KVN_SWEEP_CASE=route:event); the suite runs a sample chosen by KVN_SOAK_SEED.
+// it), is a row. For each row and each event (a logout, another account's login, a switch of account, a bind of another
+// identity, an unbind of the day's identity at the account service, a quit of the game and its start again on the same
+// data folder) the day runs again with that route's first answer made and held on its way back; the event is made while
+// it is held, and the answer, made from the state before the event, then let go. The session, its tokens, the stored
+// refresh token, the character, the remembered channel login, the bindings and the claim must then equal those of the
+// day in which the held step answered before the event, or of the day in which it was never asked; when the device
+// keeps a payment the next start is played, and then every purchase the store or a wallet charged is granted once, as
+// many as in those days; the chat server keeps the day's message at most once, and has it when the game heard it sent;
+// and the game hears no success for a session that has gone (but for a file of the game's, which is no session's), nor
+// does the chat it quit with that session, nor the chat of the session after it of the last one's requests.
+// scripts/soak --sweep late runs every case (KVN_SWEEP_SAMPLE=0) or one (KVN_SWEEP_CASE=route:event); the suite runs a
+// sample chosen by KVN_SOAK_SEED.
 //
 // Every file the day keeps, damaged in every way: see KeptFilesDaySweepTest.cpp.
 #include "AccountDay.h"
@@ -24,6 +26,8 @@
 #include "devserver/chat/ChatServer.h"
 #include "sdk/chat/ChatClient.h"
 #include "sdk/chat/ChatFixture.h"
+#include "sdk/core/runtime/TimerManager.h"
+#include "sdk/services/push/PushChannels.h"
 #include "support/main/Soak.h"
 
 #include <cstdlib>
@@ -53,11 +57,25 @@ protected:
     /// The chat's routes are named by the frame type that asks them.
     static constexpr std::string_view ChatRoute = "chat:";
 
-    LateAnswerSweep() { Testing::ConnectChat(m_Chat, Services(), Gateway()); }
+    LateAnswerSweep() {
+        Testing::ConnectChat(m_Chat, Services(), Gateway());
+        Push::BootstrapChannels();
+        StartTheWallets();
+    }
     ~LateAnswerSweep() override { EndChat(); }
 
     std::vector<std::pair<std::string, Step>> Steps(int run) override {
         auto steps = Day(run);
+        // The character that the day logs in has an avatar at the file service.
+        for (auto& [name, step] : steps) {
+            if (name == "avatar") {
+                step = [this, download = std::move(step)](Done done) {
+                    m_Files.SetAvatar(Hub().CharacterInfo().CharacterId,
+                                      DevServer::FileService::SamplePng(8, 8, 0x3366CCFF));
+                    download(std::move(done));
+                };
+            }
+        }
         steps.emplace_back("chat login", [this](Done done) {
             m_ChatCharacter = Hub().CharacterInfo().CharacterId;
             StartChat(m_First, std::move(done));
@@ -72,6 +90,15 @@ protected:
             m_Client->GetHistoryMessageByTimeStamp(Peer(), Base::DateTime::MaxValue().Ticks(), false, 10);
         });
         return steps;
+    }
+
+    /// The SDK started against the services, which serve what the day asks of them.
+    void StartTheDay() {
+        Services().SetSwitch("disable_gplay_account_sync_resolve", true);
+        ASSERT_TRUE(StartSdk().Success);
+        SetThePayConfig();
+        Server().Serve("*/heartbeat", DevServer::Response::Json(R"({"success":true,"server_time_now_unix":5000})"));
+        Server().Serve(DayFile, DevServer::Response::Text(DayFileText));
     }
 
     void Hold(const std::string& route) override {
@@ -217,9 +244,7 @@ struct Route {
 };
 
 TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherAccount) {
-    Services().SetSwitch("disable_gplay_account_sync_resolve", true);
-    ASSERT_TRUE(StartSdk().Success);
-    Server().Serve("*/heartbeat", DevServer::Response::Json(R"({"success":true,"server_time_now_unix":5000})"));
+    ASSERT_NO_FATAL_FAILURE(StartTheDay());
     int run = 0;
     // The day once with nothing held, step by step, to learn its routes.
     Begin();
@@ -265,6 +290,7 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
         std::ranges::shuffle(cases, random);
         cases.resize(static_cast<size_t>(sample));
     }
+    cases = Testing::ShardOf(std::move(cases));
 
     // The days in which nothing came late: the held step answered before the event, or was never asked, or (for an
     // unbind, which the account service makes in its own order among the step's requests) was asked after it.
@@ -300,13 +326,18 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
             !(after && late.Left.SessionEquals(*after))) {
             broke = "left " + late.Left.Text() + "; with nothing late: " + answered.Text() + " or " + never.Text() +
                     (after ? " or " + after->Text() : "");
-        } else if (EndsTheSession(event) && late.SucceededAfterTheEvent) {
-            broke = "the game heard a success for a session that had gone";
+        } else if (EndsTheSession(event) && late.SucceededAfterTheEvent && !OfNoSession.contains(late.HeldStep)) {
+            broke = "the game heard " + late.HeldStep + " succeed for a session that had gone";
         } else if (EndsTheSession(event) && late.CharacterLoginsAfterTheEvent > 0) {
             broke = "the game heard a character login for a session that had gone";
-        } else if (late.Left.Granted > late.Left.Charged || late.Left.Granted + late.Left.Kept < late.Left.Charged) {
-            broke = fmt::format("the store charged {} purchases; the pay service granted {} and the device keeps {}",
-                                late.Left.Charged, late.Left.Granted, late.Left.Kept);
+        } else if (late.Left.Granted != late.Left.Charged || late.Left.GrantedTwice > 0 ||
+                   (late.Left.Granted != answered.Granted && late.Left.Granted != never.Granted)) {
+            broke =
+                fmt::format("the store and the wallets charged {} purchases, the device kept {} for the next start, "
+                            "and the pay service then granted {} ({} orders twice); with nothing late it granted "
+                            "{} or {}",
+                            late.Left.Charged, late.Left.Kept, late.Left.Granted, late.Left.GrantedTwice,
+                            answered.Granted, never.Granted);
         } else if (late.Left.EventBound != "unlinked" && late.Left.EventBound != answered.EventBound) {
             broke = "the event's identity was linked to " + late.Left.EventBound;
         } else if (chat.Kept > 1) {
@@ -343,6 +374,53 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
     }
     std::cout << fmt::format("Late answers: {} of {} cases held every invariant.\n", cases.size() - failed,
                              cases.size());
+}
+
+/// The day up to the store's purchase, which answers only once its payment's state has been reported: the report of a
+/// purchase may go after the purchase has answered, and the day then holds it at the purchase all the same.
+class LateAnswerDay : public LateAnswerSweep {
+protected:
+    static constexpr const char* StateUpload = "/pay2/order/payment/state/upload";
+
+    std::vector<std::pair<std::string, Step>> Steps(int run) override {
+        auto steps = Day(run);
+        std::erase_if(steps, [](const auto& step) { return !(step.first == "login" || step.first == "purchase"); });
+        steps.back().second = [this, buy = steps.back().second](Done done) {
+            buy([this, done](bool success) {
+                auto looks = std::make_shared<int>(600);
+                TimerManager::Instance().RegisterTimer(ReportLook, 0.1F, [this, done, success, looks] {
+                    if (Holding(StateUpload) > 0 || Reported() || --*looks == 0) {
+                        TimerManager::Instance().UnregisterTimer(ReportLook);
+                        done(success);
+                    }
+                });
+            });
+        };
+        return steps;
+    }
+
+private:
+    static constexpr const char* ReportLook = "day-report-look";
+
+    bool Reported() {
+        const std::vector<DevServer::Request> asked = Server().Requests();
+        return std::ranges::any_of(asked,
+                                   [](const DevServer::Request& request) { return request.Path == StateUpload; });
+    }
+};
+
+// The store's purchase whose payment's state was on its way as the player logged out is kept by the device, and the
+// store connects to its service only once the game's shop opens: the next start that opens it brings the purchase to
+// the pay service, which grants it once.
+TEST_F(LateAnswerDay, AStorePurchaseKeptAtALogoutIsGrantedOnceByTheNextStartThatOpensTheShop) {
+    ASSERT_NO_FATAL_FAILURE(StartTheDay());
+    const DayRun late = RunDay(1, StateUpload, Event::Logout, -1);
+    ASSERT_EQ(late.HeldStep, "purchase");
+    EXPECT_EQ(late.Left.Charged, 1);
+    EXPECT_EQ(late.Left.Kept, 1) << "The paid purchase was not kept for the next start.";
+    EXPECT_EQ(late.Left.Granted, 1) << late.Left.Text();
+    EXPECT_EQ(late.Left.GrantedTwice, 0);
+    EXPECT_THAT(KeptOrders(), testing::IsEmpty());
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
 namespace Testing {
@@ -12,6 +14,27 @@ namespace Testing {
 int SoakNumber(const char* name, int fallback) {
     const char* value = std::getenv(name);
     return value ? std::atoi(value) : fallback;
+}
+
+std::optional<Shard> SweepShard() {
+    const char* shard = std::getenv("KVN_SWEEP_SHARD");
+    if (shard == nullptr || *shard == 0) {
+        return std::nullopt;
+    }
+    const std::string text(shard);
+    const size_t slash = text.find('/');
+    size_t k = 0;
+    size_t n = 0;
+    try {
+        k = slash == std::string::npos ? 0 : std::stoul(text.substr(0, slash));
+        n = slash == std::string::npos ? 0 : std::stoul(text.substr(slash + 1));
+    } catch (const std::exception&) {
+        k = 0;
+    }
+    if (k == 0 || n == 0 || k > n) {
+        throw std::invalid_argument("A shard is K/N: " + text);
+    }
+    return Shard{.K = k, .N = n};
 }
 
 std::string NameOf(Harm harm) {

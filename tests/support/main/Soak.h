@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -10,6 +12,28 @@ namespace Testing {
 
 /// A number that scripts/soak sets in the environment, such as how many kills a round does, or the fallback.
 [[nodiscard]] int SoakNumber(const char* name, int fallback);
+
+/// The shard of a sweep that KVN_SWEEP_SHARD names, "K/N" (K from 1): every N-th case from the K-th, so that N runs
+/// side by side make one whole sweep. None without it; throws std::invalid_argument for any other text.
+struct Shard {
+    size_t K = 1;
+    size_t N = 1;
+};
+[[nodiscard]] std::optional<Shard> SweepShard();
+
+/// Of a sweep's cases, those of the shard that KVN_SWEEP_SHARD names; all of them without it.
+template <class Case>
+[[nodiscard]] std::vector<Case> ShardOf(std::vector<Case> cases) {
+    const std::optional<Shard> shard = SweepShard();
+    if (!shard) {
+        return cases;
+    }
+    std::vector<Case> kept;
+    for (size_t index = shard->K - 1; index < cases.size(); index += shard->N) {
+        kept.push_back(std::move(cases[index]));
+    }
+    return kept;
+}
 
 /// What a crash, a full disk or a failing card does to a kept file; or a folder that stands in its place. The last
 /// five are what a player or another program may leave: the file emptied or cut to half, a file in a folder's place,
