@@ -12,6 +12,8 @@
 #include "sdk/chat/ChatFixture.h"
 #include "sdk/chat/ChatHistoryStore.h"
 #include "sdk/chat/WsChatManager.h"
+#include "sdk/core/UnixTime.h"
+#include "sdk/core/collector/NetStats.h"
 #include "sdk/core/foundation/Foundation.h"
 #include "sdk/pay/alipay/AliPay.h"
 #include "sdk/pay/paypal/PaypalPay.h"
@@ -194,6 +196,12 @@ protected:
     /// file>.identifier" as soon as the day has it.
     void PlayTheDay(const std::vector<std::string>& role) {
         m_KeepTheDevice = true;
+        // Each run names its file of request statistics by the time it first needs it, which the pace of the machine
+        // would move by a millisecond or so: taken on the next whole second, each day's file has the same name, and
+        // the data folder that the days leave holds the same entries on every run of the sweep.
+        const int64_t now = CommonUtil::CurrentTimeMillis();
+        SetUtcNow(std::chrono::system_clock::time_point(std::chrono::milliseconds((now / 1000 + 1) * 1000)));
+        (void)NetStats::CacheHelper::CurProcessStatsFileName();
         const int64_t mail = std::stoll(role.at(2));
         const std::string identity = role.at(4);
         // The services are the first process's.
