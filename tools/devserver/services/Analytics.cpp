@@ -113,6 +113,15 @@ std::string Analytics::IdentityOf(const LogRecord& record) {
     return Base::ToHex(Base::Sha256(Base::AsBytes(fields)));
 }
 
+std::map<std::string, int64_t> Analytics::Arrived() const {
+    const std::lock_guard lock(m_State->Mutex);
+    std::map<std::string, int64_t> arrived;
+    for (const State::Arrival& arrival : m_State->Arrivals) {
+        arrived.emplace(arrival.Identity, arrival.Times);
+    }
+    return arrived;
+}
+
 std::vector<Analytics::StreamRecord> Analytics::StreamRecords() const {
     const std::lock_guard lock(m_State->Mutex);
     return {m_State->Stream.begin(), m_State->Stream.end()};

@@ -44,6 +44,9 @@ public:
 
     explicit Analytics(Server& server);
 
+    /// Each record that arrived, by its identity, with how many times it came.
+    [[nodiscard]] std::map<std::string, int64_t> Arrived() const;
+
     /// Both oldest first.
     [[nodiscard]] std::vector<StreamRecord> StreamRecords() const;
     [[nodiscard]] std::vector<LogRecord> LogRecords() const;
