@@ -24,7 +24,22 @@ sweep_cases_files() {
             printf '%s\n' "$path:missing" "$path:empty" "$path:zeroed" "$path:halved" "$path:flipped" "$path:folder" \
                 "$path:link" "$path:unreadable"
         fi
-    done < <(cd "$1" && find . -mindepth 1 | sort)
+    done < <(cd "$1" && find . -mindepth 1 | record_kinds | sort)
+}
+
+# record_kinds: names each waiting analytics record by its number and kind, with the partition that the client draws
+# for it (four digits) as "????", so that the cases are the same on every run; a case's path is matched in the folder.
+record_kinds() {
+    sed -E 's#(/KinesisCachedData/KinesisRecord_[0-9]+;)[0-9]{4}-#\1????-#'
+}
+
+# entry_in <folder> <path>: the entry of the folder that a case's path names, as it stands there.
+entry_in() {
+    local matches
+    [[ $2 == *'????'* ]] || { echo "$2" && return; }
+    # shellcheck disable=SC2206 # the path is a pattern
+    matches=($1/$2)
+    echo "${matches[0]#"$1"/}"
 }
 
 # one_case_a_kind: of the cases on its input, one of each kind of entry, with one damage, both chosen by the seed.
@@ -112,6 +127,17 @@ sent_twice() {
     return 1
 }
 
+# sent_records <before>: the paths of the records that waited in the sound folder and have reached the stream since.
+sent_records() {
+    local identity file times
+    local -A before=() after=()
+    while read -r identity times; do [[ -z $identity ]] || before[$identity]=$times; done <<<"$1"
+    while read -r identity times; do [[ -z $identity ]] || after[$identity]=$times; done < <(arrived_records)
+    while read -r identity file; do
+        [[ -z $identity ]] || ((${after[$identity]-0} <= ${before[$identity]-0})) || echo "$file"
+    done <<<"$sound_records"
+}
+
 # records_broken <path> <harm> <before>: what the boots of a kept-files case did wrong with the records that waited in
 # the sound folder, given what had arrived before them: each must have arrived once or wait still (unless the damage
 # reached its file or a folder above it), and none may have come twice. Prints the broken invariant, if any.
@@ -193,6 +219,7 @@ sweep_files_case() {
     rm -rf "$player" "$elsewhere"
     mkdir -p "$elsewhere"
     cp -a "$sound" "$player"
+    path=$(entry_in "$player" "$path")
     damage_entry "$path" "$harm"
     before=$(cd "$elsewhere" && find . -type f 2>/dev/null | sort)
     # What the player keeps outside the caches, but for the damaged entry itself, which the client may set aside.
@@ -227,9 +254,13 @@ sweep_files_case() {
     run_as_owner off
     [[ $EUID != 0 ]] || chown 0:0 "$work"
     # What a link led to is the player's, whatever the client made of the link; and no kept file outside a cache goes.
+    # A folder moved elsewhere and linked in its place is still the client's: the records it sent from it go.
     after=$(cd "$elsewhere" && find . -type f 2>/dev/null | sort)
-    if [[ -z $broken && $harm == link ]] && [[ -n $(comm -23 <(echo "$before") <(echo "$after")) ]]; then
-        outcome=failed broken="deleted behind the link: $(comm -23 <(echo "$before") <(echo "$after") | paste -sd ' ')"
+    local gone
+    gone=$(comm -23 <(echo "$before") <(echo "$after") | grep -vxF -f <(sent_records "$arrived" |
+        awk -v path="$path" '{ print "./moved/" (path == "." ? $0 : substr($0, length(path) + 2)) }') || true)
+    if [[ -z $broken && $harm == link && -n $gone ]]; then
+        outcome=failed broken="deleted behind the link: $(paste -sd ' ' <<<"$gone")"
     fi
     deleted=$(comm -23 <(echo "$kept") <(outside_caches "$player") | grep . | paste -sd ' ')
     if [[ -z $broken && -n $deleted && $outcome != "no start"* ]]; then

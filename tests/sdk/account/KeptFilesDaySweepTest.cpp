@@ -14,6 +14,7 @@
 #include "integrations/analytics/KinesisConfig.h"
 #include "integrations/analytics/Records.h"
 #include "platform/engine/Advertising.h"
+#include "platform/engine/Random.h"
 #include "sdk/chat/ChatClient.h"
 #include "sdk/chat/ChatFixture.h"
 #include "sdk/chat/ChatHistoryStore.h"
@@ -173,6 +174,9 @@ protected:
 
     /// The game logs the day's analytics records, each told apart by the day's identity.
     static void LogRecords(const std::string& identity) {
+        // A record's file is named for the partition that the shared generator draws: drawn alike on every run, the
+        // files that wait are the same entries of the data folder, and so are the sweep's cases.
+        Engine::Random::Seed(1);
         for (int n = 1; n <= DayRecords; ++n) {
             auto click = std::make_shared<KVN::UserClick>();
             click->Sid = n;
