@@ -79,7 +79,6 @@ protected:
     static inline const std::set<std::string> Purchases{"purchase", "alipayv2", "paypal", "weixin", "weixinh5"};
 
     KeptFilesDaySweep() {
-        KVN::Integrations::RegisterTypes();
         AliPay::BootstrapInit();
         PaypalPay::BootstrapInit();
         WechatPay::BootstrapInit();
@@ -291,6 +290,7 @@ protected:
         ASSERT_TRUE(StepUntil([&] { return started->has_value(); }, 60)) << "The SDK did not start.";
         ASSERT_TRUE((*started)->Success) << (*started)->Message;
         // The analytics stream is the first process's; its uploader starts by sending what the last day left waiting.
+        KVN::Integrations::RegisterTypes();
         Testing::WriteSettings<KVNConfig::KinesisConfig>(Base::Json::Write(Base::ValueMap{{"ServiceUrl", role.at(1)}}));
         KVN::KinesisAnalytics::Init(false);
         // The device identifier as the damaged folder gives it, and as the day leaves it.
