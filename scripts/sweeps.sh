@@ -24,7 +24,22 @@ sweep_cases_files() {
             printf '%s\n' "$path:missing" "$path:empty" "$path:zeroed" "$path:halved" "$path:flipped" "$path:folder" \
                 "$path:link" "$path:unreadable"
         fi
-    done < <(cd "$1" && find . -mindepth 1 | sort)
+    done < <(cd "$1" && find . -mindepth 1 | record_kinds | sort)
+}
+
+# record_kinds: names each waiting analytics record by its number and kind, with the partition that the client draws
+# for it (four digits) as "????", so that the cases are the same on every run; a case's path is matched in the folder.
+record_kinds() {
+    sed -E 's#(/KinesisCachedData/KinesisRecord_[0-9]+;)[0-9]{4}-#\1????-#'
+}
+
+# entry_in <folder> <path>: the entry of the folder that a case's path names, as it stands there.
+entry_in() {
+    local matches
+    [[ $2 == *'????'* ]] || { echo "$2" && return; }
+    # shellcheck disable=SC2206 # the path is a pattern
+    matches=($1/$2)
+    echo "${matches[0]#"$1"/}"
 }
 
 # one_case_a_kind: of the cases on its input, one of each kind of entry, with one damage, both chosen by the seed.
@@ -48,6 +63,101 @@ one_case_a_kind() {
 outside_caches() {
     (cd "$1" 2>/dev/null && find . -type f 2>/dev/null | grep -viE '^\./(cache/|files/[^/]*cache[^/]*/|files/extract/)' |
         sort)
+}
+
+# ask_services <method> <path>: the body of the local services' answer, over plain HTTP on loopback.
+ask_services() {
+    local address=${url#http://} fd
+    address=${address%%/*}
+    exec {fd}<>"/dev/tcp/${address%:*}/${address##*:}"
+    printf '%s %s HTTP/1.1\r\nHost: %s\r\nContent-Length: 0\r\nConnection: close\r\n\r\n' "$1" "$2" "$address" >&"$fd"
+    sed '1,/^\r$/d' <&"$fd"
+    exec {fd}>&-
+}
+
+# arrived_records: each analytics record that the services took, by its identity (the hash of its bytes, which its
+# cache file holds while it waits on the device), and how many times it came: "<identity> <count>" a line, sorted.
+arrived_records() {
+    { ask_services GET /analytics/records | grep -oE '\{[^{}]*\}' || true; } |
+        sed -nE 's/.*"count":([0-9]+).*"record":"([0-9a-f]+)".*/\2 \1/p; t; s/.*"record":"([0-9a-f]+)".*"count":([0-9]+).*/\1 \2/p' |
+        sort
+}
+
+# record_cache: the folder of the analytics records that wait on the device, from the data folder.
+record_cache=files/KinesisCachedData
+
+# waiting_records <data folder>: the records that wait there, "<identity> <path from the data folder>" a line, sorted.
+waiting_records() {
+    (cd "$1" 2>/dev/null && find "$record_cache" -type f -name 'KinesisRecord_*.bin' -exec sha256sum {} + 2>/dev/null |
+        awk '{ print $1, $2 }' | sort) || true
+}
+
+# hold_the_records <log>: boots while the stream holds every request the uploader may have in flight, so that each
+# record of the boot waits on the device as the client quits; then lets the held requests go, which take effect only
+# now, and waits until the services have counted them.
+hold_the_records() {
+    local before held tries
+    before=$(arrived_records | awk '{ total += $2 } END { print total + 0 }')
+    ask_services POST "/-/hold?route=/stream/put&count=$stream_in_flight" >/dev/null
+    boot_and_check "$1" || return 1
+    held=$(ask_services GET /-/held | grep -oE '"held":[0-9]+' | grep -oE '[0-9]+$')
+    ask_services POST /-/release >/dev/null
+    [[ $held == "$stream_in_flight" ]] || { echo "The boot sent $held records, too few to hold them all" && return 1; }
+    for ((tries = 0; tries < limit * 10; tries++)); do
+        (($(arrived_records | awk '{ total += $2 } END { print total + 0 }') >= before + held)) && return 0
+        sleep 0.1
+    done
+    echo "The services never counted the records they held" && return 1
+}
+
+# How many records the uploader sends at once: while the stream holds that many, the rest wait.
+stream_in_flight=3
+
+# sent_twice <before>: given what had arrived before, says whether an analytics record has come more than once since,
+# and prints the broken invariant if so.
+sent_twice() {
+    local identity times
+    local -A before=()
+    while read -r identity times; do [[ -z $identity ]] || before[$identity]=$times; done <<<"$1"
+    while read -r identity times; do
+        [[ -n $identity ]] || continue
+        times=$((times - ${before[$identity]-0}))
+        ((times <= 1)) || { echo "an analytics record was sent $times times" && return 0; }
+    done < <(arrived_records)
+    return 1
+}
+
+# sent_records <before>: the paths of the records that waited in the sound folder and have reached the stream since.
+sent_records() {
+    local identity file times
+    local -A before=() after=()
+    while read -r identity times; do [[ -z $identity ]] || before[$identity]=$times; done <<<"$1"
+    while read -r identity times; do [[ -z $identity ]] || after[$identity]=$times; done < <(arrived_records)
+    while read -r identity file; do
+        [[ -z $identity ]] || ((${after[$identity]-0} <= ${before[$identity]-0})) || echo "$file"
+    done <<<"$sound_records"
+}
+
+# records_broken <path> <harm> <before>: what the boots of a kept-files case did wrong with the records that waited in
+# the sound folder, given what had arrived before them: each must have arrived once or wait still (unless the damage
+# reached its file or a folder above it), and none may have come twice. Prints the broken invariant, if any.
+records_broken() {
+    local path=$1 identity file times
+    local -A before=() after=() waiting=()
+    while read -r identity times; do [[ -z $identity ]] || before[$identity]=$times; done <<<"$3"
+    while read -r identity times; do [[ -z $identity ]] || after[$identity]=$times; done < <(arrived_records)
+    while read -r identity file; do [[ -z $identity ]] || waiting[$identity]=1; done < <(waiting_records "$player")
+    sent_twice "$3" && return
+    while read -r identity file; do
+        [[ -n $identity ]] || continue
+        [[ $path != . && $file != "$path" && $file != "$path"/* ]] || continue
+        times=$((${after[$identity]-0} - ${before[$identity]-0}))
+        if ((times == 0 && !${waiting[$identity]-0})); then
+            echo "an analytics record was lost: $file" && return
+        elif ((times == 1 && ${waiting[$identity]-0})); then
+            echo "an analytics record was sent and waits to be sent again: $file" && return
+        fi
+    done <<<"$sound_records"
 }
 
 # case_number <case>: a number that the seed and the case's name choose, the same on every run and whichever cases came
@@ -105,10 +215,11 @@ identity_file() {
 
 # sweep_files_case <path> <damage> <n>: one case; prints its outcome and, after a tab, the invariant it broke if any.
 sweep_files_case() {
-    local path=$1 harm=$2 log=$logs/sweep-files-$3 outcome= broken= before after kept deleted leave_folder=1
+    local path=$1 harm=$2 log=$logs/sweep-files-$3 outcome= broken= before after kept deleted leave_folder=1 arrived
     rm -rf "$player" "$elsewhere"
     mkdir -p "$elsewhere"
     cp -a "$sound" "$player"
+    path=$(entry_in "$player" "$path")
     damage_entry "$path" "$harm"
     before=$(cd "$elsewhere" && find . -type f 2>/dev/null | sort)
     # What the player keeps outside the caches, but for the damaged entry itself, which the client may set aside.
@@ -118,6 +229,7 @@ sweep_files_case() {
     [[ $EUID != 0 ]] || chown -R 65534:65534 "$elsewhere"
     # A data folder that is missing is made again where its owner may make it, as in the owner's own home.
     [[ $EUID != 0 || $path != . || $harm != missing ]] || chown 65534:65534 "$work"
+    arrived=$(arrived_records)
     run_as_owner on
     if boot_and_check "$log" >"$log.result"; then
         outcome="first state"
@@ -142,13 +254,22 @@ sweep_files_case() {
     run_as_owner off
     [[ $EUID != 0 ]] || chown 0:0 "$work"
     # What a link led to is the player's, whatever the client made of the link; and no kept file outside a cache goes.
+    # A folder moved elsewhere and linked in its place is still the client's: the records it sent from it go.
     after=$(cd "$elsewhere" && find . -type f 2>/dev/null | sort)
-    if [[ -z $broken && $harm == link ]] && [[ -n $(comm -23 <(echo "$before") <(echo "$after")) ]]; then
-        outcome=failed broken="deleted behind the link: $(comm -23 <(echo "$before") <(echo "$after") | paste -sd ' ')"
+    local gone
+    gone=$(comm -23 <(echo "$before") <(echo "$after") | grep -vxF -f <(sent_records "$arrived" |
+        awk -v path="$path" '{ print "./moved/" (path == "." ? $0 : substr($0, length(path) + 2)) }') || true)
+    if [[ -z $broken && $harm == link && -n $gone ]]; then
+        outcome=failed broken="deleted behind the link: $(paste -sd ' ' <<<"$gone")"
     fi
     deleted=$(comm -23 <(echo "$kept") <(outside_caches "$player") | grep . | paste -sd ' ')
     if [[ -z $broken && -n $deleted && $outcome != "no start"* ]]; then
         outcome=failed broken="deleted outside a cache: $deleted"
+    fi
+    # Every analytics record that waited is sent once by the next starts or waits still, but where the damage reached it.
+    if [[ -z $broken ]]; then
+        broken=$(records_broken "$path" "$harm" "$arrived")
+        [[ -z $broken ]] || outcome=failed
     fi
     if [[ -z $broken && $outcome != "no start"* ]] && ! identity_file "$path" "$harm" &&
         [[ $(device_identity) != "$identity" ]]; then
@@ -178,11 +299,14 @@ sweep_files_client() {
     # The sound folder is as a player's, with the certificate that the installed sample's settings name.
     local cases case n=0 result outcome broken failed=0 leave_folder=0
     rm -rf "$player"
-    boot_and_check "$logs/sweep-sound" || return 1
+    # The boot ends with its analytics records waiting on the device, for the next starts to send.
+    hold_the_records "$logs/sweep-sound" || return 1
     identity=$(device_identity)
     sound=$work/sweep-sound elsewhere=$work/elsewhere
     rm -rf "$sound"
     cp -a "$player" "$sound"
+    sound_records=$(waiting_records "$sound")
+    [[ -n $sound_records ]] || { echo "The sound boot left no analytics record waiting" && return 1; }
     if [[ -n $sweep_case ]]; then
         cases=("$sweep_case")
     else
@@ -421,8 +545,9 @@ kind_pattern() {
 # sweep_writes_case <kind#m> <mode> <error> <n>: one case, the m-th operation of that kind; prints what it met (or none),
 # the outcome and, after a tab, the invariant it broke if any.
 sweep_writes_case() {
-    local at=${1##*#} mode=$2 error=$3 log=$logs/sweep-writes-$4 status=0 outcome= broken= met kept retried=0 landed=1
+    local at=${1##*#} mode=$2 error=$3 log=$logs/sweep-writes-$4 status=0 outcome= broken= met kept retried=0 landed=1 arrived
     rm -rf "$player"
+    arrived=$(arrived_records)
     faulted_boot "$log" "$at" "$mode" "$error" "$(kind_pattern "${1%#*}")" || status=$?
     met=$(awk -v at="$at" '$1 == at { print $2 " " $3; exit }' "$log.faults" 2>/dev/null)
     if [[ -z $met ]]; then
@@ -477,6 +602,8 @@ sweep_writes_case() {
             outcome+=", $lacking made on the next start"
         fi
     fi
+    # No analytics record comes twice, but where a kill may have cut the answer of one that the stream had taken.
+    [[ -n $broken || $mode == kill ]] || broken=$(sent_twice "$arrived") || true
     [[ -z $broken ]] || outcome=failed
     ((!retried)) || [[ -n $broken ]] || outcome="the out-of-space box, then its retry: $outcome"
     [[ -n $broken ]] || rm -f "$log".* "$log"-again.*

@@ -1,5 +1,8 @@
 #include "WebTest.h"
+#include "base/codec/Encoding.h"
 #include "base/codec/Json.h"
+#include "base/crypto/Digest.h"
+#include "devserver/services/Analytics.h"
 
 #include <mutex>
 
@@ -231,6 +234,44 @@ TEST_F(DevServerTest, HoldsTheAnswerOfAnyRouteUntilItsControlRouteLetsItGo) {
     }
     // A server without them serves "/-/" as any other path.
     EXPECT_EQ(Fetch({.Url = m_Server.Url("/-/release"), .Method = "POST"})->ResponseCode(), 404);
+}
+
+// The stream's records are told apart by their bytes and the log service's by their fields, so one sent twice is
+// listed once, with its count, and two that differ in a byte are two.
+TEST_F(DevServerTest, ListsEachAnalyticsRecordItTookWithHowOftenItCame) {
+    const DevServer::Analytics analytics(m_Server);
+    const auto put = [&](std::string_view bytes) {
+        return Fetch({.Url = m_Server.Url("/stream/put?stream=bi&key=0001-pb_user_click"),
+                      .Method = "POST",
+                      .Headers = {{"X-Identity-Pool", "pool"}},
+                      .Body = Base::ToBytes(bytes)})
+            ->ResponseCode();
+    };
+    const auto track = [&](std::string_view query) {
+        return Fetch({m_Server.Url("/logstores/bi/track?APIVersion=0.6.0&" + std::string(query))})->ResponseCode();
+    };
+    ASSERT_EQ(put("\x10\x01"), 200);
+    ASSERT_EQ(put("\x10\x02"), 200);
+    ASSERT_EQ(put("\x10\x01"), 200);
+    ASSERT_EQ(Fetch({.Url = m_Server.Url("/stream/put?stream=bi&key=k"), .Method = "POST", .Body = Base::ToBytes("x")})
+                  ->ResponseCode(),
+              403)
+        << "a refused record did not arrive";
+    ASSERT_EQ(track("Sid=1&name=a"), 200);
+    ASSERT_EQ(track("name=a&Sid=1"), 200);
+    ASSERT_EQ(track("Sid=2&name=a"), 200);
+
+    const Base::Value listed = Base::Json::Parse(Fetch({m_Server.Url("/analytics/records")})->Text());
+    const auto entry = [](const std::string& table, const std::string& identity, int64_t count) {
+        return Base::Value(Base::ValueMap{{"table", table}, {"record", identity}, {"count", count}});
+    };
+    const auto hashOf = [](std::string_view bytes) { return Base::ToHex(Base::Sha256(Base::AsBytes(bytes))); };
+    EXPECT_EQ(listed["records"], Base::Value(Base::ValueList{entry("pb_user_click", hashOf("\x10\x01"), 2),
+                                                             entry("pb_user_click", hashOf("\x10\x02"), 1),
+                                                             entry("bi", hashOf("Sid=1\nname=a\n"), 2),
+                                                             entry("bi", hashOf("Sid=2\nname=a\n"), 1)}));
+    EXPECT_EQ(listed["untold"], Base::Value(0));
+    EXPECT_EQ(DevServer::Analytics::IdentityOf(analytics.StreamRecords().back()), hashOf("\x10\x01"));
 }
 
 } // namespace

@@ -3,15 +3,24 @@
 #include "AccountDay.h"
 
 #include "base/codec/Json.h"
+#include "core/update/FrameUpdateRegistry.h"
 #include "devserver/chat/ChatServer.h"
+#include "devserver/services/Analytics.h"
 #include "devserver/services/files/FileService.h"
 #include "devserver/services/message/MessageService.h"
 #include "host/simulated/studio/SdkCore.h"
+#include "integrations/RegisterTypes.h"
+#include "integrations/analytics/KinesisAnalytics.h"
+#include "integrations/analytics/KinesisConfig.h"
+#include "integrations/analytics/Records.h"
 #include "platform/engine/Advertising.h"
+#include "platform/engine/Random.h"
 #include "sdk/chat/ChatClient.h"
 #include "sdk/chat/ChatFixture.h"
 #include "sdk/chat/ChatHistoryStore.h"
 #include "sdk/chat/WsChatManager.h"
+#include "sdk/core/UnixTime.h"
+#include "sdk/core/collector/NetStats.h"
 #include "sdk/core/foundation/Foundation.h"
 #include "sdk/pay/alipay/AliPay.h"
 #include "sdk/pay/paypal/PaypalPay.h"
@@ -20,6 +29,7 @@
 #include "sdk/services/mail/MailCacheManager.h"
 #include "sdk/services/push/PushChannels.h"
 #include "sdk/services/push/SDKPush.h"
+#include "support/assets/Assets.h"
 #include "support/main/Folders.h"
 #include "support/main/Process.h"
 #include "support/main/Soak.h"
@@ -43,21 +53,75 @@ namespace {
 /// The SDK's day in a process of its own over the data folder that the last one left: a login with a character, which
 /// uploads the device's push token, the character's private chat (a message sent, one heard, and the private history
 /// synced, a message sent to it while it was away among them), a purchase at the store and one with each wallet, a
-/// mail's attachment claimed, a file and the character's avatar downloaded and a bind, ended while the pay service does
-/// not verify, so that every payment waits on the device; then, for every file and folder of that data folder (the
+/// mail's attachment claimed, a file and the character's avatar downloaded, a bind and analytics records logged, ended
+/// while the pay service does not verify and the analytics stream refuses, so that every payment and record waits on
+/// the device; then, for every file and folder of that data folder (the
 /// folder itself too), found by walking it, each damage that fits it, and the day again in a new process. What the
 /// services keep of it (the grants, the claim, the binding) and the session it ends with must be those of a day after
 /// no damage; each waiting payment must reach the pay service again, and be granted once, whatever the damage short of
-/// the data folder deleted whole; the device identifier stays unless the damage reached its own file; the private
-/// history that the device keeps after its sync holds every private message of the server exactly once; the push token
-/// is uploaded once a day at most and its upload kept; no day may outlast KVN_SWEEP_LIMIT seconds; and no file goes,
-/// behind a link or beside the damaged entry, that a day after no damage keeps.
+/// the data folder deleted whole; each waiting analytics record must reach the stream once, unless the damage reached
+/// its file, each that the day logs once, and none twice; the device identifier stays unless the damage reached its own
+/// file; the private history that the device keeps after its sync holds every private message of the server exactly
+/// once; the push token is uploaded once a day at most and its upload kept; no day may outlast KVN_SWEEP_LIMIT seconds;
+/// and no file goes, behind a link or beside the damaged entry, that a day after no damage keeps.
 ///
 /// scripts/soak --sweep files runs every case (KVN_SWEEP_SAMPLE=0), a shard of them (KVN_SWEEP_SHARD=K/N) or one
 /// (KVN_SWEEP_CASE=path:damage); the suite runs a sample chosen by KVN_SOAK_SEED.
 class KeptFilesDaySweep : public AccountDay {
 protected:
     KeptFilesDaySweep() { StartTheWallets(); }
+
+    /// How many analytics records each day logs, each of its own.
+    static constexpr int DayRecords = 3;
+
+    /// The analytics records that wait on the device for the stream, by their files' paths from the data folder.
+    [[nodiscard]] static std::vector<std::string> WaitingRecords() {
+        std::vector<std::string> files;
+        std::error_code error;
+        const std::filesystem::path data = Engine::Application::PersistentDataPath();
+        for (std::filesystem::directory_iterator entry(KVNConfig::KinesisConfig::KinesisCachedDataDir(), error), end;
+             !error && entry != end; entry.increment(error)) {
+            const std::string name = entry->path().filename().string();
+            if (name.starts_with("KinesisRecord_") && name.ends_with(".bin")) {
+                files.push_back(entry->path().lexically_relative(data).string());
+            }
+        }
+        std::ranges::sort(files);
+        return files;
+    }
+
+    /// Runs the once-per-second updates, on which the uploader sends again what waits, until `done` holds.
+    static bool TickUntil(const std::function<bool()>& done, int ticks = 60) {
+        for (; !done() && ticks > 0; --ticks) {
+            KVN::FrameUpdateRegistry::Update(1.01f);
+            (void)Base::ThreadPool::WaitUntilIdle(std::chrono::seconds(30));
+            Settle();
+        }
+        return done();
+    }
+
+    /// The most times that one analytics record reached the stream since `before`.
+    [[nodiscard]] int64_t MostSent(const std::map<std::string, int64_t>& before) const {
+        int64_t most = 0;
+        for (const auto& [identity, times] : m_Analytics.Arrived()) {
+            const auto earlier = before.find(identity);
+            most = std::max(most, times - (earlier == before.end() ? 0 : earlier->second));
+        }
+        return most;
+    }
+
+    /// The game logs the day's analytics records, each told apart by the day's identity.
+    static void LogRecords(const std::string& identity) {
+        // A record's file is named for the partition that the shared generator draws: drawn alike on every run, the
+        // files that wait are the same entries of the data folder, and so are the sweep's cases.
+        Engine::Random::Seed(1);
+        for (int n = 1; n <= DayRecords; ++n) {
+            auto click = std::make_shared<KVN::UserClick>();
+            click->Sid = n;
+            click->ControlId = identity + "#" + std::to_string(n);
+            KVN::KinesisAnalytics::TraceEvent("pb_user_click", "bi_client_pb", click);
+        }
+    }
 
     /// The character that chats privately with the day's character, on a socket of its own.
     static constexpr const char* ChatPeer = "1002";
@@ -133,6 +197,12 @@ protected:
     /// file>.identifier" as soon as the day has it.
     void PlayTheDay(const std::vector<std::string>& role) {
         m_KeepTheDevice = true;
+        // Each run names its file of request statistics by the time it first needs it, which the pace of the machine
+        // would move by a millisecond or so: taken on the next whole second, each day's file has the same name, and
+        // the data folder that the days leave holds the same entries on every run of the sweep.
+        const int64_t now = CommonUtil::CurrentTimeMillis();
+        SetUtcNow(std::chrono::system_clock::time_point(std::chrono::milliseconds((now / 1000 + 1) * 1000)));
+        (void)NetStats::CacheHelper::CurProcessStatsFileName();
         const int64_t mail = std::stoll(role.at(2));
         const std::string identity = role.at(4);
         // The services are the first process's.
@@ -158,16 +228,26 @@ protected:
                    });
         ASSERT_TRUE(StepUntil([&] { return started->has_value(); }, 60)) << "The SDK did not start.";
         ASSERT_TRUE((*started)->Success) << (*started)->Message;
+        // The analytics stream is the first process's; its uploader starts by sending what the last day left waiting.
+        KVN::Integrations::RegisterTypes();
+        Testing::WriteSettings<KVNConfig::KinesisConfig>(Base::Json::Write(Base::ValueMap{{"ServiceUrl", role.at(1)}}));
+        KVN::KinesisAnalytics::Init(false);
         // The device identifier as the damaged folder gives it, and as the day leaves it.
         const std::string identifier = Foundation::GetUDID();
+        // Told at once, beside the outcome, for a day that ends before its outcome.
+        std::ofstream(role.at(3) + ".identifier") << identifier << "\n";
         SetThePayConfig();
         // The first day, which makes the character, finds no avatar of it yet.
-        const std::vector<std::pair<std::string, Step>> steps =
+        std::vector<std::pair<std::string, Step>> steps =
             TheDay({.Services = role.at(1),
                     .Chat = [this, chatPort, identity](Done done) { done(ChatPrivately(chatPort, identity)); },
                     .Mail = [mail](Done done) { mail ? Collect(mail, std::move(done)) : done(true); },
                     .Bound = identity,
                     .Avatar = mail != 0});
+        steps.emplace_back("records", [identity](Done done) {
+            LogRecords(identity);
+            done(true);
+        });
         std::string told;
         int paid = 0;
         for (const auto& [name, step] : steps) {
@@ -182,6 +262,15 @@ protected:
             (void)StepUntil([paid] { return KeptPayments() == static_cast<size_t>(paid); }, 60);
         } else {
             (void)StepUntil([] { return KeptPayments() == 0; }, 60);
+        }
+        // The analytics records wait on the device while the stream refuses them, and are sent before the player
+        // leaves when it takes them.
+        if (role.at(5) == "kept") {
+            (void)TickUntil([] {
+                return WaitingRecords().size() >= static_cast<size_t>(DayRecords) && !KVN::KinesisAnalytics::Sending();
+            });
+        } else {
+            (void)TickUntil([] { return KVN::KinesisAnalytics::Idle() && WaitingRecords().empty(); });
         }
         // The mail box's cache is written on a thread of its own, after the claim has answered.
         (void)StepUntil([] { return MailCacheManager::PendingWrites() == 0; }, 60);
@@ -207,9 +296,28 @@ protected:
             Base::Join(" ", history), Base::Join(" ", waiting));
     }
 
+    DevServer::Analytics m_Analytics{Server()};
     std::shared_ptr<Testing::RecordingChatHandler> m_ChatHandler = std::make_shared<Testing::RecordingChatHandler>();
     std::unique_ptr<Chat::ChatClient> m_Chat;
 };
+
+/// The files that were behind a link and are gone, but those that the client lets go in a day after no damage (its
+/// sent analytics records, say): a folder moved elsewhere and linked in its place is still the client's folder, used
+/// through the link. What stands behind a link in a file's place is never the client's.
+std::vector<std::string> GoneBehindTheLink(const std::set<std::string>& before, const std::set<std::string>& after,
+                                           const std::string& path, const std::vector<std::string>& dropped) {
+    std::vector<std::string> gone;
+    std::ranges::set_difference(before, after, std::back_inserter(gone));
+    std::erase_if(gone, [&](const std::string& file) {
+        constexpr std::string_view Moved = "moved/";
+        if (!file.starts_with(Moved)) {
+            return false;
+        }
+        const std::string inside = file.substr(Moved.size());
+        return std::ranges::binary_search(dropped, path == "." ? inside : path + "/" + inside);
+    });
+    return gone;
+}
 
 /// The damages of an entry of the data folder, by the name a case gives them.
 struct NamedHarm {
@@ -401,13 +509,15 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
     };
     const size_t ordersBefore = Pay().Orders().size();
     Server().Inject("/pay2/order/honour/*", {.Status = 503}, DevServer::Server::Always);
+    Server().Inject(DevServer::Analytics::StreamRoute, {.Status = 503}, DevServer::Server::Always);
     const Day waiting = play(deliver(), "kept");
     Server().ClearFaults();
     ASSERT_EQ(waiting.Status, 0) << waiting.Text();
     ASSERT_EQ(waiting.HistoryBroken, "") << "The private history is not the proxy's.";
-    ASSERT_THAT(waiting.Told, testing::StartsWith(
-                                  "login=done push=done chat=done purchase=done alipayv2=done paypal=done weixin=done "
-                                  "weixinh5=done mail=done file=done avatar=done bind=done paid=5 kept=5"));
+    ASSERT_THAT(
+        waiting.Told,
+        testing::StartsWith("login=done push=done chat=done purchase=done alipayv2=done paypal=done weixin=done "
+                            "weixinh5=done mail=done file=done avatar=done bind=done records=done paid=5 kept=5"));
     std::vector<std::string> kept;
     const Base::ValueList orders = Pay().Orders();
     for (size_t index = ordersBefore; index < orders.size(); ++index) {
@@ -449,13 +559,57 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
         return times;
     };
     const std::vector<int> unsent = sent();
+    // The analytics records that the day left waiting, by their identity at the stream: their files' bytes are what
+    // their sends carry.
+    std::map<std::string, std::string> records;
+    for (const auto& entry : fs::directory_iterator(
+             sound / fs::path(KVNConfig::KinesisConfig::KinesisCachedDataDir()).lexically_relative(data))) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("KinesisRecord_") && name.ends_with(".bin")) {
+            const Base::Bytes bytes = Base::File::ReadBytes(entry.path().string());
+            records.emplace(DevServer::Analytics::IdentityOf({.Data = std::string(bytes.begin(), bytes.end())}),
+                            entry.path().lexically_relative(sound).string());
+        }
+    }
+    ASSERT_EQ(records.size(), static_cast<size_t>(DayRecords)) << "The day left no analytics record waiting.";
+    // What the stream took since `before`: the broken invariant, if any, of a day that left `damaged` as it was and
+    // ended with `status`: each record that waited, unless its file was damaged, and each that the day logged arrived
+    // exactly once.
+    const auto recordsBroken = [&](const std::map<std::string, int64_t>& before, const std::string& damaged,
+                                   int status) -> std::string {
+        if (const int64_t times = MostSent(before); times > 1) {
+            return fmt::format("an analytics record was sent {} times", times);
+        }
+        int64_t fresh = 0;
+        for (const auto& [identity, times] : m_Analytics.Arrived()) {
+            fresh += !before.contains(identity) && !records.contains(identity) ? times : 0;
+        }
+        if (status != 0) {
+            return "";
+        }
+        const std::map<std::string, int64_t> now = m_Analytics.Arrived();
+        for (const auto& [identity, file] : records) {
+            const auto earlier = before.find(identity);
+            const auto later = now.find(identity);
+            const int64_t since =
+                (later == now.end() ? 0 : later->second) - (earlier == before.end() ? 0 : earlier->second);
+            if (since == 0 && damaged != "." && file != damaged && !file.starts_with(damaged + "/")) {
+                return "an analytics record that waited on the device was lost: " + file;
+            }
+        }
+        return fresh < DayRecords
+                   ? fmt::format("{} of the day's {} analytics records reached the stream", fresh, DayRecords)
+                   : "";
+    };
+    const std::map<std::string, int64_t> beforeTheReference = m_Analytics.Arrived();
     const Day reference = play(deliver());
+    ASSERT_EQ(recordsBroken(beforeTheReference, "", reference.Status), "");
     ASSERT_EQ(reference.Status, 0) << reference.Text();
     ASSERT_EQ(reference.HistoryBroken, "") << "A day without damage kept a private history not the proxy's.";
     ASSERT_THAT(reference.Told,
                 testing::StartsWith("login=done push=done chat=done purchase=done alipayv2=done paypal=done "
                                     "weixin=done weixinh5=done mail=done file=done avatar=done "
-                                    "bind=done paid=5"));
+                                    "bind=done records=done paid=5"));
     ASSERT_EQ(reference.Identifier, waiting.Identifier) << "A day without damage changed the device identifier.";
     ASSERT_NE(sent(), unsent) << "The start after the day that kept its payments sent none of them.";
     // The files of the folder that a day after no damage lets go, such as the payment caches it empties.
@@ -519,6 +673,7 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
         Testing::Damage(path == "." ? data : data / path, HarmNamed(damage), random, elsewhere);
         const std::set<std::string> behind = FilesUnder(elsewhere);
         const std::vector<int> before = sent();
+        const std::map<std::string, int64_t> arrived = m_Analytics.Arrived();
         const Day day = play(deliver());
         const std::vector<int> after = sent();
         // With the data folder itself gone, the device keeps nothing of what it held, a charged purchase included.
@@ -549,6 +704,8 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
             broke = "a kept payment never reached the pay service again: " + Base::Join(" ", lost);
         } else if (!twice.empty()) {
             broke = "a kept payment was granted twice: " + Base::Join(" ", twice);
+        } else if (const std::string analytics = recordsBroken(arrived, path, day.Status); !analytics.empty()) {
+            broke = analytics;
         } else if (day.Status == 0 && !day.HistoryBroken.empty()) {
             broke = "the private history after the sync is not the proxy's: " + day.HistoryBroken;
         } else if (day.Status != 0) {
@@ -557,9 +714,8 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
             broke = "the day played the character '" + day.Character + "', not '" + reference.Character + "'";
         } else if (day.Text() != reference.Text()) {
             broke = "left " + day.Text() + "; a day without damage left " + reference.Text();
-        } else if (const std::set<std::string> after = FilesUnder(elsewhere); !std::ranges::includes(after, behind)) {
-            std::vector<std::string> gone;
-            std::ranges::set_difference(behind, after, std::back_inserter(gone));
+        } else if (std::vector<std::string> gone = GoneBehindTheLink(behind, FilesUnder(elsewhere), path, dropped);
+                   !gone.empty()) {
             broke = "deleted behind the link: " + Base::Join(" ", gone);
         } else if (path != ".") {
             // Nothing outside the damaged entry goes that a day after no damage keeps.
@@ -699,7 +855,7 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
     const fs::path data = Engine::Application::PersistentDataPath();
     // What a whole day tells, every step done.
     const std::string wholeDay = "login=done push=done chat=done purchase=done alipayv2=done paypal=done weixin=done "
-                                 "weixinh5=done mail=done file=done avatar=done bind=done";
+                                 "weixinh5=done mail=done file=done avatar=done bind=done records=done";
     DevServer::ChatServer chat;
     const std::string trusted = ServeTheDaysChat(chat);
     const fs::path told = Testing::ScratchDir() / "told";
@@ -897,6 +1053,7 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
         ASSERT_TRUE(std::ranges::find(WriteWays, way) != WriteWays.end()) << "No way of failing is named " << way;
         const bool killed = way == "kill";
         newDevice();
+        const std::map<std::string, int64_t> arrived = m_Analytics.Arrived();
         Day faulted;
         {
             fs::remove(log);
@@ -964,6 +1121,9 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
             broke = fmt::format("{} payments the game was told of, {} granted", faulted.Paid + next.Paid, granted);
         } else if (!lost.empty()) {
             broke = "a payment left waiting was not granted once by the next start: " + Base::Join(" ", lost);
+        } else if (const int64_t times = MostSent(arrived); times > 1 && !killed) {
+            // A kill may cut the answer of a record that the stream took, which the next start then sends again.
+            broke = fmt::format("an analytics record was sent {} times", times);
         } else if (!killed && !toldEveryStep && !noStart) {
             broke = "a step of the faulted day was never answered: " + faulted.Told;
         } else if (std::ranges::set_difference(landed, afterTheFault, std::back_inserter(lacking)),
