@@ -103,6 +103,30 @@ identity_file() {
     [[ $1 == files/preferences.bin* ]] || [[ $2 =~ ^(missing|file)$ && ($1 == . || $1 == files) ]]
 }
 
+# played_as <log>: the characters that a boot logged in with, as the sample logs each ("[Sample] Playing as NAME"),
+# space-separated; nothing if it never logged in.
+played_as() {
+    cat "$1.out" "$1.err" 2>/dev/null | sed -n 's/.*\[Sample\] Playing as //p' | sort -u | paste -sd ' '
+}
+
+# account_kept <character> <log...>: says which of the boots logged in as another character, or reached the first state
+# without logging in; nothing when each that ran played <character>. The character is the account's own: a new
+# account, as a new device makes, gets a new one.
+account_kept() {
+    local character=$1 log played
+    for log in "${@:2}"; do
+        [[ -e $log.out ]] || continue
+        played=$(played_as "$log")
+        if [[ -n $played && $played != "$character" ]]; then
+            echo "${log##*/} played as '$played', not as the device's '$character'"
+            return
+        elif [[ -z $played ]] && grep -qx ready "$log.out"; then
+            echo "${log##*/} reached the first state without logging in as the device's '$character'"
+            return
+        fi
+    done
+}
+
 # sweep_files_case <path> <damage> <n>: one case; prints its outcome and, after a tab, the invariant it broke if any.
 sweep_files_case() {
     local path=$1 harm=$2 log=$logs/sweep-files-$3 outcome= broken= before after kept deleted leave_folder=1
@@ -154,6 +178,12 @@ sweep_files_case() {
         [[ $(device_identity) != "$identity" ]]; then
         outcome=failed broken="the device identifier changed from '$identity' to '$(device_identity)'"
     fi
+    # Each boot plays the sound boot's account, but where the damage of the device's own file made a new device.
+    if [[ -z $broken && $outcome != "no start"* ]] &&
+        ! { identity_file "$path" "$harm" && [[ $(device_identity) != "$identity" ]]; }; then
+        broken=$(account_kept "$character" "$log" "$log-again" "$log-repaired")
+        [[ -z $broken ]] || outcome=failed
+    fi
     [[ -n $broken ]] || rm -f "$log".* "$log"-again.* "$log"-repaired.*
     printf '%s\t%s\n' "$outcome" "$broken"
 }
@@ -176,10 +206,13 @@ sweep_files() {
 # identifier unless its own file was damaged, and that nothing outside a cache or behind a link is deleted.
 sweep_files_client() {
     # The sound folder is as a player's, with the certificate that the installed sample's settings name.
-    local cases case n=0 result outcome broken failed=0 leave_folder=0
+    local cases case n=0 result outcome broken failed=0 leave_folder=0 character
     rm -rf "$player"
     boot_and_check "$logs/sweep-sound" || return 1
-    identity=$(device_identity)
+    identity=$(device_identity) character=$(played_as "$logs/sweep-sound")
+    # Without the sound boot's character every later comparison of the account would pass.
+    [[ $character =~ ^[^\ ]+$ ]] ||
+        { fail "the sound boot logged in as '$character', not as one character" "$logs/sweep-sound" && return 1; }
     sound=$work/sweep-sound elsewhere=$work/elsewhere
     rm -rf "$sound"
     cp -a "$player" "$sound"
@@ -373,7 +406,7 @@ kind_pattern() {
 # sweep_writes_case <kind#m> <mode> <error> <n>: one case, the m-th operation of that kind; prints what it met (or none),
 # the outcome and, after a tab, the invariant it broke if any.
 sweep_writes_case() {
-    local at=${1##*#} mode=$2 error=$3 log=$logs/sweep-writes-$4 status=0 outcome= broken= met kept retried=0
+    local at=${1##*#} mode=$2 error=$3 log=$logs/sweep-writes-$4 status=0 outcome= broken= met kept played retried=0
     rm -rf "$player"
     faulted_boot "$log" "$at" "$mode" "$error" "$(kind_pattern "${1%#*}")" || status=$?
     met=$(awk -v at="$at" '$1 == at { print $2 " " $3; exit }' "$log.faults" 2>/dev/null)
@@ -382,7 +415,7 @@ sweep_writes_case() {
         rm -f "$log".*
         return
     fi
-    kept=$(device_identity)
+    kept=$(device_identity) played=$(played_as "$log")
     if grep -q Sanitizer "$log.err"; then
         outcome=failed broken="a sanitizer report: $(grep -m1 Sanitizer "$log.err")"
     elif [[ $mode == kill ]]; then
@@ -413,13 +446,19 @@ sweep_writes_case() {
         IFS=$'\t' read -r lacking lost < <(unmade_folders "$(not_landed "$sound_files")")
         [[ -z $lost ]] || broken="a refused write never landed, though there was space again: $lost"
     fi
-    # Space again: the next start must be sound, keep the device the faulted boot made, had it reached the game, and
-    # keep what a day without a fault keeps.
+    if [[ -z $broken && $outcome == "first state" && -z $played ]]; then
+        broken="the first state, but no login: $(last_words "$log.err")"
+    fi
+    # Space again: the next start must be sound, keep the device identifier that the faulted boot kept, whether it
+    # reached the game, stopped at a box or was killed, play the account that it logged in with, and keep what a day
+    # without a fault keeps.
     if [[ -z $broken ]]; then
         local expected=
-        [[ $outcome != "first state" ]] || expected=$kept
+        [[ ! $kept =~ ^[^\ ]+\ [^\ ]+$ ]] || expected=$kept
         if ! boot_and_check "$log-again" "$expected" >"$log-again.result"; then
             broken="the next start: $(cat "$log-again.result")"
+        elif [[ -n $played ]] && [[ -n $(account_kept "$played" "$log-again") ]]; then
+            broken="the next start: $(account_kept "$played" "$log-again")"
         elif lost=$(not_landed "$sound_files") && [[ -n $lost ]]; then
             broken="the next start lacks what a day without a fault keeps: $lost"
         elif [[ -n $lacking ]]; then
