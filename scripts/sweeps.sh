@@ -593,6 +593,21 @@ tell_broken() {
     done < <(grep '^broke: ' "$1" | awk '!seen[$0]++')
 }
 
+# tell_unfinished <log> <sweep> <status> [options]: for a sweep's test that ended without its closing count, the case
+# that it was in as it ended, from the "case: NAME" line that the test prints as each case starts: a "broke:" row that
+# says whether it crashed or hung (its watchdog printed "hung: NAME", or the run outlasted its own bound), with the
+# command that repeats it. Nothing when no case had started.
+tell_unfinished() {
+    local name how=crashed
+    name=$(sed -n 's/^case: //p' "$1" | tail -n 1)
+    [[ -n $name ]] || return 0
+    if grep -qxF "hung: $name" "$1" || (($3 == 124 || $3 == 137)); then
+        how=hung
+    fi
+    echo "    broke: $name: $how"
+    echo "    again: scripts/soak --sweep $2 --case '$name' --preset $preset${4:+ ${*:4}}"
+}
+
 # sweep_late: the SDK's account day against the services (logins, a character, a purchase, a mail claimed, a bind, the
 # chat's login, a private message and its history), with the first answer of each route it asks made, held across each
 # event that ends or changes the session (a logout, another account's login, a switch, a bind, an unbind, a quit and a
@@ -600,12 +615,15 @@ tell_broken() {
 # broke an invariant is named on a "broke:" line, from which the command that repeats it is made.
 sweep_late() {
     local log=$logs/sweep-late.txt status=0
-    env KVN_SWEEP_SAMPLE="$sweep_sample" KVN_SWEEP_CASE="$sweep_case" KVN_SOAK_SEED="$seed" \
-        timeout -s KILL $((limit * 60)) "$bin/sdk-tests" --gtest_filter='LateAnswerSweep.*' >"$log" 2>&1 || status=$?
+    # A case has ten times the boot's limit, as it may play up to four days; the whole run is bounded too.
+    env KVN_SWEEP_SAMPLE="$sweep_sample" KVN_SWEEP_CASE="$sweep_case" KVN_SWEEP_SHARD="$shard" KVN_SOAK_SEED="$seed" \
+        KVN_SWEEP_LIMIT=$((limit * 10)) timeout -s KILL $((limit * 60)) "$bin/sdk-tests" \
+        --gtest_filter='LateAnswerSweep.*' >"$log" 2>&1 || status=$?
     grep -E '^(Late answers: [0-9]+ routes|route  |(/|chat:)[^ ]+ +(held|FAILED|not met|-) )' "$log" || true
     tell_broken "$log" late --seed "$seed"
     # A filter that matches no test passes too: the sweep counts only when it printed its count.
     if ! grep '^Late answers: [0-9]* of' "$log"; then
+        tell_unfinished "$log" late "$status" --seed "$seed"
         echo "The late-answer sweep ended without its table (status $status): see $log"
         return 1
     fi
@@ -617,12 +635,14 @@ sweep_late() {
 # case that broke an invariant is named on a "broke:" line, from which the command that repeats it is made.
 sweep_world() {
     local log=$logs/sweep-world.txt status=0
-    env KVN_SWEEP_CASE="$sweep_case" timeout -s KILL $((limit * 10)) "$bin/platform-tests" \
+    env KVN_SWEEP_CASE="$sweep_case" KVN_SWEEP_SHARD="$shard" KVN_SWEEP_LIMIT="$limit" \
+        timeout -s KILL $((limit * 10)) "$bin/platform-tests" \
         --gtest_filter='WorldMisuse.EachPublicCall*' >"$log" 2>&1 || status=$?
     grep -E '^(World misuse: [0-9]+ calls|call  |[A-Za-z]+::[A-Za-z]+ +)' "$log" || true
     tell_broken "$log" world
     # A filter that matches no test passes too: the sweep counts only when it printed its count.
     if ! grep '^World misuse: [0-9]* of' "$log"; then
+        tell_unfinished "$log" world "$status"
         echo "The world misuse sweep ended without its table (status $status): see $log"
         return 1
     fi

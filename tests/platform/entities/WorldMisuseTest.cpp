@@ -9,13 +9,18 @@
 #include "platform/entities/CommandBuffer.h"
 #include "platform/entities/System.h"
 #include "support/main/Folders.h"
+#include "support/main/Soak.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -28,6 +33,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -1100,22 +1106,32 @@ TEST(WorldMisuse, EachPublicCallMadeEachWrongWayEndsInAClearErrorOrTheRightResul
     const char* only = std::getenv("KVN_SWEEP_CASE");
     const std::string wanted = only != nullptr ? only : "";
     std::map<std::string, std::map<unsigned, std::string>> table;
+    const std::vector<Row>& rows = Rows();
+    std::vector<std::pair<const Row*, unsigned>> chosen;
+    for (const Row& row : rows) {
+        for (unsigned misuse = 1; misuse <= ThreadPlaceholder; misuse <<= 1) {
+            if ((row.Misuses & misuse) != 0 && (wanted.empty() || row.Member + ":" + ColumnOf(misuse) == wanted)) {
+                chosen.emplace_back(&row, misuse);
+            }
+        }
+    }
+    chosen = Testing::ShardOf(std::move(chosen));
+    const std::chrono::seconds limit = Testing::SweepCaseLimit(60);
     int cases = 0;
     int failed = 0;
-    for (const Row& row : Rows()) {
-        for (unsigned misuse = 1; misuse <= ThreadPlaceholder; misuse <<= 1) {
-            const std::string name = row.Member + ":" + ColumnOf(misuse);
-            if ((row.Misuses & misuse) == 0 || (!wanted.empty() && name != wanted)) {
-                continue;
-            }
-            ++cases;
-            const std::string wrong = RunCase(row, misuse);
-            table[row.Member][misuse] = wrong.empty() ? "held" : "FAILED";
-            if (!wrong.empty()) {
-                ++failed;
-                ADD_FAILURE() << "broke: " << name << ": " << row.Member << " " << NameOf(misuse) << ": " << wrong;
-                std::cout << "broke: " << name << ": " << NameOf(misuse) << ": " << wrong << "\n";
-            }
+    for (const auto& [row, misuse] : chosen) {
+        const std::string name = row->Member + ":" + ColumnOf(misuse);
+        ++cases;
+        std::string wrong;
+        {
+            const Testing::SweepCase running(name, limit);
+            wrong = RunCase(*row, misuse);
+        }
+        table[row->Member][misuse] = wrong.empty() ? "held" : "FAILED";
+        if (!wrong.empty()) {
+            ++failed;
+            ADD_FAILURE() << "broke: " << name << ": " << row->Member << " " << NameOf(misuse) << ": " << wrong;
+            std::cout << "broke: " << name << ": " << NameOf(misuse) << ": " << wrong << "\n";
         }
     }
     Engine::Log::SetConsoleEnabled(true);
@@ -1138,6 +1154,49 @@ TEST(WorldMisuse, EachPublicCallMadeEachWrongWayEndsInAClearErrorOrTheRightResul
         std::cout << line.substr(0, line.find_last_not_of(' ') + 1) << "\n";
     }
     std::cout << fmt::format("World misuse: {} of {} cases held every invariant.\n", cases - failed, cases);
+}
+
+/// What scripts/soak says of a sweep's log that ends inside a case, as an ASan abort or a watchdog leaves it.
+std::string ToldOfACutLog(const std::string& log, int status) {
+    const std::filesystem::path file = Testing::ScratchDir() / "sweep-world.txt";
+    std::ofstream(file) << log;
+    const std::string command =
+        fmt::format("bash -c 'source \"{}\" && preset=asan && tell_unfinished \"{}\" world {}'",
+                    (Testing::SourceDir() / "scripts" / "sweeps.sh").string(), file.string(), status);
+    std::string told;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return "no shell";
+    }
+    std::array<char, 256> chunk{};
+    while (fgets(chunk.data(), static_cast<int>(chunk.size()), pipe) != nullptr) {
+        told += chunk.data();
+    }
+    pclose(pipe);
+    return told;
+}
+
+// The sweep's script names the case a run ended in, from its last "case:" line, and whether it crashed or hung.
+TEST(WorldMisuse, ARunCutInsideACaseIsToldAsThatCaseBroken) {
+    const std::string started = "World misuse: the table follows\ncase: World::CreateEntity:job\n"
+                                "case: World::DestroyEntity:twice\n";
+    const std::string again =
+        "    again: scripts/soak --sweep world --case 'World::DestroyEntity:twice' --preset asan\n";
+    struct Cut {
+        std::string Log;
+        int Status;
+        std::string Told;
+    };
+    for (const Cut& cut : {
+             Cut{started + "==1==ERROR: AddressSanitizer: heap-use-after-free\n", 134,
+                 "    broke: World::DestroyEntity:twice: crashed\n" + again},
+             Cut{started + "hung: World::DestroyEntity:twice\n", 134,
+                 "    broke: World::DestroyEntity:twice: hung\n" + again},
+             Cut{started, 137, "    broke: World::DestroyEntity:twice: hung\n" + again},
+             Cut{"World misuse: the table follows\n", 134, ""},
+         }) {
+        EXPECT_EQ(ToldOfACutLog(cut.Log, cut.Status), cut.Told) << cut.Log;
+    }
 }
 
 } // namespace

@@ -342,24 +342,6 @@ bool HoldsTheIdentifier(const std::string& path, std::string_view damage) {
     return path.starts_with(preferences) || (path == "." && damage == "missing");
 }
 
-/// Of a sweep's cases, those of the shard that KVN_SWEEP_SHARD names, "K/N": every N-th from the K-th, so that N runs
-/// side by side make one whole sweep. All of them without it.
-std::vector<std::string> ShardOf(std::vector<std::string> cases) {
-    const char* shard = std::getenv("KVN_SWEEP_SHARD");
-    if (shard == nullptr || *shard == 0) {
-        return cases;
-    }
-    const std::vector<std::string> parts = Base::Split(shard, '/');
-    if (parts.size() != 2 || std::stoul(parts[0]) == 0 || std::stoul(parts[1]) == 0) {
-        throw std::invalid_argument(std::string("A shard is K/N: ") + shard);
-    }
-    std::vector<std::string> kept;
-    for (size_t index = std::stoul(parts[0]) - 1; index < cases.size(); index += std::stoul(parts[1])) {
-        kept.push_back(cases[index]);
-    }
-    return kept;
-}
-
 /// Fails the case that broke an invariant, and names it on a "broke:" line, from which scripts/soak makes the command
 /// that repeats it.
 void TellBroken(const std::string& test, const std::string& broke, int& failed) {
@@ -614,7 +596,7 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
         std::ranges::shuffle(cases, random);
         cases.resize(static_cast<size_t>(sample));
     }
-    cases = ShardOf(std::move(cases));
+    cases = Testing::ShardOf(std::move(cases));
 
     const int seed = Testing::SoakNumber("KVN_SOAK_SEED", 1);
     std::cout << fmt::format("Kept files of the SDK's day: {} entries, {} cases\n", entries.size() + 1, cases.size());
@@ -992,7 +974,7 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
             }
         }
     }
-    cases = ShardOf(std::move(cases));
+    cases = Testing::ShardOf(std::move(cases));
 
     std::cout << fmt::format("Failed writes of the SDK's day: {} operations of {} kinds, {} cases\n", kinds.size(),
                              seen.size(), cases.size());

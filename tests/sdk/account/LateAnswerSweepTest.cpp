@@ -26,6 +26,7 @@
 #include "sdk/chat/ChatFixture.h"
 #include "support/main/Soak.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -265,6 +266,7 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
         std::ranges::shuffle(cases, random);
         cases.resize(static_cast<size_t>(sample));
     }
+    cases = Testing::ShardOf(std::move(cases));
 
     // The days in which nothing came late: the held step answered before the event, or was never asked, or (for an
     // unbind, which the account service makes in its own order among the step's requests) was asked after it.
@@ -283,7 +285,9 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
 
     std::map<std::string, std::map<std::string, std::string>> table;
     int failed = 0;
+    const std::chrono::seconds limit = Testing::SweepCaseLimit(600);
     for (const auto& [path, event] : cases) {
+        const Testing::SweepCase running(path + ":" + NameOf(event), limit);
         const int thisRun = ++run;
         const DayRun late = RunDay(thisRun, path, event, -1);
         const ChatOutcome chat = LookAtTheChat(thisRun);
