@@ -632,14 +632,18 @@ sweep_late() {
 
 # sweep_world: each public call of the world, its queries, lookups and command buffers, made each wrong way that
 # applies to it, in the platform's test process. The test prints the table, a call a row and a misuse a column; each
-# case that broke an invariant is named on a "broke:" line, from which the command that repeats it is made.
+# case that broke an invariant is named on a "broke:" line, from which the command that repeats it is made. The walk of
+# the world's headers runs beside it: a public member with no row is a call the sweep never makes, and fails it.
 sweep_world() {
-    local log=$logs/sweep-world.txt status=0
+    local log=$logs/sweep-world.txt status=0 world_rows=EveryPublicCallOfTheWorldHasARowOfTheSweep
+    local world_rows_wrong='(no row in the misuse sweep|has a row but is no public member|has two rows'
+    world_rows_wrong+='|found (almost nothing|too few classes))$'
     env KVN_SWEEP_CASE="$sweep_case" KVN_SWEEP_SHARD="$shard" KVN_SWEEP_LIMIT="$limit" \
         timeout -s KILL $((limit * 10)) "$bin/platform-tests" \
-        --gtest_filter='WorldMisuse.EachPublicCall*' >"$log" 2>&1 || status=$?
+        --gtest_filter="WorldMisuse.EachPublicCall*:WorldMisuse.$world_rows" >"$log" 2>&1 || status=$?
     grep -E '^(World misuse: [0-9]+ calls|call  |[A-Za-z]+::[A-Za-z]+ +)' "$log" || true
     tell_broken "$log" world
+    grep -E "$world_rows_wrong" "$log" | sed 's/^/    rows: /' || true
     # A filter that matches no test passes too: the sweep counts only when it printed its count.
     if ! grep '^World misuse: [0-9]* of' "$log"; then
         tell_unfinished "$log" world "$status"
