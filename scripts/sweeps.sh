@@ -213,6 +213,30 @@ identity_file() {
     [[ $1 == files/preferences.bin* ]] || [[ $2 =~ ^(missing|file)$ && ($1 == . || $1 == files) ]]
 }
 
+# played_as <log>: the characters that a boot logged in with, as the sample logs each ("[Sample] Playing as NAME"),
+# space-separated; nothing if it never logged in.
+played_as() {
+    cat "$1.out" "$1.err" 2>/dev/null | sed -n 's/.*\[Sample\] Playing as //p' | sort -u | paste -sd ' '
+}
+
+# account_kept <character> <log...>: says which of the boots logged in as another character, or reached the first state
+# without logging in; nothing when each that ran played <character>. The character is the account's own: a new
+# account, as a new device makes, gets a new one.
+account_kept() {
+    local character=$1 log played
+    for log in "${@:2}"; do
+        [[ -e $log.out ]] || continue
+        played=$(played_as "$log")
+        if [[ -n $played && $played != "$character" ]]; then
+            echo "${log##*/} played as '$played', not as the device's '$character'"
+            return
+        elif [[ -z $played ]] && grep -qx ready "$log.out"; then
+            echo "${log##*/} reached the first state without logging in as the device's '$character'"
+            return
+        fi
+    done
+}
+
 # sweep_files_case <path> <damage> <n>: one case; prints its outcome and, after a tab, the invariant it broke if any.
 sweep_files_case() {
     local path=$1 harm=$2 log=$logs/sweep-files-$3 outcome= broken= before after kept deleted leave_folder=1 arrived
@@ -275,6 +299,12 @@ sweep_files_case() {
         [[ $(device_identity) != "$identity" ]]; then
         outcome=failed broken="the device identifier changed from '$identity' to '$(device_identity)'"
     fi
+    # Each boot plays the sound boot's account, but where the damage of the device's own file made a new device.
+    if [[ -z $broken && $outcome != "no start"* ]] &&
+        ! { identity_file "$path" "$harm" && [[ $(device_identity) != "$identity" ]]; }; then
+        broken=$(account_kept "$character" "$log" "$log-again" "$log-repaired")
+        [[ -z $broken ]] || outcome=failed
+    fi
     [[ -n $broken ]] || rm -f "$log".* "$log"-again.* "$log"-repaired.*
     printf '%s\t%s\n' "$outcome" "$broken"
 }
@@ -297,11 +327,14 @@ sweep_files() {
 # identifier unless its own file was damaged, and that nothing outside a cache or behind a link is deleted.
 sweep_files_client() {
     # The sound folder is as a player's, with the certificate that the installed sample's settings name.
-    local cases case n=0 result outcome broken failed=0 leave_folder=0
+    local cases case n=0 result outcome broken failed=0 leave_folder=0 character
     rm -rf "$player"
     # The boot ends with its analytics records waiting on the device, for the next starts to send.
     hold_the_records "$logs/sweep-sound" || return 1
-    identity=$(device_identity)
+    identity=$(device_identity) character=$(played_as "$logs/sweep-sound")
+    # Without the sound boot's character every later comparison of the account would pass.
+    [[ $character =~ ^[^\ ]+$ ]] ||
+        { fail "the sound boot logged in as '$character', not as one character" "$logs/sweep-sound" && return 1; }
     sound=$work/sweep-sound elsewhere=$work/elsewhere
     rm -rf "$sound"
     cp -a "$player" "$sound"
@@ -545,7 +578,7 @@ kind_pattern() {
 # sweep_writes_case <kind#m> <mode> <error> <n>: one case, the m-th operation of that kind; prints what it met (or none),
 # the outcome and, after a tab, the invariant it broke if any.
 sweep_writes_case() {
-    local at=${1##*#} mode=$2 error=$3 log=$logs/sweep-writes-$4 status=0 outcome= broken= met kept retried=0 landed=1 arrived
+    local at=${1##*#} mode=$2 error=$3 log=$logs/sweep-writes-$4 status=0 outcome= broken= met kept played retried=0 landed=1 arrived
     rm -rf "$player"
     arrived=$(arrived_records)
     faulted_boot "$log" "$at" "$mode" "$error" "$(kind_pattern "${1%#*}")" || status=$?
@@ -555,7 +588,7 @@ sweep_writes_case() {
         rm -f "$log".*
         return
     fi
-    kept=$(device_identity)
+    kept=$(device_identity) played=$(played_as "$log")
     if grep -q Sanitizer "$log.err"; then
         outcome=failed broken="a sanitizer report: $(grep -m1 Sanitizer "$log.err")"
     elif [[ $mode == kill ]]; then
@@ -589,13 +622,19 @@ sweep_writes_case() {
         # The player was never told, and the disk had space again while the game played on.
         broken="a refused write neither landed once there was space again nor was the player told: $(unlanded)"
     fi
-    # Space again: the next start must be sound, keep the device the faulted boot made, had it reached the game, and
-    # keep what a day without a fault keeps.
+    if [[ -z $broken && $outcome == "first state" && -z $played ]]; then
+        broken="the first state, but no login: $(last_words "$log.err")"
+    fi
+    # Space again: the next start must be sound, keep the device identifier that the faulted boot kept, whether it
+    # reached the game, stopped at a box or was killed, play the account that it logged in with, and keep what a day
+    # without a fault keeps.
     if [[ -z $broken ]]; then
         local expected=
-        [[ $outcome != "first state" ]] || expected=$kept
+        [[ ! $kept =~ ^[^\ ]+\ [^\ ]+$ ]] || expected=$kept
         if ! boot_and_check "$log-again" "$expected" >"$log-again.result"; then
             broken="the next start: $(cat "$log-again.result")"
+        elif [[ -n $played ]] && [[ -n $(account_kept "$played" "$log-again") ]]; then
+            broken="the next start: $(account_kept "$played" "$log-again")"
         elif lost=$(not_landed "$sound_files") && [[ -n $lost ]]; then
             broken="the next start lacks what a day without a fault keeps: $lost"
         elif [[ -n $lacking ]]; then
@@ -734,19 +773,37 @@ tell_broken() {
     done < <(grep '^broke: ' "$1" | awk '!seen[$0]++')
 }
 
+# tell_unfinished <log> <sweep> <status> [options]: for a sweep's test that ended without its closing count, the case
+# that it was in as it ended, from the "case: NAME" line that the test prints as each case starts: a "broke:" row that
+# says whether it crashed or hung (its watchdog printed "hung: NAME", or the run outlasted its own bound), with the
+# command that repeats it. Nothing when no case had started.
+tell_unfinished() {
+    local name how=crashed
+    name=$(sed -n 's/^case: //p' "$1" | tail -n 1)
+    [[ -n $name ]] || return 0
+    if grep -qxF "hung: $name" "$1" || (($3 == 124 || $3 == 137)); then
+        how=hung
+    fi
+    echo "    broke: $name: $how"
+    echo "    again: scripts/soak --sweep $2 --case '$name' --preset $preset${4:+ ${*:4}}"
+}
+
 # sweep_late: the SDK's account day against the services (logins, a character, a purchase, a mail claimed, a bind, the
 # chat's login, a private message and its history), with the first answer of each route it asks made, held across each
 # event that ends or changes the session (a logout, another account's login, a switch, a bind, an unbind, a quit and a
 # start again), and let go after it. The routes come from the services' own log of a day with nothing held. The test prints the table; each case that
 # broke an invariant is named on a "broke:" line, from which the command that repeats it is made.
 sweep_late() {
-    local log=$logs/sweep-late${shard:+-${shard%/*}-of-${shard#*/}}.txt status=0
+    local log=$logs/sweep-late.txt status=0
+    # A case has ten times the boot's limit, as it may play up to four days; the whole run is bounded too.
     env KVN_SWEEP_SAMPLE="$sweep_sample" KVN_SWEEP_CASE="$sweep_case" KVN_SWEEP_SHARD="$shard" KVN_SOAK_SEED="$seed" \
-        timeout -s KILL $((limit * 60)) "$bin/sdk-tests" --gtest_filter='LateAnswerSweep.*' >"$log" 2>&1 || status=$?
+        KVN_SWEEP_LIMIT=$((limit * 10)) timeout -s KILL $((limit * 60)) "$bin/sdk-tests" \
+        --gtest_filter='LateAnswerSweep.*' >"$log" 2>&1 || status=$?
     grep -E '^(Late answers: [0-9]+ routes|route  |(/|chat:)[^ ]+ +(held|FAILED|not met|-) )' "$log" || true
     tell_broken "$log" late --seed "$seed"
     # A filter that matches no test passes too: the sweep counts only when it printed its count.
     if ! grep '^Late answers: [0-9]* of' "$log"; then
+        tell_unfinished "$log" late "$status" --seed "$seed"
         echo "The late-answer sweep ended without its table (status $status): see $log"
         return 1
     fi
@@ -755,15 +812,21 @@ sweep_late() {
 
 # sweep_world: each public call of the world, its queries, lookups and command buffers, made each wrong way that
 # applies to it, in the platform's test process. The test prints the table, a call a row and a misuse a column; each
-# case that broke an invariant is named on a "broke:" line, from which the command that repeats it is made.
+# case that broke an invariant is named on a "broke:" line, from which the command that repeats it is made. The walk of
+# the world's headers runs beside it: a public member with no row is a call the sweep never makes, and fails it.
 sweep_world() {
-    local log=$logs/sweep-world.txt status=0
-    env KVN_SWEEP_CASE="$sweep_case" timeout -s KILL $((limit * 10)) "$bin/platform-tests" \
-        --gtest_filter='WorldMisuse.EachPublicCall*' >"$log" 2>&1 || status=$?
+    local log=$logs/sweep-world.txt status=0 world_rows=EveryPublicCallOfTheWorldHasARowOfTheSweep
+    local world_rows_wrong='(no row in the misuse sweep|has a row but is no public member|has two rows'
+    world_rows_wrong+='|found (almost nothing|too few classes))$'
+    env KVN_SWEEP_CASE="$sweep_case" KVN_SWEEP_SHARD="$shard" KVN_SWEEP_LIMIT="$limit" \
+        timeout -s KILL $((limit * 10)) "$bin/platform-tests" \
+        --gtest_filter="WorldMisuse.EachPublicCall*:WorldMisuse.$world_rows" >"$log" 2>&1 || status=$?
     grep -E '^(World misuse: [0-9]+ calls|call  |[A-Za-z]+::[A-Za-z]+ +)' "$log" || true
     tell_broken "$log" world
+    grep -E "$world_rows_wrong" "$log" | sed 's/^/    rows: /' || true
     # A filter that matches no test passes too: the sweep counts only when it printed its count.
     if ! grep '^World misuse: [0-9]* of' "$log"; then
+        tell_unfinished "$log" world "$status"
         echo "The world misuse sweep ended without its table (status $status): see $log"
         return 1
     fi

@@ -8,14 +8,20 @@
 #include "platform/engine/Log.h"
 #include "platform/entities/CommandBuffer.h"
 #include "platform/entities/System.h"
+#include "platform/entities/Transforms.h"
 #include "support/main/Folders.h"
+#include "support/main/Soak.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -28,6 +34,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -751,6 +758,20 @@ const std::vector<Row>& Rows() {
              c.Buffer.Playback(c.World);
              return !c.World.Exists(c.Entity) && c.Buffer.IsEmpty();
          }},
+        // An entity without transforms, a dead one and another world's all have no rotation of their own.
+        {"Entities::ComputeWorldRotation", Every,
+         [](Ctx& c) { return ComputeWorldRotation(c.World, c.Entity) == Engine::Quaternion(1, 0, 0, 0); }},
+        // A matrix with a scale of 0 has no rotation to read: it is composed from the entity's chain.
+        {"Entities::WorldRotationOf", Every,
+         [](Ctx& c) {
+             const LocalToWorld flat{Engine::Matrix4(0.0f)};
+             return WorldRotationOf(c.World, c.Entity, flat) == Engine::Quaternion(1, 0, 0, 0);
+         }},
+        {"Entities::ComputeWorldMatrix", Every,
+         [](Ctx& c) {
+             return ComputeWorldMatrix(ComponentLookup<LocalTransform>(&c.World), ComponentLookup<Parent>(&c.World),
+                                       c.Entity) == Engine::Matrix4(1.0f);
+         }},
         {"CommandBuffer::IsEmpty", NoHandle,
          [](Ctx& c) {
              c.Buffer.DestroyEntity(Entity::Null());
@@ -764,7 +785,8 @@ const std::vector<Row>& Rows() {
 // own level after a `public:`, less the destructor and deleted members. For a base that game code derives from, also
 // what it gives its subclasses to call: the protected members that are not virtual (those it overrides, and the world
 // calls).
-std::set<std::string> PublicMembers(const std::string& header, const std::string& name, bool derived = false) {
+std::set<std::string> PublicMembers(const std::string& header, const std::string& name, bool derived = false,
+                                    const std::string& kind = "class") {
     std::string text;
     {
         std::istringstream lines(header);
@@ -772,16 +794,17 @@ std::set<std::string> PublicMembers(const std::string& header, const std::string
             text += line.substr(0, line.find("//")) + "\n";
         }
     }
-    const size_t start = text.find("class " + name + " {");
+    const size_t start = text.find(kind + " " + name + " ");
     EXPECT_NE(start, std::string::npos) << name;
     if (start == std::string::npos) {
         return {};
     }
     static const Base::Regex call(R"((~?[A-Za-z_]\w*)\s*\()");
-    static const std::set<std::string> keywords = {"requires", "noexcept",      "decltype",
-                                                   "alignas",  "static_assert", "sizeof"};
+    // A pointer to a function is no member function: "void (*Construct)(void* at)".
+    static const std::set<std::string> keywords = {"requires",      "noexcept", "decltype", "alignas",
+                                                   "static_assert", "sizeof",   "void"};
     std::set<std::string> members;
-    bool isPublic = false;
+    bool isPublic = kind == "struct";
     bool isProtected = false;
     std::string statement;
     const auto finish = [&] {
@@ -831,14 +854,74 @@ std::set<std::string> PublicMembers(const std::string& header, const std::string
     return members;
 }
 
+// The functions that a header declares at the level of a namespace, as "Namespace::Name" with the innermost
+// namespace's name: those of a class's body, and of a Detail namespace, which is the world's own, are not.
+std::set<std::string> NamespaceFunctions(const std::string& header) {
+    std::string text;
+    {
+        std::istringstream lines(header);
+        for (std::string line; std::getline(lines, line);) {
+            const std::string code = line.substr(0, line.find("//"));
+            // The preprocessor's lines end no statement.
+            if (code.find_first_not_of(" \t") == std::string::npos || code[code.find_first_not_of(" \t")] != '#') {
+                text += code + "\n";
+            }
+        }
+    }
+    // A name with a class before its "::" is of a member defined outside the class's body.
+    static const Base::Regex call(R"(((?:\w+(?:<[^<>()]*>)?::)*)(~?[A-Za-z_]\w*)\s*\()");
+    static const Base::Regex opening(R"(^\s*(inline\s+)?namespace\s+([\w:]*)\s*$)");
+    static const std::set<std::string> keywords = {"requires",      "noexcept", "decltype", "alignas",
+                                                   "static_assert", "sizeof",   "void",     "operator"};
+    std::set<std::string> functions;
+    // For each brace open around a place: the namespace it opens, or empty for any other body.
+    std::vector<std::string> scopes;
+    std::string statement;
+    int parens = 0;
+    for (const char ch : text) {
+        parens += ch == '(' ? 1 : ch == ')' ? -1 : 0;
+        if (parens != 0 || (ch != ';' && ch != '{' && ch != '}')) {
+            statement += ch;
+            continue;
+        }
+        const bool atNamespace = !scopes.empty() && !scopes.back().empty() && scopes.back() != "Detail" &&
+                                 std::ranges::none_of(scopes, [](const std::string& scope) { return scope.empty(); });
+        if (ch == '}') {
+            if (!scopes.empty()) {
+                scopes.pop_back();
+            }
+        } else if (const std::optional<Base::RegexMatch> name = opening.Match(statement); name && ch == '{') {
+            const std::string full = name->Group(2).Text;
+            scopes.push_back(full.substr(full.rfind(':') == std::string::npos ? 0 : full.rfind(':') + 1));
+        } else {
+            if (atNamespace && statement.find("using ") == std::string::npos &&
+                statement.find("= delete") == std::string::npos) {
+                for (const Base::RegexMatch& match : call.Matches(statement)) {
+                    if (!keywords.contains(match.Group(2).Text)) {
+                        if (match.Group(1).Text.empty()) {
+                            functions.insert(scopes.back() + "::" + match.Group(2).Text);
+                        }
+                        break;
+                    }
+                }
+            }
+            if (ch == '{') {
+                scopes.emplace_back();
+            }
+        }
+        statement.clear();
+    }
+    return functions;
+}
+
 std::string Read(const std::filesystem::path& path) {
     std::ifstream in(path);
     EXPECT_TRUE(in) << path;
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// Every class that the world's headers define, found by walking them so that one a later change adds must be swept or
-// said to be left out, with why.
+// Every class and struct that the world's headers define, and every function at the level of their namespaces, found
+// by walking them so that one a later change adds must be swept or said to be left out, with why.
 TEST(WorldMisuse, EveryPublicCallOfTheWorldHasARowOfTheSweep) {
     // Bases that game code derives from, whose protected members it calls too.
     const std::set<std::string> derived = {"SystemBase"};
@@ -849,8 +932,23 @@ TEST(WorldMisuse, EveryPublicCallOfTheWorldHasARowOfTheSweep) {
         {"RunningJob", "the job pool's own, which marks the job a thread runs"},
         {"EntitiesGraphicsSystem", "a system of the engine's own, set up as the default world is made"},
         {"LocalToWorldSystem", "a system of the engine's own, set up as the default world is made"},
+        {"Chunk", "an archetype's storage, which game code reaches only through a ChunkView"},
+        {"Entity", "a handle's value: its calls read the handle alone, of no world"},
+        {"EntityException", "the error that the world throws"},
+        {"LocalTransform", "a component's value: its calls compute on the value alone, of no world"},
+        {"LocalToWorld", "a component's value: its calls compute on the value alone, of no world"},
+        {"Buffer", "a component whose RemapEntities an instantiation calls, with the EntityRemap it makes"},
+        {"LinkedEntityGroup", "a component whose RemapEntities an instantiation calls, with the EntityRemap it makes"},
+        {"Parent", "a component whose RemapEntities an instantiation calls, with the EntityRemap it makes"},
+        {"ScopeName", "the name of a component type that the type registry reads, of no world"},
+        {"Entities::TypeIdOf", "the process's registry of component types, of no world"},
+        {"Entities::RegisterComponentType", "the process's registry of component types, of no world"},
+        {"Entities::TypeInfoOf", "the process's registry of component types, of no world"},
+        {"Entities::TypeIdsOf", "the process's registry of component types, of no world"},
+        {"TypeRegistry", "the process's registry of types, set as the program starts, of no world"},
+        {"DefaultWorldInitialization", "the program's bootstrap calls it once as it starts, before any world"},
     };
-    static const Base::Regex definition(R"(^class (\w+)\b[^;]*\{)");
+    static const Base::Regex definition(R"(^(class|struct) (\w+)(\s+final)?\s*(:\s[^;]*)?\{)");
     std::set<std::string> declared;
     int swept = 0;
     for (const auto& entry : std::filesystem::directory_iterator(Testing::SourceDir() / "src/platform/entities")) {
@@ -864,14 +962,22 @@ TEST(WorldMisuse, EveryPublicCallOfTheWorldHasARowOfTheSweep) {
             if (!match) {
                 continue;
             }
-            const std::string name = match->Group(1).Text;
+            const std::string kind = match->Group(1).Text;
+            const std::string name = match->Group(2).Text;
             if (leftOut.contains(name)) {
                 continue;
             }
-            ++swept;
-            const std::set<std::string> members = PublicMembers(header, name, derived.contains(name));
-            EXPECT_GE(members.size(), 4u) << "the reading of " << name << "'s declarations found almost nothing";
+            const std::set<std::string> members = PublicMembers(header, name, derived.contains(name), kind);
+            if (kind == "class") {
+                ++swept;
+                EXPECT_GE(members.size(), 4u) << "the reading of " << name << "'s declarations found almost nothing";
+            }
             declared.insert(members.begin(), members.end());
+        }
+        for (const std::string& function : NamespaceFunctions(header)) {
+            if (!leftOut.contains(function) && !leftOut.contains(function.substr(0, function.find(':')))) {
+                declared.insert(function);
+            }
         }
     }
     EXPECT_GE(swept, 11) << "the walk of the headers found too few classes";
@@ -1100,22 +1206,32 @@ TEST(WorldMisuse, EachPublicCallMadeEachWrongWayEndsInAClearErrorOrTheRightResul
     const char* only = std::getenv("KVN_SWEEP_CASE");
     const std::string wanted = only != nullptr ? only : "";
     std::map<std::string, std::map<unsigned, std::string>> table;
+    const std::vector<Row>& rows = Rows();
+    std::vector<std::pair<const Row*, unsigned>> chosen;
+    for (const Row& row : rows) {
+        for (unsigned misuse = 1; misuse <= ThreadPlaceholder; misuse <<= 1) {
+            if ((row.Misuses & misuse) != 0 && (wanted.empty() || row.Member + ":" + ColumnOf(misuse) == wanted)) {
+                chosen.emplace_back(&row, misuse);
+            }
+        }
+    }
+    chosen = Testing::ShardOf(std::move(chosen));
+    const std::chrono::seconds limit = Testing::SweepCaseLimit(60);
     int cases = 0;
     int failed = 0;
-    for (const Row& row : Rows()) {
-        for (unsigned misuse = 1; misuse <= ThreadPlaceholder; misuse <<= 1) {
-            const std::string name = row.Member + ":" + ColumnOf(misuse);
-            if ((row.Misuses & misuse) == 0 || (!wanted.empty() && name != wanted)) {
-                continue;
-            }
-            ++cases;
-            const std::string wrong = RunCase(row, misuse);
-            table[row.Member][misuse] = wrong.empty() ? "held" : "FAILED";
-            if (!wrong.empty()) {
-                ++failed;
-                ADD_FAILURE() << "broke: " << name << ": " << row.Member << " " << NameOf(misuse) << ": " << wrong;
-                std::cout << "broke: " << name << ": " << NameOf(misuse) << ": " << wrong << "\n";
-            }
+    for (const auto& [row, misuse] : chosen) {
+        const std::string name = row->Member + ":" + ColumnOf(misuse);
+        ++cases;
+        std::string wrong;
+        {
+            const Testing::SweepCase running(name, limit);
+            wrong = RunCase(*row, misuse);
+        }
+        table[row->Member][misuse] = wrong.empty() ? "held" : "FAILED";
+        if (!wrong.empty()) {
+            ++failed;
+            ADD_FAILURE() << "broke: " << name << ": " << row->Member << " " << NameOf(misuse) << ": " << wrong;
+            std::cout << "broke: " << name << ": " << NameOf(misuse) << ": " << wrong << "\n";
         }
     }
     Engine::Log::SetConsoleEnabled(true);
@@ -1138,6 +1254,49 @@ TEST(WorldMisuse, EachPublicCallMadeEachWrongWayEndsInAClearErrorOrTheRightResul
         std::cout << line.substr(0, line.find_last_not_of(' ') + 1) << "\n";
     }
     std::cout << fmt::format("World misuse: {} of {} cases held every invariant.\n", cases - failed, cases);
+}
+
+/// What scripts/soak says of a sweep's log that ends inside a case, as an ASan abort or a watchdog leaves it.
+std::string ToldOfACutLog(const std::string& log, int status) {
+    const std::filesystem::path file = Testing::ScratchDir() / "sweep-world.txt";
+    std::ofstream(file) << log;
+    const std::string command =
+        fmt::format("bash -c 'source \"{}\" && preset=asan && tell_unfinished \"{}\" world {}'",
+                    (Testing::SourceDir() / "scripts" / "sweeps.sh").string(), file.string(), status);
+    std::string told;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return "no shell";
+    }
+    std::array<char, 256> chunk{};
+    while (fgets(chunk.data(), static_cast<int>(chunk.size()), pipe) != nullptr) {
+        told += chunk.data();
+    }
+    pclose(pipe);
+    return told;
+}
+
+// The sweep's script names the case a run ended in, from its last "case:" line, and whether it crashed or hung.
+TEST(WorldMisuse, ARunCutInsideACaseIsToldAsThatCaseBroken) {
+    const std::string started = "World misuse: the table follows\ncase: World::CreateEntity:job\n"
+                                "case: World::DestroyEntity:twice\n";
+    const std::string again =
+        "    again: scripts/soak --sweep world --case 'World::DestroyEntity:twice' --preset asan\n";
+    struct Cut {
+        std::string Log;
+        int Status;
+        std::string Told;
+    };
+    for (const Cut& cut : {
+             Cut{started + "==1==ERROR: AddressSanitizer: heap-use-after-free\n", 134,
+                 "    broke: World::DestroyEntity:twice: crashed\n" + again},
+             Cut{started + "hung: World::DestroyEntity:twice\n", 134,
+                 "    broke: World::DestroyEntity:twice: hung\n" + again},
+             Cut{started, 137, "    broke: World::DestroyEntity:twice: hung\n" + again},
+             Cut{"World misuse: the table follows\n", 134, ""},
+         }) {
+        EXPECT_EQ(ToldOfACutLog(cut.Log, cut.Status), cut.Told) << cut.Log;
+    }
 }
 
 } // namespace

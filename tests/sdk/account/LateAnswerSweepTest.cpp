@@ -30,6 +30,7 @@
 #include "sdk/services/push/PushChannels.h"
 #include "support/main/Soak.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -309,7 +310,9 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
 
     std::map<std::string, std::map<std::string, std::string>> table;
     int failed = 0;
+    const std::chrono::seconds limit = Testing::SweepCaseLimit(600);
     for (const auto& [path, event] : cases) {
+        const Testing::SweepCase running(path + ":" + NameOf(event), limit);
         const int thisRun = ++run;
         const DayRun late = RunDay(thisRun, path, event, -1);
         const ChatOutcome chat = LookAtTheChat(thisRun);

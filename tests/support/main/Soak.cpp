@@ -4,6 +4,7 @@
 #include "base/io/File.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -14,27 +15,6 @@ namespace Testing {
 int SoakNumber(const char* name, int fallback) {
     const char* value = std::getenv(name);
     return value ? std::atoi(value) : fallback;
-}
-
-std::optional<Shard> SweepShard() {
-    const char* shard = std::getenv("KVN_SWEEP_SHARD");
-    if (shard == nullptr || *shard == 0) {
-        return std::nullopt;
-    }
-    const std::string text(shard);
-    const size_t slash = text.find('/');
-    size_t k = 0;
-    size_t n = 0;
-    try {
-        k = slash == std::string::npos ? 0 : std::stoul(text.substr(0, slash));
-        n = slash == std::string::npos ? 0 : std::stoul(text.substr(slash + 1));
-    } catch (const std::exception&) {
-        k = 0;
-    }
-    if (k == 0 || n == 0 || k > n) {
-        throw std::invalid_argument("A shard is K/N: " + text);
-    }
-    return Shard{.K = k, .N = n};
 }
 
 std::string NameOf(Harm harm) {
@@ -143,6 +123,49 @@ std::vector<Harm> HarmsToDo(std::mt19937& random) {
         return all;
     }
     return {all[random() % all.size()]};
+}
+
+Shard SweepShard() {
+    const char* shard = std::getenv("KVN_SWEEP_SHARD");
+    if (shard == nullptr || *shard == 0) {
+        return {};
+    }
+    size_t k = 0;
+    size_t n = 0;
+    char more = 0;
+    if (std::sscanf(shard, "%zu/%zu%c", &k, &n, &more) != 2 || k == 0 || k > n) {
+        throw std::invalid_argument(std::string("A shard is K/N, with K from 1 to N: ") + shard);
+    }
+    return {k, n};
+}
+
+SweepCase::SweepCase(std::string name, std::chrono::seconds limit) : m_Name(std::move(name)) {
+    std::fprintf(stdout, "case: %s\n", m_Name.c_str());
+    std::fflush(stdout);
+    m_Watchdog = std::thread([this, limit] {
+        std::unique_lock lock(m_Mutex);
+        if (!m_Over.wait_for(lock, limit, [this] { return m_Done; })) {
+            std::fprintf(stdout, "hung: %s\n", m_Name.c_str());
+            std::fflush(stdout);
+            std::fprintf(stderr, "The case %s ran for more than %lld s.\n", m_Name.c_str(),
+                         static_cast<long long>(limit.count()));
+            std::abort();
+        }
+    });
+}
+
+SweepCase::~SweepCase() {
+    {
+        const std::lock_guard lock(m_Mutex);
+        m_Done = true;
+    }
+    m_Over.notify_one();
+    m_Watchdog.join();
+}
+
+std::chrono::seconds SweepCaseLimit(int fallback) {
+    const int seconds = SoakNumber("KVN_SWEEP_LIMIT", fallback);
+    return std::chrono::seconds(seconds > 0 ? seconds : fallback);
 }
 
 } // namespace Testing

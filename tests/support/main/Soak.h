@@ -1,39 +1,22 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace Testing {
 
 /// A number that scripts/soak sets in the environment, such as how many kills a round does, or the fallback.
 [[nodiscard]] int SoakNumber(const char* name, int fallback);
-
-/// The shard of a sweep that KVN_SWEEP_SHARD names, "K/N" (K from 1): every N-th case from the K-th, so that N runs
-/// side by side make one whole sweep. None without it; throws std::invalid_argument for any other text.
-struct Shard {
-    size_t K = 1;
-    size_t N = 1;
-};
-[[nodiscard]] std::optional<Shard> SweepShard();
-
-/// Of a sweep's cases, those of the shard that KVN_SWEEP_SHARD names; all of them without it.
-template <class Case>
-[[nodiscard]] std::vector<Case> ShardOf(std::vector<Case> cases) {
-    const std::optional<Shard> shard = SweepShard();
-    if (!shard) {
-        return cases;
-    }
-    std::vector<Case> kept;
-    for (size_t index = shard->K - 1; index < cases.size(); index += shard->N) {
-        kept.push_back(std::move(cases[index]));
-    }
-    return kept;
-}
 
 /// What a crash, a full disk or a failing card does to a kept file; or a folder that stands in its place. The last
 /// five are what a player or another program may leave: the file emptied or cut to half, a file in a folder's place,
@@ -58,5 +41,45 @@ void Damage(const std::filesystem::path& file, Harm harm, std::mt19937& random,
 /// The harms a soak round does to each kept file: every one when KVN_SOAK_HARMS is "all", else one that `random`
 /// chooses.
 [[nodiscard]] std::vector<Harm> HarmsToDo(std::mt19937& random);
+
+/// The shard of a sweep that KVN_SWEEP_SHARD names, "K/N": every N-th case from the K-th, so that N runs side by side
+/// make one whole sweep. 1/1 without it; throws std::invalid_argument for anything but K/N with 1 <= K <= N.
+struct Shard {
+    size_t K = 1;
+    size_t N = 1;
+};
+[[nodiscard]] Shard SweepShard();
+
+/// Of a sweep's cases, those of its shard (see SweepShard).
+template <class Case>
+[[nodiscard]] std::vector<Case> ShardOf(std::vector<Case> cases) {
+    const Shard shard = SweepShard();
+    std::vector<Case> kept;
+    for (size_t index = shard.K - 1; index < cases.size(); index += shard.N) {
+        kept.push_back(std::move(cases[index]));
+    }
+    return kept;
+}
+
+/// One case of a sweep while it runs. It prints "case: NAME" and flushes it at once, so that a run that a sanitizer
+/// ends or that hangs still names the case it was in; should the case outlast `limit`, it prints "hung: NAME" and
+/// aborts the process, as a deadlocked case would else wait out the whole run.
+class SweepCase {
+public:
+    SweepCase(std::string name, std::chrono::seconds limit);
+    SweepCase(const SweepCase&) = delete;
+    SweepCase& operator=(const SweepCase&) = delete;
+    ~SweepCase();
+
+private:
+    std::string m_Name;
+    std::mutex m_Mutex;
+    std::condition_variable m_Over;
+    bool m_Done = false;
+    std::thread m_Watchdog;
+};
+
+/// How long one case of a sweep may run: KVN_SWEEP_LIMIT seconds, which scripts/soak sets, or the fallback.
+[[nodiscard]] std::chrono::seconds SweepCaseLimit(int fallback);
 
 } // namespace Testing
