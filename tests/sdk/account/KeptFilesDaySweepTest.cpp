@@ -279,6 +279,16 @@ protected:
             const bool answered = StepUntil([&] { return answer->has_value(); }, 120);
             told += fmt::format("{}={} ", name, answered ? (**answer ? "done" : "failed") : "unanswered");
             note(fmt::format("answered {}={}", name, answered ? (**answer ? "done" : "failed") : "unanswered"));
+            if (name == "mail") {
+                // Told at once, beside the outcome, for a day that ends before its outcome: each mail the game heard
+                // listed as collected, as often as it heard it.
+                std::ofstream collected(role.at(3) + ".collected");
+                for (const auto& [id, times] : Collected()) {
+                    for (int time = 0; time < times; ++time) {
+                        collected << id << " ";
+                    }
+                }
+            }
             paid += Purchases.contains(name) && answer->value_or(false) ? 1 : 0;
         }
         if (role.at(5) == "kept") {
@@ -337,6 +347,39 @@ protected:
             std::erase(outcome.Waiting, "");
         }
         return outcome;
+    }
+
+    /// How often the day's game heard each mail listed as collected, by the mail's id.
+    static std::map<std::string, int> CollectedBy(const std::filesystem::path& outcome) {
+        std::map<std::string, int> collected;
+        std::ifstream in(outcome.string() + ".collected");
+        for (std::string id; in >> id;) {
+            ++collected[id];
+        }
+        return collected;
+    }
+
+    /// The mails that the days' games together heard collected more than once, and those of `asked` (the days' own
+    /// mails) whose collection the mail service was asked again after it took the attachment.
+    std::string CollectedTwice(const std::vector<std::map<std::string, int>>& days, const std::vector<int64_t>& asked) {
+        std::map<std::string, int> heard;
+        for (const auto& day : days) {
+            for (const auto& [id, times] : day) {
+                heard[id] += times;
+            }
+        }
+        std::vector<std::string> twice;
+        for (const auto& [id, times] : heard) {
+            if (times > 1) {
+                twice.push_back(fmt::format("{} heard {} times", id, times));
+            }
+        }
+        for (const int64_t id : asked) {
+            if (const int again = id == 0 ? 0 : Mails().Repeated(id); again > 0) {
+                twice.push_back(fmt::format("{} asked again {} times", id, again));
+            }
+        }
+        return Base::Join(", ", twice);
     }
 
     /// What of the private history between the character and the peer the device kept without the proxy keeping it
@@ -492,6 +535,8 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
         /// What of the private history between the character and the peer the device kept without the proxy keeping
         /// it once ("twice" or "not the proxy's"), and what the proxy keeps that the device lacks ("lost").
         std::string HistoryBroken;
+        /// The mails that the day heard collected, or asked to collect, more than once.
+        std::string CollectedTwice;
         [[nodiscard]] std::string Text() const {
             return fmt::format("{}{}status={}", Told, Kept.empty() ? "" : Kept + " ", Status);
         }
@@ -500,6 +545,7 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
     std::string character;
     const auto play = [&](int64_t mail, std::string_view end = "accepted") {
         fs::remove(told);
+        fs::remove(told.string() + ".collected");
         if (!character.empty()) {
             // A private message that comes while the character is away, for the day's sync to bring.
             Testing::Sender peer(ChatPeer, chat.Port());
@@ -518,6 +564,7 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
         static_cast<DayOutcome&>(day) = ReadTheDay(told);
         day.Status = status;
         day.HistoryBroken = HistoryBroken(chat, day.Character, day.History);
+        day.CollectedTwice = CollectedTwice({CollectedBy(told)}, {mail});
         day.PushUploads = m_Messages.Registrations().size() - uploadsBefore;
         const Base::ValueList orders = Pay().Orders();
         int granted = 0;
@@ -698,6 +745,8 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
             broke = "a kept payment never reached the pay service again: " + Base::Join(" ", lost);
         } else if (!twice.empty()) {
             broke = "a kept payment was granted twice: " + Base::Join(" ", twice);
+        } else if (!day.CollectedTwice.empty()) {
+            broke = "a mail was collected twice: " + day.CollectedTwice;
         } else if (day.Status == 0 && !day.HistoryBroken.empty()) {
             broke = "the private history after the sync is not the proxy's: " + day.HistoryBroken;
         } else if (day.Status != 0) {
@@ -874,8 +923,9 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
         int Status = 0;
         /// What the device's private history after the sync holds that is not the proxy's, or lacks of it.
         std::string HistoryBroken;
-        /// The mail that came for the day, 0 for none.
+        /// The mail that came for the day, 0 for none, and how often the day heard each mail listed as collected.
         int64_t Mail = 0;
+        std::map<std::string, int> Collected;
         /// The orders the day made, and how many of them the pay service granted.
         std::vector<std::string> Orders;
         int Paid = 0;
@@ -886,6 +936,7 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
     const auto play = [&](std::vector<std::string> environment) {
         fs::remove(told);
         fs::remove(identifierFile);
+        fs::remove(told.string() + ".collected");
         fs::remove(log);
         fs::remove(cue);
         const size_t ordersBefore = Pay().Orders().size();
@@ -907,6 +958,7 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
         static_cast<DayOutcome&>(day) = ReadTheDay(told);
         day.Status = status;
         day.Mail = mail;
+        day.Collected = CollectedBy(told);
         // Told at once, so also by a day that was killed before its outcome.
         std::getline(std::ifstream(identifierFile), day.IdentifierAtStart);
         if (fs::exists(told)) {
@@ -1121,6 +1173,11 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
             broke = "a payment left waiting was not granted once by the next start: " + Base::Join(" ", lost);
         } else if (!killed && !toldEveryStep && !noStart) {
             broke = "a step of the faulted day was never answered: " + faulted.Told;
+        } else if (const std::string collectedTwice = CollectedTwice({faulted.Collected, next.Collected},
+                                                                     // A killed day's collection may be asked again.
+                                                                     {killed ? 0 : faulted.Mail, next.Mail});
+                   !collectedTwice.empty()) {
+            broke = "a mail was collected twice across the faulted day and the next start: " + collectedTwice;
         } else if (const std::string claimed = unclaimed(faulted) + unclaimed(next); !claimed.empty()) {
             broke = "a mail the game was told it had claimed is not claimed at the service:" + claimed;
         } else if (!killed && faulted.Status == 0 && !faulted.HistoryBroken.empty()) {
