@@ -417,6 +417,12 @@ protected:
                 broken.push_back(dbid + " lost");
             }
         }
+        // A few name the fault; a whole history lost would fill the table.
+        if (constexpr size_t Shown = 6; broken.size() > Shown) {
+            const size_t more = broken.size() - Shown;
+            broken.resize(Shown);
+            broken.push_back(fmt::format("and {} more", more));
+        }
         return Base::Join(", ", broken);
     }
 
@@ -1180,8 +1186,11 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
             broke = "a mail was collected twice across the faulted day and the next start: " + collectedTwice;
         } else if (const std::string claimed = unclaimed(faulted) + unclaimed(next); !claimed.empty()) {
             broke = "a mail the game was told it had claimed is not claimed at the service:" + claimed;
-        } else if (!killed && faulted.Status == 0 && !faulted.HistoryBroken.empty()) {
-            broke = "the faulted day's private history after the sync is not the proxy's: " + faulted.HistoryBroken;
+        } else if (!killed && faulted.Status == 0 && Base::Contains(faulted.Told, "chat=done") &&
+                   !faulted.HistoryBroken.empty()) {
+            // A chat that told the game it failed leaves its history to the next start's sync, which is checked below.
+            broke = "the faulted day's private history after the sync is not the proxy's: " + faulted.HistoryBroken +
+                    "; it told " + faulted.Told;
         } else if (!killed && faulted.Status == 0 && faulted.Identifier != faulted.IdentifierAtStart) {
             broke = fmt::format("the device identifier changed during the faulted day from '{}' to '{}'",
                                 faulted.IdentifierAtStart, faulted.Identifier);
