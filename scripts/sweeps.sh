@@ -524,7 +524,8 @@ sweep_writes_client() {
 
 # sweep_writes_day: the SDK's day (a login with a character, a purchase at the store and one with a wallet, a mail's
 # attachment claimed, a bind) from an empty data folder, in a process of its own against the services of the SDK's
-# test process, with the write faults preloaded to count its operations under the data folder; then again for each (or
+# test process, with the write faults preloaded to count its operations under the data folder and the cache folder
+# beside it; then again for each (or
 # a sample), that one failed for no space or, for one, with an I/O error; for the first of each kind and a sample of
 # the rest, every operation from that one on failed until the step that met its refusal answered and then space again,
 # and the process killed there; and the day once more as the next start. With --way, that way alone, at every

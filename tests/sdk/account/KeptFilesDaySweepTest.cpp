@@ -811,12 +811,16 @@ std::vector<Operation> OperationsIn(const std::filesystem::path& log) {
     return operations;
 }
 
-/// The kind of an operation: its name and its path from "<data>", with hashes, their prefix folders and numbers made
-/// alike, so that "the m-th operation of a kind" names one operation however the threads interleave.
-std::string KindOf(const Operation& operation, const std::string& data) {
+/// The kind of an operation: its name and its path from "<data>" (or "<cache>", the cache folder beside it, as the
+/// write faults name them), with hashes, their prefix folders and numbers made alike, so that "the m-th operation of a
+/// kind" names one operation however the threads interleave.
+std::string KindOf(const Operation& operation, const std::string& data, const std::string& cache) {
     std::string path = operation.Path;
-    if (path.starts_with(data)) {
-        path = "<data>" + path.substr(data.size());
+    for (const auto& [root, name] : {std::pair{data, "<data>"}, std::pair{cache, "<cache>"}}) {
+        if (path == root || path.starts_with(root + "/")) {
+            path = name + path.substr(root.size());
+            break;
+        }
     }
     std::string kind = operation.Name + " " + path;
     kind = std::regex_replace(kind, std::regex("[0-9a-f]{32}"), "<hash>");
@@ -877,16 +881,20 @@ bool KeptInThePreferences(const std::string& text) {
 }
 
 /// The SDK's day (KeptFilesDaySweep's) from an empty data folder, in a process of its own with every operation under
-/// the data folder that a full disk can refuse counted (a file opened to be written, a write, a truncation, a sync, a
-/// rename, a folder made: the write faults library, preloaded); then again from an empty data folder for each of them
-/// with that one failed for no space (and for one, with an I/O error), or with every operation from it on failed
-/// until it was refused and then space again, or with the process killed as it starts; and once more after it, with
-/// space, as the next start. Each step of a faulted day that was not killed answers once, a success or a failure the
-/// game is told of; such a day whose steps all succeeded keeps every file that a day without a fault keeps (the
-/// refused write was held and tried again until it landed); no payment is granted twice, each that the game was told
-/// of is granted, and each that the killed day left waiting is granted by the next start; the next start plays the
-/// whole day as the same account and character, keeps those files, and keeps the device identifier that a killed day
-/// had kept. No day may outlast KVN_SWEEP_LIMIT seconds or end with a sanitizer's report.
+/// the data folder and the cache folder beside it that a full disk can refuse counted (a file opened to be written, a
+/// write, a truncation, a sync, a rename, a folder made: the write faults library, preloaded); then again from an empty
+/// data folder for each of them with that one failed for no space (and for one, with an I/O error), or with every
+/// operation from it on failed until the step that met its refusal has answered and then space again, or with the
+/// process killed as it starts; and once more after it, with space, as the next start. Each step of a faulted day that
+/// was not killed answers once, a success or a failure the game is told of; such a day whose steps all succeeded keeps
+/// every file that a day without a fault keeps (the refused write was held and tried again until it landed, by the
+/// next start where the disk stayed full until its step answered); no payment is granted twice, each that the game was
+/// told of is granted, and each that the killed day left waiting is granted by the next start; a mail the game was told
+/// it claimed is claimed, and none is heard collected twice nor asked for again; each day's private history after its
+/// sync is the chat proxy's; the next start plays the whole day as the same account and character, keeps those files,
+/// and keeps the device identifier that the faulted day made, unless it was killed or a write of the preferences
+/// refused before a whole copy of them held it. No day may outlast KVN_SWEEP_LIMIT seconds or end with a sanitizer's
+/// report.
 /// scripts/soak --sweep writes runs every case (KVN_SWEEP_SAMPLE=0), those of one way (KVN_SWEEP_WAY), a shard of them
 /// (KVN_SWEEP_SHARD=K/N) or one (KVN_SWEEP_CASE=KIND#COUNT:WAY:ERROR, as the table prints it); the suite runs a sample
 /// chosen by KVN_SOAK_SEED.
@@ -916,8 +924,9 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
     const fs::path cue = Testing::ScratchDir() / "space-again";
     const std::chrono::seconds limit(Testing::SoakNumber("KVN_SWEEP_LIMIT", 300));
     // What the device keeps beside the data folder too: a day from an empty data folder is a new device's.
+    const fs::path cache = Engine::Application::TemporaryCachePath();
     const std::vector<fs::path> beside{Testing::ScratchDir() / "play-store", Testing::ScratchDir() / "shared-prefs",
-                                       Engine::Application::TemporaryCachePath()};
+                                       cache};
     const auto newDevice = [&] {
         fs::remove_all(data);
         for (const fs::path& folder : beside) {
@@ -953,7 +962,8 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
         const std::string identity = "write-bind-" + std::to_string(++days) + "@q9";
         if (!environment.empty()) {
             environment.push_back("LD_PRELOAD=" + faults.string());
-            environment.push_back("KVN_FAULT_ROOT=" + data.string());
+            // The data folder, and the cache folder beside it, whose files (the avatars) are written as the day plays.
+            environment.push_back("KVN_FAULT_ROOT=" + data.string() + ":" + cache.string());
             environment.push_back("KVN_FAULT_LOG=" + log.string());
             environment.push_back("KVN_FAULT_CUE=" + cue.string());
         }
@@ -1012,7 +1022,7 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
     std::vector<std::string> kinds;
     std::map<std::string, int> seen;
     for (const Operation& operation : OperationsIn(log)) {
-        const std::string kind = KindOf(operation, folder);
+        const std::string kind = KindOf(operation, folder, cache.string());
         kinds.push_back(kind + "#" + std::to_string(++seen[kind]));
     }
     ASSERT_FALSE(kinds.empty()) << "The write faults met no operation under " << folder;
