@@ -43,6 +43,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <tuple>
 
@@ -437,11 +438,21 @@ protected:
                 std::to_string(id), "1",
                 [done](bool ok, const std::string&, const std::optional<Base::ValueMap>& taken) {
                     const Base::Value* listed = taken ? taken->Find("collected_nmids") : nullptr;
+                    for (const Base::Value& each : listed && listed->IsList() ? listed->AsList() : Base::ValueList()) {
+                        ++Collected()[Base::ToText(each)];
+                    }
                     done(ok && listed && listed->IsList() && !listed->AsList().empty());
                 },
                 std::nullopt);
         };
         SDKMail::Init("client", nullptr, std::nullopt, false, nullptr, claim, nullptr);
+    }
+
+    /// How often the game heard each mail, by its id, listed as collected in this process: a mail claimed twice is
+    /// heard twice.
+    static std::map<std::string, int>& Collected() {
+        static std::map<std::string, int> s_Collected;
+        return s_Collected;
     }
 
     /// Whether the service took the attachment of the day's mail.

@@ -250,12 +250,32 @@ protected:
         });
         std::string told;
         int paid = 0;
+        // Under the write faults, each step's asking and answer join their log, in one order with its refusals, so
+        // that a disk kept full can be given space again once the step that met its refusal has answered.
+        const char* faultLog = std::getenv("KVN_FAULT_LOG");
+        const auto note = [faultLog](const std::string& line) {
+            if (faultLog != nullptr && *faultLog != 0) {
+                std::ofstream(faultLog, std::ios::app) << line << "\n" << std::flush;
+            }
+        };
         for (const auto& [name, step] : steps) {
             const auto answer = std::make_shared<std::optional<bool>>();
             AdvanceClock(1);
+            note("asked " + name);
             step([answer](bool success) { *answer = success; });
             const bool answered = StepUntil([&] { return answer->has_value(); }, 120);
             told += fmt::format("{}={} ", name, answered ? (**answer ? "done" : "failed") : "unanswered");
+            note(fmt::format("answered {}={}", name, answered ? (**answer ? "done" : "failed") : "unanswered"));
+            if (name == "mail") {
+                // Told at once, beside the outcome, for a day that ends before its outcome: each mail the game heard
+                // listed as collected, as often as it heard it.
+                std::ofstream collected(role.at(3) + ".collected");
+                for (const auto& [id, times] : Collected()) {
+                    for (int time = 0; time < times; ++time) {
+                        collected << id << " ";
+                    }
+                }
+            }
             paid += Purchases.contains(name) && answer->value_or(false) ? 1 : 0;
         }
         if (role.at(5) == "kept") {
@@ -294,6 +314,112 @@ protected:
             !Hub().AccountToken().empty() && !Hub().RefreshToken().empty(), stored == Hub().RefreshToken(),
             !GlobalUtil::CharacterJwtToken().empty(), PushTokenKept(), identifier, Foundation::GetUDID(),
             Base::Join(" ", history), Base::Join(" ", waiting));
+    }
+
+    /// What a day's process wrote to its outcome file, line by line, as PlayTheDay writes it; empty where the day
+    /// ended before it wrote them.
+    struct DayOutcome {
+        std::string Account;
+        std::string Character;
+        /// How each step ended, and what the day left on the device.
+        std::string Told;
+        /// The device identifier that the day found at its start, and the one it ended with.
+        std::string IdentifierAtStart;
+        std::string Identifier;
+        /// The device's private history after the sync, by the proxy's ids.
+        std::string History;
+        /// The orders of the payments that the day found waiting as it started.
+        std::vector<std::string> Waiting;
+    };
+    static DayOutcome ReadTheDay(const std::filesystem::path& file) {
+        DayOutcome outcome;
+        std::ifstream in(file);
+        for (std::string* line : {&outcome.Account, &outcome.Character, &outcome.Told, &outcome.IdentifierAtStart,
+                                  &outcome.Identifier, &outcome.History}) {
+            std::getline(in, *line);
+        }
+        if (std::string line; std::getline(in, line)) {
+            outcome.Waiting = Base::Split(line, ' ');
+            std::erase(outcome.Waiting, "");
+        }
+        return outcome;
+    }
+
+    /// How often the day's game heard each mail listed as collected, by the mail's id.
+    static std::map<std::string, int> CollectedBy(const std::filesystem::path& outcome) {
+        std::map<std::string, int> collected;
+        std::ifstream in(outcome.string() + ".collected");
+        for (std::string id; in >> id;) {
+            ++collected[id];
+        }
+        return collected;
+    }
+
+    /// The mails that the days' games together heard collected more than once, and those of `asked` (the days' own
+    /// mails) whose collection the mail service was asked again after it took the attachment.
+    std::string CollectedTwice(const std::vector<std::map<std::string, int>>& days, const std::vector<int64_t>& asked) {
+        std::map<std::string, int> heard;
+        for (const auto& day : days) {
+            for (const auto& [id, times] : day) {
+                heard[id] += times;
+            }
+        }
+        std::vector<std::string> twice;
+        for (const auto& [id, times] : heard) {
+            if (times > 1) {
+                twice.push_back(fmt::format("{} heard {} times", id, times));
+            }
+        }
+        for (const int64_t id : asked) {
+            if (const int again = id == 0 ? 0 : Mails().Repeated(id); again > 0) {
+                twice.push_back(fmt::format("{} asked again {} times", id, again));
+            }
+        }
+        return Base::Join(", ", twice);
+    }
+
+    /// What of the private history between the character and the peer the device kept without the proxy keeping it
+    /// once ("N times" or "not the proxy's"), what the proxy keeps that the device lacks ("lost"), and a text the proxy
+    /// keeps more than once ("sent N times"); empty where the device's history, by the proxy's ids as the day's
+    /// outcome gives them, is the proxy's.
+    std::string HistoryBroken(const DevServer::ChatServer& chat, const std::string& character,
+                              const std::string& history) {
+        std::map<std::string, int> held;
+        for (const std::string& dbid : Base::Split(history, ' ')) {
+            held[dbid] += dbid.empty() ? 0 : 1;
+        }
+        std::erase_if(held, [](const auto& each) { return each.second == 0; });
+        std::map<std::string, int> kept;
+        std::map<std::string, int> texts;
+        for (const auto& [dbid, body] : chat.Kept(AppInfo().ClientId(), character, ChatPeer)) {
+            ++kept[std::to_string(dbid)];
+            ++texts[Testing::TextOfBody(body)];
+        }
+        std::vector<std::string> broken;
+        for (const auto& [text, count] : texts) {
+            if (count > 1) {
+                broken.push_back("'" + text + "' sent " + std::to_string(count) + " times");
+            }
+        }
+        for (const auto& [dbid, count] : held) {
+            if (!kept.contains(dbid)) {
+                broken.push_back(dbid + " not the proxy's");
+            } else if (count > 1) {
+                broken.push_back(dbid + " " + std::to_string(count) + " times");
+            }
+        }
+        for (const auto& [dbid, count] : kept) {
+            if (!held.contains(dbid)) {
+                broken.push_back(dbid + " lost");
+            }
+        }
+        // A few name the fault; a whole history lost would fill the table.
+        if (constexpr size_t Shown = 6; broken.size() > Shown) {
+            const size_t more = broken.size() - Shown;
+            broken.resize(Shown);
+            broken.push_back(fmt::format("and {} more", more));
+        }
+        return Base::Join(", ", broken);
     }
 
     DevServer::Analytics m_Analytics{Server()};
@@ -402,20 +528,16 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
     const std::chrono::seconds limit(Testing::SoakNumber("KVN_SWEEP_LIMIT", 300));
 
     /// What one day left: the session it told, and what the services keep of it.
-    struct Day {
+    struct Day : DayOutcome {
         int Status = 0;
-        std::string Account;
-        std::string Character;
-        std::string Told;
         std::string Kept;
-        /// The device identifier that the day found at its start, and the one it ended with.
-        std::string IdentifierAtStart;
-        std::string Identifier;
         /// The uploads of the device's push token that the message service had from the day.
         size_t PushUploads = 0;
         /// What of the private history between the character and the peer the device kept without the proxy keeping
         /// it once ("twice" or "not the proxy's"), and what the proxy keeps that the device lacks ("lost").
         std::string HistoryBroken;
+        /// The mails that the day heard collected, or asked to collect, more than once.
+        std::string CollectedTwice;
         [[nodiscard]] std::string Text() const {
             return fmt::format("{}{}status={}", Told, Kept.empty() ? "" : Kept + " ", Status);
         }
@@ -424,6 +546,7 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
     std::string character;
     const auto play = [&](int64_t mail, std::string_view end = "accepted") {
         fs::remove(told);
+        fs::remove(told.string() + ".collected");
         if (!character.empty()) {
             // A private message that comes while the character is away, for the day's sync to bring.
             Testing::Sender peer(ChatPeer, chat.Port());
@@ -435,48 +558,14 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
         const size_t uploadsBefore = m_Messages.Registrations().size();
         // Each day binds an identity of its own, so that each bind links.
         const std::string identity = "day-bind-" + std::to_string(++days) + "@q9";
-        Day day{.Status = Testing::RunUnprivileged(fmt::format("day {} {} {} {} {} {} {}", Server().Url(), mail,
-                                                               told.string(), identity, end, trusted, chat.Port()),
-                                                   limit)};
-        std::ifstream in(told);
-        std::getline(in, day.Account);
-        std::getline(in, day.Character);
-        std::getline(in, day.Told);
-        std::getline(in, day.IdentifierAtStart);
-        std::getline(in, day.Identifier);
-        // The device's private history by the proxy's ids, against the proxy's, where each message's text is once.
-        std::string line;
-        std::getline(in, line);
-        std::map<std::string, int> held;
-        for (const std::string& dbid : Base::Split(line, ' ')) {
-            held[dbid] += dbid.empty() ? 0 : 1;
-        }
-        std::erase_if(held, [](const auto& each) { return each.second == 0; });
-        std::map<std::string, int> kept;
-        std::map<std::string, int> texts;
-        for (const auto& [dbid, body] : chat.Kept(AppInfo().ClientId(), day.Character, ChatPeer)) {
-            ++kept[std::to_string(dbid)];
-            ++texts[Testing::TextOfBody(body)];
-        }
-        std::vector<std::string> broken;
-        for (const auto& [text, count] : texts) {
-            if (count > 1) {
-                broken.push_back("'" + text + "' sent " + std::to_string(count) + " times");
-            }
-        }
-        for (const auto& [dbid, count] : held) {
-            if (!kept.contains(dbid)) {
-                broken.push_back(dbid + " not the proxy's");
-            } else if (count > 1) {
-                broken.push_back(dbid + " " + std::to_string(count) + " times");
-            }
-        }
-        for (const auto& [dbid, count] : kept) {
-            if (!held.contains(dbid)) {
-                broken.push_back(dbid + " lost");
-            }
-        }
-        day.HistoryBroken = Base::Join(", ", broken);
+        const int status = Testing::RunUnprivileged(fmt::format("day {} {} {} {} {} {} {}", Server().Url(), mail,
+                                                                told.string(), identity, end, trusted, chat.Port()),
+                                                    limit);
+        Day day;
+        static_cast<DayOutcome&>(day) = ReadTheDay(told);
+        day.Status = status;
+        day.HistoryBroken = HistoryBroken(chat, day.Character, day.History);
+        day.CollectedTwice = CollectedTwice({CollectedBy(told)}, {mail});
         day.PushUploads = m_Messages.Registrations().size() - uploadsBefore;
         const Base::ValueList orders = Pay().Orders();
         int granted = 0;
@@ -706,6 +795,8 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
             broke = "a kept payment was granted twice: " + Base::Join(" ", twice);
         } else if (const std::string analytics = recordsBroken(arrived, path, day.Status); !analytics.empty()) {
             broke = analytics;
+        } else if (!day.CollectedTwice.empty()) {
+            broke = "a mail was collected twice: " + day.CollectedTwice;
         } else if (day.Status == 0 && !day.HistoryBroken.empty()) {
             broke = "the private history after the sync is not the proxy's: " + day.HistoryBroken;
         } else if (day.Status != 0) {
@@ -763,12 +854,16 @@ std::vector<Operation> OperationsIn(const std::filesystem::path& log) {
     return operations;
 }
 
-/// The kind of an operation: its name and its path from "<data>", with hashes, their prefix folders and numbers made
-/// alike, so that "the m-th operation of a kind" names one operation however the threads interleave.
-std::string KindOf(const Operation& operation, const std::string& data) {
+/// The kind of an operation: its name and its path from "<data>" (or "<cache>", the cache folder beside it, as the
+/// write faults name them), with hashes, their prefix folders and numbers made alike, so that "the m-th operation of a
+/// kind" names one operation however the threads interleave.
+std::string KindOf(const Operation& operation, const std::string& data, const std::string& cache) {
     std::string path = operation.Path;
-    if (path.starts_with(data)) {
-        path = "<data>" + path.substr(data.size());
+    for (const auto& [root, name] : {std::pair{data, "<data>"}, std::pair{cache, "<cache>"}}) {
+        if (path == root || path.starts_with(root + "/")) {
+            path = name + path.substr(root.size());
+            break;
+        }
     }
     std::string kind = operation.Name + " " + path;
     kind = std::regex_replace(kind, std::regex("[0-9a-f]{32}"), "<hash>");
@@ -790,16 +885,20 @@ std::string PatternOf(const std::string& kind) {
 /// that operation starts, so that nothing of it or after it lands.
 constexpr std::array<const char*, 3> WriteWays{"once", "until", "kill"};
 
-/// Creates the cue file that gives the disk space again once the faults' log says that the at-th operation was
-/// refused, while the day plays on in its own process; stops with the day.
+/// Creates the cue file that gives the disk space again once the step of the day that met the refusal of the at-th
+/// operation has answered: the day notes each step's asking and answer in the faults' log, so the first answer after
+/// that refusal is the step's that was on its way (or the next one's, for a refusal between two steps). Until then the
+/// disk stays full, so that a write tried again at once, and never later, is seen lost. Stops with the day.
 class SpaceAgain {
 public:
     SpaceAgain(std::filesystem::path log, std::filesystem::path cue, std::string at)
         : m_Watcher([log = std::move(log), cue = std::move(cue), at = std::move(at) + " "](std::stop_token stop) {
               while (!stop.stop_requested()) {
                   std::ifstream in(log);
+                  bool refused = false;
                   for (std::string line; std::getline(in, line);) {
-                      if (line.starts_with(at) && line.ends_with(" failed")) {
+                      refused = refused || (line.starts_with(at) && line.ends_with(" failed"));
+                      if (refused && line.starts_with("answered ")) {
                           std::ofstream(cue) << "space again\n";
                           return;
                       }
@@ -825,16 +924,20 @@ bool KeptInThePreferences(const std::string& text) {
 }
 
 /// The SDK's day (KeptFilesDaySweep's) from an empty data folder, in a process of its own with every operation under
-/// the data folder that a full disk can refuse counted (a file opened to be written, a write, a truncation, a sync, a
-/// rename, a folder made: the write faults library, preloaded); then again from an empty data folder for each of them
-/// with that one failed for no space (and for one, with an I/O error), or with every operation from it on failed
-/// until it was refused and then space again, or with the process killed as it starts; and once more after it, with
-/// space, as the next start. Each step of a faulted day that was not killed answers once, a success or a failure the
-/// game is told of; such a day whose steps all succeeded keeps every file that a day without a fault keeps (the
-/// refused write was held and tried again until it landed); no payment is granted twice, each that the game was told
-/// of is granted, and each that the killed day left waiting is granted by the next start; the next start plays the
-/// whole day as the same account and character, keeps those files, and keeps the device identifier that a killed day
-/// had kept. No day may outlast KVN_SWEEP_LIMIT seconds or end with a sanitizer's report.
+/// the data folder and the cache folder beside it that a full disk can refuse counted (a file opened to be written, a
+/// write, a truncation, a sync, a rename, a folder made: the write faults library, preloaded); then again from an empty
+/// data folder for each of them with that one failed for no space (and for one, with an I/O error), or with every
+/// operation from it on failed until the step that met its refusal has answered and then space again, or with the
+/// process killed as it starts; and once more after it, with space, as the next start. Each step of a faulted day that
+/// was not killed answers once, a success or a failure the game is told of; such a day whose steps all succeeded keeps
+/// every file that a day without a fault keeps (the refused write was held and tried again until it landed, by the
+/// next start where the disk stayed full until its step answered); no payment is granted twice, each that the game was
+/// told of is granted, and each that the killed day left waiting is granted by the next start; a mail the game was told
+/// it claimed is claimed, and none is heard collected twice nor asked for again; each day's private history after its
+/// sync is the chat proxy's; the next start plays the whole day as the same account and character, keeps those files,
+/// and keeps the device identifier that the faulted day made, unless it was killed or a write of the preferences
+/// refused before a whole copy of them held it. No day may outlast KVN_SWEEP_LIMIT seconds or end with a sanitizer's
+/// report.
 /// scripts/soak --sweep writes runs every case (KVN_SWEEP_SAMPLE=0), those of one way (KVN_SWEEP_WAY), a shard of them
 /// (KVN_SWEEP_SHARD=K/N) or one (KVN_SWEEP_CASE=KIND#COUNT:WAY:ERROR, as the table prints it); the suite runs a sample
 /// chosen by KVN_SOAK_SEED.
@@ -864,8 +967,9 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
     const fs::path cue = Testing::ScratchDir() / "space-again";
     const std::chrono::seconds limit(Testing::SoakNumber("KVN_SWEEP_LIMIT", 300));
     // What the device keeps beside the data folder too: a day from an empty data folder is a new device's.
+    const fs::path cache = Engine::Application::TemporaryCachePath();
     const std::vector<fs::path> beside{Testing::ScratchDir() / "play-store", Testing::ScratchDir() / "shared-prefs",
-                                       Engine::Application::TemporaryCachePath()};
+                                       cache};
     const auto newDevice = [&] {
         fs::remove_all(data);
         for (const fs::path& folder : beside) {
@@ -873,15 +977,13 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
         }
     };
 
-    struct Day {
+    struct Day : DayOutcome {
         int Status = 0;
-        std::string Account;
-        std::string Character;
-        std::string Told;
-        /// The device identifier that the day found at its start, as soon as it had it.
-        std::string IdentifierAtStart;
-        /// The orders of the payments that the day found waiting as it started.
-        std::vector<std::string> Waiting;
+        /// What the device's private history after the sync holds that is not the proxy's, or lacks of it.
+        std::string HistoryBroken;
+        /// The mail that came for the day, 0 for none, and how often the day heard each mail listed as collected.
+        int64_t Mail = 0;
+        std::map<std::string, int> Collected;
         /// The orders the day made, and how many of them the pay service granted.
         std::vector<std::string> Orders;
         int Paid = 0;
@@ -892,6 +994,7 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
     const auto play = [&](std::vector<std::string> environment) {
         fs::remove(told);
         fs::remove(identifierFile);
+        fs::remove(told.string() + ".collected");
         fs::remove(log);
         fs::remove(cue);
         const size_t ordersBefore = Pay().Orders().size();
@@ -902,26 +1005,23 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
         const std::string identity = "write-bind-" + std::to_string(++days) + "@q9";
         if (!environment.empty()) {
             environment.push_back("LD_PRELOAD=" + faults.string());
-            environment.push_back("KVN_FAULT_ROOT=" + data.string());
+            // The data folder, and the cache folder beside it, whose files (the avatars) are written as the day plays.
+            environment.push_back("KVN_FAULT_ROOT=" + data.string() + ":" + cache.string());
             environment.push_back("KVN_FAULT_LOG=" + log.string());
             environment.push_back("KVN_FAULT_CUE=" + cue.string());
         }
-        Day day{.Status = Testing::RunUnprivileged(fmt::format("day {} {} {} {} accepted {} {}", Server().Url(), mail,
-                                                               told.string(), identity, trusted, chat.Port()),
-                                                   limit, environment)};
+        const int status = Testing::RunUnprivileged(fmt::format("day {} {} {} {} accepted {} {}", Server().Url(), mail,
+                                                                told.string(), identity, trusted, chat.Port()),
+                                                    limit, environment);
+        Day day;
+        static_cast<DayOutcome&>(day) = ReadTheDay(told);
+        day.Status = status;
+        day.Mail = mail;
+        day.Collected = CollectedBy(told);
+        // Told at once, so also by a day that was killed before its outcome.
         std::getline(std::ifstream(identifierFile), day.IdentifierAtStart);
-        std::ifstream in(told);
-        std::getline(in, day.Account);
-        std::getline(in, day.Character);
-        std::getline(in, day.Told);
-        // The identifiers at the start and the end, and the private history, then the payments found waiting.
-        std::string line;
-        for (int skipped = 0; skipped < 3; ++skipped) {
-            std::getline(in, line);
-        }
-        if (std::getline(in, line)) {
-            day.Waiting = Base::Split(line, ' ');
-            std::erase(day.Waiting, "");
+        if (fs::exists(told)) {
+            day.HistoryBroken = HistoryBroken(chat, day.Character, day.History);
         }
         const Base::ValueList orders = Pay().Orders();
         for (size_t index = ordersBefore; index < orders.size(); ++index) {
@@ -965,7 +1065,7 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
     std::vector<std::string> kinds;
     std::map<std::string, int> seen;
     for (const Operation& operation : OperationsIn(log)) {
-        const std::string kind = KindOf(operation, folder);
+        const std::string kind = KindOf(operation, folder, cache.string());
         kinds.push_back(kind + "#" + std::to_string(++seen[kind]));
     }
     ASSERT_FALSE(kinds.empty()) << "The write faults met no operation under " << folder;
@@ -1069,9 +1169,13 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
         const bool met = std::ranges::any_of(
             refused, [&](const Operation& each) { return each.Outcome == (killed ? "killed" : "failed"); });
         const std::set<std::string> afterTheFault = files();
-        // The identifier that a killed day made and that its preferences hold whole is the device's from then on.
-        const std::string keptIdentifier =
-            killed && KeptInThePreferences(faulted.IdentifierAtStart) ? faulted.IdentifierAtStart : "";
+        // The identifier that the faulted day made is the device's from then on: a new one is allowed only where the
+        // day was killed, or the preferences' own write refused, before a whole copy of them held it.
+        const std::string made = faulted.Identifier.empty() ? faulted.IdentifierAtStart : faulted.Identifier;
+        const std::string preferences = Engine::Preferences::FilePath();
+        const bool preferencesRefused =
+            std::ranges::any_of(refused, [&](const Operation& each) { return each.Path.starts_with(preferences); });
+        const std::string keptIdentifier = (killed || preferencesRefused) && !KeptInThePreferences(made) ? "" : made;
         const Day next = play({});
         std::string broke;
         std::vector<std::string> lacking;
@@ -1093,6 +1197,12 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
             }
         }
         const bool toldEveryStep = !Base::Contains(faulted.Told, "unanswered") && !faulted.Told.empty();
+        // A mail whose claim the game was told of is taken at the service.
+        const auto unclaimed = [&](const Day& day) {
+            return day.Mail != 0 && Base::Contains(day.Told, "mail=done") && !Claimed(character, day.Mail)
+                       ? fmt::format(" {}", day.Mail)
+                       : std::string();
+        };
         const bool allDone = faulted.Told.starts_with(wholeDay);
         // A file whose making (or its folder's) was refused, with nothing yet to write in it, as a database that a
         // login opens: it is made again where it is first used, on the next start at the latest.
@@ -1126,9 +1236,26 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
             broke = fmt::format("an analytics record was sent {} times", times);
         } else if (!killed && !toldEveryStep && !noStart) {
             broke = "a step of the faulted day was never answered: " + faulted.Told;
+        } else if (const std::string collectedTwice = CollectedTwice({faulted.Collected, next.Collected},
+                                                                     // A killed day's collection may be asked again.
+                                                                     {killed ? 0 : faulted.Mail, next.Mail});
+                   !collectedTwice.empty()) {
+            broke = "a mail was collected twice across the faulted day and the next start: " + collectedTwice;
+        } else if (const std::string claimed = unclaimed(faulted) + unclaimed(next); !claimed.empty()) {
+            broke = "a mail the game was told it had claimed is not claimed at the service:" + claimed;
+        } else if (!killed && faulted.Status == 0 && Base::Contains(faulted.Told, "chat=done") &&
+                   !faulted.HistoryBroken.empty()) {
+            // A chat that told the game it failed leaves its history to the next start's sync, which is checked below.
+            broke = "the faulted day's private history after the sync is not the proxy's: " + faulted.HistoryBroken +
+                    "; it told " + faulted.Told;
+        } else if (!killed && faulted.Status == 0 && faulted.Identifier != faulted.IdentifierAtStart) {
+            broke = fmt::format("the device identifier changed during the faulted day from '{}' to '{}'",
+                                faulted.IdentifierAtStart, faulted.Identifier);
         } else if (std::ranges::set_difference(landed, afterTheFault, std::back_inserter(lacking)),
                    std::erase_if(lacking, madeOnItsFirstUse);
-                   !killed && allDone && !lacking.empty()) {
+                   // Where the disk stayed full until its step answered, the write may land after the day, at the
+                   // next start, which the last check holds it to.
+                   !killed && way != "until" && allDone && !lacking.empty()) {
             broke = "a refused write never landed, though there was space again: " + Base::Join(" ", lacking);
         } else if (next.Status != 0) {
             broke = "the next start ended with status " + std::to_string(next.Status) + ": " + next.Told;
@@ -1136,8 +1263,10 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
                    next.Account != reference.Account) {
             broke = "the next start played " + next.Told + " as " + next.Account + "/" + next.Character +
                     "; a day without a fault " + reference.Told;
+        } else if (!next.HistoryBroken.empty()) {
+            broke = "the next start's private history after the sync is not the proxy's: " + next.HistoryBroken;
         } else if (!keptIdentifier.empty() && next.IdentifierAtStart != keptIdentifier) {
-            broke = fmt::format("the next start made the device identifier '{}', though the killed day had kept '{}'",
+            broke = fmt::format("the next start made the device identifier '{}', though the faulted day had made '{}'",
                                 next.IdentifierAtStart, keptIdentifier);
         } else if (lacking.clear(), std::ranges::set_difference(landed, files(), std::back_inserter(lacking));
                    !lacking.empty()) {

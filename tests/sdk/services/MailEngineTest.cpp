@@ -422,6 +422,7 @@ TEST_F(MailEngine, ACollectAskedForAgainTakesTheAttachmentOnce) {
     const DevServer::MailService::Mail held = Mails().Mails(Character()).at(0);
     EXPECT_EQ(held.Box, 1);
     EXPECT_EQ(held.Flags & 8, 8) << "The attachment is marked taken.";
+    EXPECT_EQ(Mails().Repeated(id), 1) << "The service counts the collection asked again.";
     EXPECT_EQ(MailCacheManager::LoadAllBoxMailIDList(), Ids{id});
     EXPECT_EQ(MailCacheManager::GetBoxID(id), 1);
 }

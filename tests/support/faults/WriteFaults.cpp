@@ -3,11 +3,12 @@
 // refuse: a file opened to be written or made, a write, a truncation, a sync, a rename, a folder made. Only those under
 // one folder count, so that the log, sockets and pipes do not.
 //
-//   KVN_FAULT_ROOT   the folder whose operations count (absolute); nothing is failed without it
+//   KVN_FAULT_ROOT   the folders whose operations count (absolute, separated by ':'); nothing is failed without it
 //   KVN_FAULT_AT     which operation is the first to fail, from 1
 //   KVN_FAULT_MATCH  an extended regular expression: only operations whose "<operation> <path>" it matches count,
-//                    with the path written from "<data>" for KVN_FAULT_ROOT, so that "the third write of a record"
-//                    names one operation however the program's threads interleave
+//                    with the path written from "<data>" for the first folder of KVN_FAULT_ROOT and from "<name>",
+//                    its last part, for each other ("<cache>"), so that "the third write of a record" names one
+//                    operation however the program's threads interleave
 //   KVN_FAULT_MODE   once (the default): that one alone; until: that one and every later one, of any kind, until the
 //                    file KVN_FAULT_CUE exists; kill: the program is killed as that operation starts; list: none
 //                    fails, and each from that one on is logged as "met"
@@ -17,6 +18,7 @@
 //
 // Nothing in the framework knows of it: the program's calls into the C library meet it first.
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -25,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -38,8 +41,14 @@ namespace {
 
 enum class Mode { Once, Until, Kill, List };
 
+/// A folder whose operations count, and the name that a matched path is written from.
+struct Root {
+    std::string Path;
+    std::string Name;
+};
+
 struct Settings {
-    std::string Root;
+    std::vector<Root> Roots;
     long At = 0;
     Mode How = Mode::Once;
     int Error = ENOSPC;
@@ -58,9 +67,18 @@ const Settings& Read() {
             const char* value = std::getenv(name);
             return std::string(value != nullptr ? value : "");
         };
-        settings.Root = text("KVN_FAULT_ROOT");
-        while (settings.Root.size() > 1 && settings.Root.back() == '/') {
-            settings.Root.pop_back();
+        const std::string roots = text("KVN_FAULT_ROOT");
+        for (size_t start = 0; start <= roots.size();) {
+            const size_t end = std::min(roots.find(':', start), roots.size());
+            std::string path = roots.substr(start, end - start);
+            while (path.size() > 1 && path.back() == '/') {
+                path.pop_back();
+            }
+            if (!path.empty()) {
+                const std::string name = path.substr(path.rfind('/') + 1);
+                settings.Roots.push_back({path, settings.Roots.empty() ? "<data>" : "<" + name + ">"});
+            }
+            start = end + 1;
         }
         settings.At = std::strtol(text("KVN_FAULT_AT").c_str(), nullptr, 10);
         const std::string mode = text("KVN_FAULT_MODE");
@@ -90,10 +108,15 @@ Function Next(const char* name) {
 
 std::atomic<long> s_Count{0};
 
-bool Under(const std::string& path) {
-    const std::string& root = Read().Root;
-    return !root.empty() && path.compare(0, root.size(), root) == 0 &&
-           (path.size() == root.size() || path[root.size()] == '/');
+/// The folder of KVN_FAULT_ROOT that holds the path; none where no operation on it counts.
+const Root* Under(const std::string& path) {
+    for (const Root& root : Read().Roots) {
+        if (path.compare(0, root.Path.size(), root.Path) == 0 &&
+            (path.size() == root.Path.size() || path[root.Path.size()] == '/')) {
+            return &root;
+        }
+    }
+    return nullptr;
 }
 
 std::string Absolute(const char* path) {
@@ -146,13 +169,14 @@ void Note(long count, const char* operation, const std::string& path, const char
 /// Whether the operation on `path` is to fail; kills the process where it is to die.
 bool Fails(const char* operation, const std::string& path) {
     const Settings& settings = Read();
-    if (settings.At <= 0 || !Under(path)) {
+    const Root* root = Under(path);
+    if (settings.At <= 0 || root == nullptr) {
         return false;
     }
     // A disk full from one operation on refuses every later one, of whatever kind, until the cue.
     static std::atomic<bool> s_Full{false};
     if (settings.Matching && !s_Full) {
-        const std::string named = std::string(operation) + " <data>" + path.substr(settings.Root.size());
+        const std::string named = std::string(operation) + " " + root->Name + path.substr(root->Path.size());
         if (regexec(&settings.Match, named.c_str(), 0, nullptr, 0) != 0) {
             return false;
         }

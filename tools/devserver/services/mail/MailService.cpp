@@ -76,6 +76,8 @@ struct MailService::State {
     std::optional<Mail> Welcome;
     /// The characters that have asked for their box, and so have had the welcome mail if they were to.
     std::set<std::string> Greeted;
+    /// For each mail, the moves to collect it that came after its attachment was taken.
+    std::map<int64_t, int> Repeated;
 
     Box& MailsOf(const std::string& character) { return Characters[character]; }
 
@@ -217,7 +219,14 @@ struct MailService::State {
         ValueList collected;
         for (const int64_t id : IdsOf(request.Field("nmid_list"))) {
             const auto found = mails.find(id);
-            if (found == mails.end() || found->second.Box == box) {
+            if (found == mails.end()) {
+                continue;
+            }
+            if (found->second.HasAttachment == HasUncollectedAttachment &&
+                (found->second.Flags & IsGetAttachment) != 0) {
+                ++Repeated[id];
+            }
+            if (found->second.Box == box) {
                 continue;
             }
             Mail& mail = found->second;
@@ -379,6 +388,12 @@ std::vector<MailService::Mail> MailService::Mails(const std::string& character) 
         }
     }
     return mails;
+}
+
+int MailService::Repeated(int64_t id) const {
+    const std::lock_guard lock(m_State->Mutex);
+    const auto found = m_State->Repeated.find(id);
+    return found == m_State->Repeated.end() ? 0 : found->second;
 }
 
 int64_t MailService::PostToGroup(const std::string& group, Mail mail) {

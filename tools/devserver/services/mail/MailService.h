@@ -51,6 +51,8 @@ public:
     void Expire(const std::string& character, int64_t id);
     /// The character's mails, by id.
     [[nodiscard]] std::vector<Mail> Mails(const std::string& character) const;
+    /// How many moves of the mail to a box came after its attachment was taken: a collection asked again.
+    [[nodiscard]] int Repeated(int64_t id) const;
     /// Adds a group mail, which "/mail/copy" copies to the character that asks.
     int64_t PostToGroup(const std::string& group, Mail mail);
     void SetGroups(const std::string& character, std::vector<std::string> rooms);
