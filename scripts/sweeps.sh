@@ -1,14 +1,15 @@
 # Sourced by scripts/soak: the sweeps, which try every instance of a kind of damage instead of a chosen few. Each prints a
 # table, a case a row, and for a case that broke an invariant the command that repeats it alone.
 
-# shard_cases: keeps, of the array `cases`, only the shard's own (every N-th from the K-th) under --shard K/N.
+# shard_cases: keeps, of the array `cases`, only the shard's own under --shard K/N. A case's shard comes from a hash of
+# its name, never from its place in the list: each shard lists its cases from a boot of its own, whose order of
+# operations the threads change.
 shard_cases() {
-    [[ -n $shard ]] || return 0
-    local k=${shard%/*} count=${shard#*/} i kept=()
-    for ((i = k - 1; i < ${#cases[@]}; i += count)); do
-        kept+=("${cases[i]}")
-    done
-    cases=("${kept[@]}")
+    [[ -n $shard && ${#cases[@]} -gt 0 ]] || return 0
+    mapfile -t cases < <(printf '%s\n' "${cases[@]}" | LC_ALL=C awk -v k="${shard%/*}" -v n="${shard#*/}" '
+        BEGIN { for (i = 1; i < 256; i++) code[sprintf("%c", i)] = i }
+        { hash = 0; for (i = 1; i <= length($0); i++) hash = (hash * 31 + code[substr($0, i, 1)]) % 2147483647 }
+        hash % n == k - 1')
 }
 
 # sweep_cases_files <sound folder>: every case of the kept-files sweep, "<path>:<damage>" a line. The paths are found by

@@ -1215,7 +1215,8 @@ TEST(WorldMisuse, EachPublicCallMadeEachWrongWayEndsInAClearErrorOrTheRightResul
             }
         }
     }
-    chosen = Testing::ShardOf(std::move(chosen));
+    chosen = Testing::ShardOf(std::move(chosen),
+                              [](const auto& each) { return each.first->Member + ":" + ColumnOf(each.second); });
     const std::chrono::seconds limit = Testing::SweepCaseLimit(60);
     int cases = 0;
     int failed = 0;

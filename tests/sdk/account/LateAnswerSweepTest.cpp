@@ -291,7 +291,7 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
         std::ranges::shuffle(cases, random);
         cases.resize(static_cast<size_t>(sample));
     }
-    cases = Testing::ShardOf(std::move(cases));
+    cases = Testing::ShardOf(std::move(cases), [](const auto& each) { return each.first + ":" + NameOf(each.second); });
 
     // The days in which nothing came late: the held step answered before the event, or was never asked, or (for an
     // unbind, which the account service makes in its own order among the step's requests) was asked after it.

@@ -106,12 +106,25 @@ void Damage(const std::filesystem::path& file, Harm harm, std::mt19937& random,
     Base::File::WriteAtomic(file.string(), bytes);
 }
 
-std::mt19937 RandomOfCase(int seed, std::string_view name) {
-    // FNV-1a, whose value is the same in every build and on every platform, unlike std::hash's.
+namespace {
+
+/// FNV-1a, whose value is the same in every build and on every platform, unlike std::hash's.
+uint64_t HashOf(std::string_view text) {
     uint64_t hash = 14695981039346656037ULL;
-    for (const char each : std::to_string(seed) + ":" + std::string(name)) {
+    for (const char each : text) {
         hash = (hash ^ static_cast<uint8_t>(each)) * 1099511628211ULL;
     }
+    return hash;
+}
+
+} // namespace
+
+bool InShard(const Shard& shard, std::string_view name) {
+    return shard.N <= 1 || HashOf(name) % shard.N == shard.K - 1;
+}
+
+std::mt19937 RandomOfCase(int seed, std::string_view name) {
+    const uint64_t hash = HashOf(std::to_string(seed) + ":" + std::string(name));
     std::seed_seq sequence{static_cast<uint32_t>(hash), static_cast<uint32_t>(hash >> 32)};
     return std::mt19937(sequence);
 }

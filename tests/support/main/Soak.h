@@ -42,23 +42,27 @@ void Damage(const std::filesystem::path& file, Harm harm, std::mt19937& random,
 /// chooses.
 [[nodiscard]] std::vector<Harm> HarmsToDo(std::mt19937& random);
 
-/// The shard of a sweep that KVN_SWEEP_SHARD names, "K/N": every N-th case from the K-th, so that N runs side by side
-/// make one whole sweep. 1/1 without it; throws std::invalid_argument for anything but K/N with 1 <= K <= N.
+/// The shard of a sweep that KVN_SWEEP_SHARD names, "K/N", so that N runs side by side make one whole sweep. 1/1
+/// without it; throws std::invalid_argument for anything but K/N with 1 <= K <= N.
 struct Shard {
     size_t K = 1;
     size_t N = 1;
 };
 [[nodiscard]] Shard SweepShard();
 
-/// Of a sweep's cases, those of its shard (see SweepShard).
-template <class Case>
-[[nodiscard]] std::vector<Case> ShardOf(std::vector<Case> cases) {
+/// Whether the case of that name is the shard's. A case's shard comes from its name alone, never from its place in
+/// the list: each shard lists its cases from a run of its own, whose order the threads may change.
+[[nodiscard]] bool InShard(const Shard& shard, std::string_view name);
+
+/// Of a sweep's cases, those of its shard (see SweepShard), each named by `nameOf`.
+template <class Case, class NameOf>
+[[nodiscard]] std::vector<Case> ShardOf(std::vector<Case> cases, NameOf nameOf) {
     const Shard shard = SweepShard();
-    std::vector<Case> kept;
-    for (size_t index = shard.K - 1; index < cases.size(); index += shard.N) {
-        kept.push_back(std::move(cases[index]));
-    }
-    return kept;
+    std::erase_if(cases, [&](const Case& each) { return !InShard(shard, nameOf(each)); });
+    return cases;
+}
+[[nodiscard]] inline std::vector<std::string> ShardOf(std::vector<std::string> cases) {
+    return ShardOf(std::move(cases), [](const std::string& name) -> const std::string& { return name; });
 }
 
 /// One case of a sweep while it runs. It prints "case: NAME" and flushes it at once, so that a run that a sanitizer
