@@ -5,6 +5,7 @@
 #include "host/simulated/java/Script.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/KeptWrites.h"
+#include "sdk/core/runtime/TimerManager.h"
 #include "sdk/core/storage/CacheCleaner.h"
 #include "sdk/core/storage/RealmManager.h"
 #include "sdk/core/storage/SdkUserTable.h"
@@ -106,16 +107,19 @@ TEST_F(UserDatabase, DeletingClosesAllAndRemovesOnlyTheCurrentUsersFile) {
 
 // The sign-in's open of the character's database, which a full disk refused, is tried again until the database is
 // made, with no use of it in between; a logout ends the tries.
+/// Whether the database at the path was made: its file holds its tables.
+bool Made(const std::string& path) {
+    sqlite3* database = nullptr;
+    bool tables = false;
+    if (sqlite3_open_v2(path.c_str(), &database, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        tables = sqlite3_exec(database, "SELECT 1 FROM records", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    sqlite3_close(database);
+    return tables;
+}
+
 TEST_F(UserDatabase, AnOpenAFullDiskRefusedIsMadeOnceThereIsSpaceUntilALogout) {
-    const auto made = [](const std::string& path) {
-        sqlite3* database = nullptr;
-        bool tables = false;
-        if (sqlite3_open_v2(path.c_str(), &database, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-            tables = sqlite3_exec(database, "SELECT 1 FROM records", nullptr, nullptr, nullptr) == SQLITE_OK;
-        }
-        sqlite3_close(database);
-        return tables;
-    };
+    const auto made = Made;
     StartPump();
     for (const char* user : {"31", "32"}) {
         File::Delete(PathOf(user));
@@ -135,6 +139,23 @@ TEST_F(UserDatabase, AnOpenAFullDiskRefusedIsMadeOnceThereIsSpaceUntilALogout) {
     }
     StepFor(4 * RealmManager::OpenRetrySeconds);
     EXPECT_FALSE(made(PathOf("32")));
+}
+
+// A try that the timer had already handed to the main thread when the logout came finds the logout and makes
+// nothing, nor tries again.
+TEST_F(UserDatabase, ATryAlreadyDueWhenALogoutComesOpensNothing) {
+    StartPump();
+    File::Delete(PathOf("33"));
+    {
+        const Testing::NoSpace full;
+        m_Manager.SetUserId("33");
+        // The try is due and waits for the main thread, which runs no frame before the logout.
+        AdvanceClock(RealmManager::OpenRetrySeconds + 1);
+    }
+    m_Manager.CloseAllRealms();
+    StepFor(4 * RealmManager::OpenRetrySeconds);
+    EXPECT_FALSE(Made(PathOf("33")));
+    EXPECT_FALSE(NYX::TimerManager::Instance().HasTimer(RealmManager::OpenRetryTimerId));
 }
 
 TEST_F(UserDatabase, AFailingCloseDoesNotKeepTheOthersOpen) {

@@ -9,6 +9,7 @@
 #include "sdk/core/runtime/TimerManager.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace NYX {
 namespace {
@@ -48,10 +49,19 @@ std::string RealmManager::GetWritableOsLocation() {
     return "/data/data/" + Engine::Application::Identifier() + "/files";
 }
 
+namespace {
+
+/// Counts the sign-ins and logouts of the process, across the manager's renewals, so that a try of an open that was
+/// due before one of them finds that it is stale.
+std::atomic<uint64_t> s_Rounds{0};
+
+} // namespace
+
 void RealmManager::SetUserId(std::string userId) {
     const std::lock_guard lock(m_Lock);
     m_UserId = std::move(userId);
     m_OpenRetries = 0;
+    m_Round = ++s_Rounds;
     if (!GetRealmInstance()) {
         OpenLater();
     }
@@ -70,9 +80,11 @@ void RealmManager::OpenLater() {
     NYX_LOG("RealmManager: the database of {0} is opened again in {1} seconds", m_UserId, wait);
     TimerManager::Instance().RegisterTimer(
         OpenRetryTimerId, wait,
-        [this, userId = m_UserId] {
+        // A firing already handed to the main thread still runs after a logout unregisters the timer: it opens
+        // nothing once a logout or another sign-in has come.
+        [this, round = m_Round] {
             const std::lock_guard lock(m_Lock);
-            if (m_UserId == userId && !GetRealmInstance()) {
+            if (m_Round == round && !GetRealmInstance()) {
                 OpenLater();
             }
         },
@@ -111,6 +123,7 @@ std::shared_ptr<ObjectDatabase> RealmManager::GetRealmInstance() {
 
 void RealmManager::CloseAllRealms() {
     const std::lock_guard lock(m_Lock);
+    m_Round = ++s_Rounds;
     TimerManager::Instance().UnregisterTimer(OpenRetryTimerId);
     for (const auto& [userId, database] : m_Databases) {
         try {

@@ -3,6 +3,7 @@
 #include "base/Immortal.h"
 #include "sdk/core/storage/ObjectDatabase.h"
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -90,6 +91,8 @@ private:
     const std::string m_DatabaseDirectory;
     std::string m_UserId;
     int m_OpenRetries = 0;
+    /// The sign-in or logout that came last (see SetUserId and CloseAllRealms).
+    uint64_t m_Round = 0;
 };
 
 } // namespace NYX
