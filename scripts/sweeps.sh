@@ -101,7 +101,9 @@ hold_the_records() {
     before=$(arrived_records | awk '{ total += $2 } END { print total + 0 }')
     ask_services POST "/-/hold?route=/stream/put&count=$stream_in_flight" >/dev/null
     boot_and_check "$1" || return 1
-    held=$(ask_services GET /-/held | grep -oE '"held":[0-9]+' | grep -oE '[0-9]+$')
+    # Only the stream's own: an earlier round of the soak may have left another route's answer held.
+    held=$(ask_services GET /-/held | grep -oE '"/stream/put[^"]*":[0-9]+' | grep -oE '[0-9]+$' |
+        awk '{ total += $1 } END { print total + 0 }')
     ask_services POST /-/release >/dev/null
     [[ $held == "$stream_in_flight" ]] || { echo "The boot sent $held records, too few to hold them all" && return 1; }
     for ((tries = 0; tries < limit * 10; tries++)); do

@@ -360,7 +360,8 @@ void ChatHistoryStore::AddLive(std::vector<ChatMessageDataBaseModel> rows) {
             return;
         }
         // Stored later, behind others, they would never be asked for again: the next sync starts after the newest
-        // stored. They wait in memory with what comes next, for the next login's sync, which brings them again.
+        // stored. They wait in memory with what comes next, for the sync that runs again in this login once the
+        // store may take them, which brings them again.
         NYX_LOG("chat private history: {0} received messages were not stored and wait for the next sync",
                 unstored.size());
         self->m_SyncOver = false;
