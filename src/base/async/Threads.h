@@ -42,8 +42,9 @@ void StartDetachedThread(std::string_view name, std::function<void()> work);
 /// Frees what the crypto library keeps for the calling thread (its random generators, its error queue). The library
 /// frees it itself only from a key destructor as the thread exits, when a leak checker that runs as the process exits
 /// beside that thread may no longer see it held. The last thing a thread that may use the library does:
-/// StartDetachedThread and ThreadBody call it. A thread that never ends calls it each time it runs out of work, as a
-/// pool's worker does before the pool counts as idle; the library makes what it needs again at the next use.
+/// StartDetachedThread and ThreadBody call it. A thread its owner keeps for the whole run calls it each time it runs
+/// out of work, as a pool's worker does before the pool counts as idle; the library makes what it needs again at the
+/// next use.
 void ReleaseThreadState() noexcept;
 
 /// The body of a thread that its owner starts and joins (a std::thread, a std::jthread): `work`, and then
