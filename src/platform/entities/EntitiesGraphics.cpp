@@ -18,6 +18,8 @@ void EntitiesGraphicsSystem::OnCreate() {
 void EntitiesGraphicsSystem::OnUpdate() {
     for (Group& group : m_Groups) {
         group.Matrices.clear();
+        // One array for each override, also for one added since the group was made.
+        group.Values.resize(m_Overrides.size());
         for (auto& values : group.Values) {
             values.clear();
         }
@@ -69,6 +71,15 @@ void EntitiesGraphicsSystem::OnUpdate() {
     });
     for (Group& group : m_Groups) {
         Flush(group);
+    }
+}
+
+void EntitiesGraphicsSystem::Add(const Override& item) {
+    if (World::RefusedInJob("EntitiesGraphicsSystem::AddOverride")) [[unlikely]] {
+        return;
+    }
+    if (std::ranges::none_of(m_Overrides, [&](const Override& added) { return added.Type == item.Type; })) {
+        m_Overrides.push_back(item);
     }
 }
 

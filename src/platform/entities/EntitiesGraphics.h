@@ -16,16 +16,18 @@ class EntitiesGraphicsSystem final : public SystemBase {
 public:
     static constexpr int32_t MaxInstances = 64;
 
+    /// Before or after the first draw; a component added again changes nothing. Refused inside a job, since the main
+    /// thread reads the overrides each time it draws.
     template <MaterialPropertyOverride T>
     void AddOverride() {
         using Value = decltype(T{}.value);
         constexpr int32_t width = int32_t(sizeof(Value) / sizeof(float));
-        m_Overrides.push_back({PropertyId(T::MaterialProperty), width, TypeIdOf<T>(),
-                               [](const ChunkView& chunk, int32_t index, float* out) {
-                                   const auto values = chunk.Read<T>();
-                                   const Value& value = values[size_t(index)].value;
-                                   std::memcpy(out, &value, sizeof(Value));
-                               }});
+        Add({PropertyId(T::MaterialProperty), width, TypeIdOf<T>(),
+             [](const ChunkView& chunk, int32_t index, float* out) {
+                 const auto values = chunk.Read<T>();
+                 const Value& value = values[size_t(index)].value;
+                 std::memcpy(out, &value, sizeof(Value));
+             }});
     }
     /// Calls made by the last update.
     [[nodiscard]] int32_t DrawCalls() const noexcept { return m_DrawCalls; }
@@ -48,6 +50,7 @@ private:
         std::vector<Matrix4> Matrices;
         std::vector<std::vector<float>> Values;
     };
+    void Add(const Override& item);
     void Flush(Group& group);
 
     EntityQuery* m_Query = nullptr;

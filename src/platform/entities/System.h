@@ -16,7 +16,12 @@ public:
 
     [[nodiscard]] World& GetWorld() const noexcept { return *m_World; }
     [[nodiscard]] bool Enabled() const noexcept { return m_Enabled; }
-    void SetEnabled(bool enabled) noexcept { m_Enabled = enabled; }
+    /// Refused inside a job, since the main thread reads it in every update of the world.
+    void SetEnabled(bool enabled) noexcept {
+        if (!World::RefusedInJob("SystemBase::SetEnabled")) [[likely]] {
+            m_Enabled = enabled;
+        }
+    }
     /// The job that the system's last scheduled work ends with; the next update's work starts after it.
     JobHandle Dependency;
     [[nodiscard]] uint32_t LastSystemVersion() const noexcept { return m_LastVersion; }
@@ -41,18 +46,21 @@ protected:
     /// Another's throws an EntityException. Another system's query may be given: once that system ends, the world's
     /// equal query takes its place.
     void RequireForUpdate(EntityQuery& query);
+    /// Each names a system type once; named after the system was made (in its OnUpdate, say), it orders the world's
+    /// next update. Refused inside a job, since the main thread reads the order as it updates the world.
     template <class S>
     void UpdateAfter() {
-        m_After.push_back(&typeid(S));
+        Order(m_After, typeid(S), "SystemBase::UpdateAfter");
     }
     template <class S>
     void UpdateBefore() {
-        m_Before.push_back(&typeid(S));
+        Order(m_Before, typeid(S), "SystemBase::UpdateBefore");
     }
     [[nodiscard]] const WorldTime& Time() const noexcept { return m_World->Time(); }
 
 private:
     friend class World;
+    void Order(std::vector<const std::type_info*>& list, const std::type_info& type, const char* member);
     World* m_World = nullptr;
     bool m_Enabled = true;
     /// Its OnDestroy has been called, or is running.

@@ -234,7 +234,9 @@ bool World::RefuseInJob(const char* member) noexcept {
                                               "thread once the job is complete";
     static constexpr const char* Prepare = "make it on the main thread before the job is scheduled (in the system's "
                                            "OnCreate, say) and hand it to the job";
-    static constexpr std::array<Refusal, 23> Instead{
+    static constexpr const char* Order = "the main thread reads the systems' order and their switches as it updates "
+                                         "the world";
+    static constexpr std::array<Refusal, 27> Instead{
         {{"GetComponent", "read the job's own chunk through its ChunkView and other entities through a "
                           "ComponentLookup named in the job's access"},
          {"IsComponentEnabled", "ask the job's ChunkView, or a ComponentLookup named in the job's access"},
@@ -249,6 +251,12 @@ bool World::RefuseInJob(const char* member) noexcept {
          {"SystemBase::RequireForUpdate", "name the queries a system needs on the main thread (in its OnCreate, say)",
           "the main thread reads a system's queries in every update of the world"},
          {"SystemBase::Update", "update the world on the main thread"},
+         {"SystemBase::SetEnabled", "switch systems on and off on the main thread, between updates", Order},
+         {"SystemBase::UpdateAfter", "name the update order on the main thread (in the system's OnCreate, say)", Order},
+         {"SystemBase::UpdateBefore", "name the update order on the main thread (in the system's OnCreate, say)",
+          Order},
+         {"EntitiesGraphicsSystem::AddOverride", "add overrides on the main thread, as the system is set up",
+          "the main thread reads the overrides each time it draws"},
          {"CreateSystem", "create systems on the main thread", Grows},
          {"DestroySystem", "destroy systems on the main thread"},
          {"Update", "update the world on the main thread"},
@@ -1055,6 +1063,19 @@ void SystemBase::Update() {
     }
     // Writes made after this, by code outside systems, carry a newer version than the one just recorded.
     ++m_World->m_Version;
+}
+
+void SystemBase::Order(std::vector<const std::type_info*>& list, const std::type_info& type, const char* member) {
+    if (World::RefusedInJob(member)) [[unlikely]] {
+        return;
+    }
+    if (std::ranges::none_of(list, [&](const std::type_info* named) { return *named == type; })) {
+        list.push_back(&type);
+    }
+    // The world sorts its systems again before its next update; the one running keeps its order.
+    if (m_World) {
+        m_World->m_SystemsSorted = false;
+    }
 }
 
 void SystemBase::RequireForUpdate(EntityQuery& query) {

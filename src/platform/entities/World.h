@@ -728,6 +728,7 @@ private:
     friend class CommandBuffer;
     friend class EntityQuery;
     friend class SystemBase;
+    friend class EntitiesGraphicsSystem;
 
     struct Record {
         Chunk* Chunk = nullptr;

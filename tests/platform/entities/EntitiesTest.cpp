@@ -1,7 +1,11 @@
 #include "platform/engine/Log.h"
 #include "platform/entities/CommandBuffer.h"
+#include "platform/entities/EntitiesGraphics.h"
 #include "platform/entities/System.h"
 #include "platform/entities/Transforms.h"
+#include "platform/render/Material.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/Shader.h"
 #include "support/main/Process.h"
 
 #include <gmock/gmock.h>
@@ -1514,6 +1518,125 @@ TEST(Entities, ASystemUpdatedFromItsOwnCallbacksOrInsideAJobRefusesIt) {
     EXPECT_THAT(refused[1], ::testing::HasSubstr("this is its own OnUpdate"));
     EXPECT_THAT(refused[2], ::testing::HasSubstr("this is its own OnUpdate"));
     EXPECT_THAT(refused[3], ::testing::HasSubstr("its OnDestroy has begun"));
+}
+
+// A system that names its order and is switched from wherever a test asks, and says the order its world updated in.
+class OrderedSystem : public SystemBase {
+public:
+    static inline std::vector<std::string> Updated;
+    std::function<void(OrderedSystem&)> OnUpdateHook;
+    template <class S>
+    void NameAfter() {
+        UpdateAfter<S>();
+    }
+    template <class S>
+    void NameBefore() {
+        UpdateBefore<S>();
+    }
+
+protected:
+    void OnUpdate() override {
+        Updated.emplace_back(Name());
+        if (OnUpdateHook) {
+            OnUpdateHook(*this);
+        }
+    }
+    [[nodiscard]] virtual const char* Name() const = 0;
+};
+class FirstSystem final : public OrderedSystem {
+    [[nodiscard]] const char* Name() const override { return "first"; }
+};
+class SecondSystem final : public OrderedSystem {
+    [[nodiscard]] const char* Name() const override { return "second"; }
+};
+
+// A per-instance material value, as game code's overrides are.
+struct Tint {
+    static constexpr std::string_view MaterialProperty = "_Tint";
+    float value = 0;
+};
+struct Glow {
+    static constexpr std::string_view MaterialProperty = "_Glow";
+    Engine::Vector4 value;
+};
+
+// Each was taken from a job while the main thread read it: a system switched on or off, its order and the graphics
+// system's overrides. Inside a job each is refused with a line, and changes nothing; on the main thread each works.
+TEST(Entities, ASystemsSwitchOrderAndOverridesAreRefusedInsideAJob) {
+    JobScheduler::ForgetReported();
+    World world;
+    world.CreateEntity<Health>();
+    FirstSystem& first = world.CreateSystem<FirstSystem>();
+    EntitiesGraphicsSystem& graphics = world.CreateSystem<EntitiesGraphicsSystem>();
+    CapturedErrors errors;
+    const uint64_t before = JobScheduler::RefusedCalls();
+    world.GetQuery(World::Query().With<Health>())
+        .ScheduleParallel([&](const ChunkView&) noexcept {
+            first.SetEnabled(false);
+            first.NameAfter<SecondSystem>();
+            first.NameBefore<SecondSystem>();
+            graphics.AddOverride<Tint>();
+        })
+        .Complete();
+    EXPECT_EQ(JobScheduler::RefusedCalls() - before, 4u);
+    std::vector<std::string> logged = errors.Take();
+    std::ranges::sort(logged);
+    ASSERT_EQ(logged.size(), 4u);
+    EXPECT_THAT(logged[0], ::testing::StartsWith("EntitiesGraphicsSystem::AddOverride is refused inside a job"));
+    EXPECT_THAT(logged[1], ::testing::StartsWith("SystemBase::SetEnabled is refused inside a job"));
+    EXPECT_THAT(logged[2], ::testing::StartsWith("SystemBase::UpdateAfter is refused inside a job"));
+    EXPECT_THAT(logged[3], ::testing::StartsWith("SystemBase::UpdateBefore is refused inside a job"));
+    EXPECT_TRUE(first.Enabled());
+    EXPECT_TRUE(first.After().empty());
+    EXPECT_TRUE(first.Before().empty());
+
+    first.SetEnabled(false);
+    first.NameAfter<SecondSystem>();
+    first.NameBefore<SecondSystem>();
+    EXPECT_FALSE(first.Enabled());
+    EXPECT_EQ(first.After().size(), 1u);
+    EXPECT_EQ(first.Before().size(), 1u);
+}
+
+// An order named after the system was made, from its own update, went unread: the world kept the order it had sorted
+// before. It holds from the next update on, and a type named twice is named once.
+TEST(Entities, AnOrderNamedInASystemsOwnUpdateOrdersTheNextUpdate) {
+    OrderedSystem::Updated.clear();
+    World world;
+    FirstSystem& first = world.CreateSystem<FirstSystem>();
+    world.CreateSystem<SecondSystem>();
+    first.OnUpdateHook = [](OrderedSystem& self) {
+        self.NameAfter<SecondSystem>();
+        self.NameAfter<SecondSystem>();
+    };
+    world.Update(0.1f);
+    world.Update(0.1f);
+    EXPECT_THAT(OrderedSystem::Updated, ElementsAre("first", "second", "second", "first"));
+    EXPECT_EQ(first.After().size(), 1u);
+}
+
+// The graphics system sized each group's values by the overrides it had when the group was first drawn: one added
+// after that was read past the end of every group's values.
+TEST(Entities, AnOverrideAddedAfterTheFirstDrawReachesEveryGroup) {
+    World world;
+    EntitiesGraphicsSystem& graphics = world.CreateSystem<EntitiesGraphicsSystem>();
+    graphics.AddOverride<Tint>();
+    auto arrays = std::make_shared<RenderMeshArray::Arrays>();
+    arrays->Materials.push_back(Engine::Material::Create(Engine::Shader::Error()));
+    arrays->Meshes.push_back(Engine::Mesh::CreateQuad({0, 0, 1, 1}));
+    for (int i = 0; i < 3; ++i) {
+        const Entity drawn = world.CreateEntity<MaterialMeshInfo, RenderMeshArray, LocalToWorld, Tint, Glow>();
+        world.SetComponent(drawn, MaterialMeshInfo{0, 0, 0});
+        world.SetComponent(drawn, RenderMeshArray{arrays});
+        world.SetComponent(drawn, Tint{float(i)});
+    }
+    world.Update(0.1f);
+    EXPECT_EQ(graphics.DrawCalls(), 1);
+    graphics.AddOverride<Glow>();
+    graphics.AddOverride<Glow>();
+    graphics.AddOverride<Tint>();
+    world.Update(0.1f);
+    EXPECT_EQ(graphics.DrawCalls(), 1);
 }
 
 // A system that owns a helper and ends it with itself, and may be told to end itself from its own OnDestroy.

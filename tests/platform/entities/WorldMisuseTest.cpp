@@ -7,6 +7,7 @@
 #include "base/text/Regex.h"
 #include "platform/engine/Log.h"
 #include "platform/entities/CommandBuffer.h"
+#include "platform/entities/EntitiesGraphics.h"
 #include "platform/entities/System.h"
 #include "platform/entities/Transforms.h"
 #include "support/main/Folders.h"
@@ -49,6 +50,10 @@ struct Active {
 };
 struct Item {
     int Value = 0;
+};
+struct Tint {
+    static constexpr std::string_view MaterialProperty = "_Tint";
+    float value = 0;
 };
 
 enum Misuse : unsigned {
@@ -157,7 +162,8 @@ struct Reach : SystemBase {
     static const WorldTime& TimeOf(SystemBase& system) { return (system.*&Reach::Time)(); }
 };
 
-// One world as a case finds it: an entity, its archetype, a query, a lookup, a system and a finished job.
+// One world as a case finds it: an entity, its archetype, a query, a lookup, a system, the graphics system and a
+// finished job.
 struct Scene {
     explicit Scene(const char* name) : World(name) {
         Entity = World.CreateEntity<Health, Active, Buffer<Item>>();
@@ -169,6 +175,7 @@ struct Scene {
         Job = Query->ScheduleParallel([](const ChunkView&) noexcept {});
         Query->CompleteDependency();
         System = &World.CreateSystem<Other>();
+        Graphics = &World.CreateSystem<EntitiesGraphicsSystem>();
     }
     Engine::Entities::World World;
     Engine::Entities::Entity Entity;
@@ -179,6 +186,7 @@ struct Scene {
     ComponentLookup<Health> Lookup;
     JobHandle Job;
     SystemBase* System = nullptr;
+    EntitiesGraphicsSystem* Graphics = nullptr;
 };
 
 // What one call is given. The world, its query and the buffer are always live; the handles are the misuse's.
@@ -209,6 +217,8 @@ struct Ctx {
     bool InJob;
     // Whether System is one of World's.
     bool SystemOwn = true;
+    // World's graphics system, or another world's where System is that world's.
+    EntitiesGraphicsSystem* Graphics = nullptr;
     // Plays the buffer back where the call is on the main thread; a job's commands are played after it.
     void Play() const {
         if (!InJob) {
@@ -485,7 +495,7 @@ const std::vector<Row>& Rows() {
         {"SystemBase::SetEnabled", NoHandle | OfAnotherWorld,
          [](Ctx& c) {
              c.System->SetEnabled(true);
-             return c.System->Enabled();
+             return !c.InJob && c.System->Enabled();
          }},
         {"SystemBase::LastSystemVersion", NoHandle | OfAnotherWorld,
          [](Ctx& c) { return c.System->LastSystemVersion() <= c.System->GetWorld().GlobalVersion(); }},
@@ -499,15 +509,16 @@ const std::vector<Row>& Rows() {
              Reach::Before<Made>(*c.System);
              return std::ranges::find(c.System->Before(), &typeid(Made)) != c.System->Before().end();
          }},
+        // Each type is named once.
         {"SystemBase::UpdateAfter", NoHandle | OfAnotherWorld,
          [](Ctx& c) {
              Reach::After<Other>(*c.System);
-             return !c.System->After().empty();
+             return !c.InJob && std::ranges::count(c.System->After(), &typeid(Other)) == 1;
          }},
         {"SystemBase::UpdateBefore", NoHandle | OfAnotherWorld,
          [](Ctx& c) {
              Reach::Before<Other>(*c.System);
-             return !c.System->Before().empty();
+             return !c.InJob && std::ranges::count(c.System->Before(), &typeid(Other)) == 1;
          }},
         {"SystemBase::ShouldRun", NoHandle | OfAnotherWorld,
          [](Ctx& c) { return c.System->ShouldRun() == c.System->Enabled(); }},
@@ -529,6 +540,16 @@ const std::vector<Row>& Rows() {
              return !c.InJob && c.SystemOwn && c.System->ShouldRun();
          }},
         {"SystemBase::Time", NoHandle | OfAnotherWorld, [](Ctx& c) { return Reach::TimeOf(*c.System).DeltaTime >= 0; }},
+
+        // EntitiesGraphicsSystem, which game code sets up with the overrides its shaders read: the world's, or
+        // another world's; what it draws is read as its world updates.
+        {"EntitiesGraphicsSystem::AddOverride", NoHandle | OfAnotherWorld,
+         [](Ctx& c) {
+             c.Graphics->AddOverride<Tint>();
+             return !c.InJob;
+         }},
+        {"EntitiesGraphicsSystem::DrawCalls", NoHandle | OfAnotherWorld,
+         [](Ctx& c) { return c.Graphics->DrawCalls() == 0; }},
 
         // ChunkView: a view of the chunk of the entity, or of the plain one, as a walk or a job is given it.
         {"ChunkView::ChunkView", NoHandle, [](Ctx& c) { return ViewOf(c, c.Plain)->Count() >= 1; }},
@@ -930,8 +951,6 @@ TEST(WorldMisuse, EveryPublicCallOfTheWorldHasARowOfTheSweep) {
         {"EntityRemap", "made by an instantiation for the components it copies, and handed to them alone"},
         {"ICustomBootstrap", "the program implements it and the engine calls it once, as it starts"},
         {"RunningJob", "the job pool's own, which marks the job a thread runs"},
-        {"EntitiesGraphicsSystem", "a system of the engine's own, set up as the default world is made"},
-        {"LocalToWorldSystem", "a system of the engine's own, set up as the default world is made"},
         {"Chunk", "an archetype's storage, which game code reaches only through a ChunkView"},
         {"Entity", "a handle's value: its calls read the handle alone, of no world"},
         {"EntityException", "the error that the world throws"},
@@ -948,6 +967,9 @@ TEST(WorldMisuse, EveryPublicCallOfTheWorldHasARowOfTheSweep) {
         {"TypeRegistry", "the process's registry of types, set as the program starts, of no world"},
         {"DefaultWorldInitialization", "the program's bootstrap calls it once as it starts, before any world"},
     };
+    // Classes with fewer public calls than most, and how many: a system of the engine's own gives game code little
+    // beyond what every system has.
+    const std::map<std::string, size_t> fewCalls = {{"EntitiesGraphicsSystem", 2}, {"LocalToWorldSystem", 0}};
     static const Base::Regex definition(R"(^(class|struct) (\w+)(\s+final)?\s*(:\s[^;]*)?\{)");
     std::set<std::string> declared;
     int swept = 0;
@@ -970,7 +992,9 @@ TEST(WorldMisuse, EveryPublicCallOfTheWorldHasARowOfTheSweep) {
             const std::set<std::string> members = PublicMembers(header, name, derived.contains(name), kind);
             if (kind == "class") {
                 ++swept;
-                EXPECT_GE(members.size(), 4u) << "the reading of " << name << "'s declarations found almost nothing";
+                const auto few = fewCalls.find(name);
+                EXPECT_GE(members.size(), few != fewCalls.end() ? few->second : 4u)
+                    << "the reading of " << name << "'s declarations found almost nothing";
             }
             declared.insert(members.begin(), members.end());
         }
@@ -1049,6 +1073,7 @@ std::string RunCase(const Row& row, unsigned misuse) {
         ComponentLookup<Health> lookup = main.Lookup;
         JobHandle job = main.Job;
         SystemBase* system = main.System;
+        EntitiesGraphicsSystem* graphics = main.Graphics;
         bool live = true;
         if (misuse == AfterWorldEnded || misuse == OfAnotherWorld) {
             elsewhere.emplace(misuse == OfAnotherWorld ? "other" : "ended");
@@ -1057,6 +1082,7 @@ std::string RunCase(const Row& row, unsigned misuse) {
             lookup = elsewhere->Lookup;
             job = elsewhere->Job;
             system = elsewhere->System;
+            graphics = misuse == OfAnotherWorld ? elsewhere->Graphics : main.Graphics;
             live = false;
             // The buffer has served the other world.
             buffer.SetComponent(entity, Health{7});
@@ -1092,7 +1118,8 @@ std::string RunCase(const Row& row, unsigned misuse) {
               placeholder ? 1 : 0,
               live || placeholder,
               false,
-              misuse != OfAnotherWorld};
+              misuse != OfAnotherWorld,
+              graphics};
         if (misuse == FromJob) {
             std::atomic<bool> ran{false};
             main.Query
@@ -1131,7 +1158,9 @@ std::string RunCase(const Row& row, unsigned misuse) {
                         c.LookupOwn,
                         c.Pending,
                         c.World.Exists(c.Entity),
-                        false};
+                        false,
+                        true,
+                        c.Graphics};
                 outcome.Run(row, own, where);
             };
             Probe::OnCreateHook = [&](SystemBase& self) { in("in OnCreate", self, false); };
@@ -1159,12 +1188,25 @@ std::string RunCase(const Row& row, unsigned misuse) {
                 CommandBuffer commands;
                 std::optional<Scene> ending;
                 ending.emplace("main");
-                Ctx last{ending->World,  *ending->Query, commands,
-                         ending->Entity, ending->Plain,  *ending->Archetype,
-                         ending->Lookup, ending->Job,    ending->System,
-                         false,          true,           true,
-                         true,           true,           0,
-                         true,           false};
+                Ctx last{ending->World,
+                         *ending->Query,
+                         commands,
+                         ending->Entity,
+                         ending->Plain,
+                         *ending->Archetype,
+                         ending->Lookup,
+                         ending->Job,
+                         ending->System,
+                         false,
+                         true,
+                         true,
+                         true,
+                         true,
+                         0,
+                         true,
+                         false,
+                         true,
+                         ending->Graphics};
                 // Made ends after the probe, whose OnDestroy throws.
                 ending->World.CreateSystem<Made>();
                 ending->World.CreateSystem<Probe>();
