@@ -1069,9 +1069,10 @@ void SystemBase::Order(std::vector<const std::type_info*>& list, const std::type
     if (World::RefusedInJob(member)) [[unlikely]] {
         return;
     }
-    if (std::ranges::none_of(list, [&](const std::type_info* named) { return *named == type; })) {
-        list.push_back(&type);
+    if (std::ranges::any_of(list, [&](const std::type_info* named) { return *named == type; })) {
+        return;
     }
+    list.push_back(&type);
     // The world sorts its systems again before its next update; the one running keeps its order.
     if (m_World) {
         m_World->m_SystemsSorted = false;
