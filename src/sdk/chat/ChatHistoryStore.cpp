@@ -476,7 +476,7 @@ void ChatHistoryStore::OnLogin() {
     m_SyncOver = false;
     ++m_Generation;
     m_PageCount = m_SyncCount;
-    m_StoreRetries = 0;
+    m_StoreRetry.Reset();
     const std::optional<std::string> character = m_Host.CharacterId();
     if (m_Character != character) {
         // Messages held for another character belong in that character's store.
@@ -574,9 +574,7 @@ void ChatHistoryStore::SyncChatHistoryFormServer() {
 }
 
 void ChatHistoryStore::RetryAfterRefusal() {
-    const float wait =
-        std::min(StoreRetryLongestSeconds, StoreRetrySeconds * static_cast<float>(1 << std::min(m_StoreRetries, 4)));
-    ++m_StoreRetries;
+    const float wait = m_StoreRetry.Next();
     NYX_LOG("chat private history: the store refused the sync, which runs again in {0} seconds", wait);
     TimerManager::Instance().RegisterTimer(
         StoreRetryTimerId, wait,
@@ -690,7 +688,7 @@ void ChatHistoryStore::OnSyncPageStored(bool finished, int64_t start, uint64_t g
         return;
     }
     NYX_LOG("SyncChatHistoryFormServer end.");
-    m_StoreRetries = 0;
+    m_StoreRetry.Reset();
     std::vector<ChatMessageDataBaseModel> buffered = std::move(m_Buffer);
     m_Buffer.clear();
     m_SyncOver = true;

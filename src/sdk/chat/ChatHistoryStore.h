@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sdk/chat/ChatStores.h"
+#include "sdk/core/runtime/Backoff.h"
 
 #include <cstdint>
 #include <functional>
@@ -114,8 +115,8 @@ private:
     std::optional<std::string> m_Character;
     // Bumped by each login and delete, so that a page of an earlier sync does not go on with it.
     uint64_t m_Generation = 0;
-    /// The retries of this login's sync after a refusal since it last went through.
-    int32_t m_StoreRetries = 0;
+    /// The waits of this login's sync after a refusal since it last went through.
+    Backoff m_StoreRetry{StoreRetrySeconds, StoreRetryLongestSeconds};
     IChatStoreHost& m_Host;
     DatabaseSource m_Source;
     std::weak_ptr<ObjectDatabase> m_Prepared;

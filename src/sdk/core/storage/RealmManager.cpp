@@ -8,8 +8,8 @@
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/TimerManager.h"
 
-#include <algorithm>
 #include <atomic>
+#include <iterator>
 
 namespace NYX {
 namespace {
@@ -60,7 +60,7 @@ std::atomic<uint64_t> s_Rounds{0};
 void RealmManager::SetUserId(std::string userId) {
     const std::lock_guard lock(m_Lock);
     m_UserId = std::move(userId);
-    m_OpenRetries = 0;
+    m_OpenRetry.Reset();
     m_Round = ++s_Rounds;
     if (!GetRealmInstance()) {
         OpenLater();
@@ -74,9 +74,7 @@ void RealmManager::OpenLater() {
     } catch (const std::exception&) {
         return;
     }
-    const float wait =
-        std::min(OpenRetryLongestSeconds, OpenRetrySeconds * static_cast<float>(1 << std::min(m_OpenRetries, 4)));
-    ++m_OpenRetries;
+    const float wait = m_OpenRetry.Next();
     NYX_LOG("RealmManager: the database of {0} is opened again in {1} seconds", m_UserId, wait);
     TimerManager::Instance().RegisterTimer(
         OpenRetryTimerId, wait,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Immortal.h"
+#include "sdk/core/runtime/Backoff.h"
 #include "sdk/core/storage/ObjectDatabase.h"
 
 #include <cstdint>
@@ -90,7 +91,7 @@ private:
     Base::StringMap<std::shared_ptr<ObjectDatabase>> m_Databases;
     const std::string m_DatabaseDirectory;
     std::string m_UserId;
-    int m_OpenRetries = 0;
+    Backoff m_OpenRetry{OpenRetrySeconds, OpenRetryLongestSeconds};
     /// The sign-in or logout that came last (see SetUserId and CloseAllRealms).
     uint64_t m_Round = 0;
 };
