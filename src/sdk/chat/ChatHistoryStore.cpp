@@ -1,5 +1,6 @@
 #include "sdk/chat/ChatHistoryStore.h"
 
+#include "base/ErrorText.h"
 #include "base/codec/Compression.h"
 #include "base/crypto/Random.h"
 #include "base/time/DateTime.h"
@@ -106,7 +107,8 @@ public:
 private:
     void Check(int result) const {
         if (result != SQLITE_OK) {
-            throw DatabaseException(sqlite3_errmsg(m_Connection));
+            throw DatabaseException(sqlite3_errmsg(m_Connection), sqlite3_extended_errcode(m_Connection),
+                                    sqlite3_system_errno(m_Connection));
         }
     }
 
@@ -197,16 +199,45 @@ Base::Task<> AfterWrite(Base::Task<> write, std::string failure, std::function<v
 
 using Rows = std::vector<ChatMessageDataBaseModel>;
 
-// Waits for a write of rows, then hands the rows that did not land (all of them when the write failed as a whole) to
-// `then` on the main thread.
-Base::Task<> AfterAdd(Base::Task<> write, Rows batch, std::shared_ptr<Rows> unstored, std::function<void(Rows)> then) {
+/// The rows of a write that did not land, and what refused them: one that may pass when any did.
+struct Refused {
+    Rows Left;
+    std::exception_ptr Why;
+
+    void Add(const ChatMessageDataBaseModel& row, std::exception_ptr why) {
+        Left.push_back(row);
+        Note(std::move(why));
+    }
+    /// A full or failing disk undoes the whole transaction, and its commit then fails for want of one: what refused
+    /// the row is the reason, not the commit.
+    void Note(std::exception_ptr why) {
+        if (!MayPassLater(Why)) {
+            Why = std::move(why);
+        }
+    }
+};
+
+// Waits for a write of rows, then hands the rows that did not land (all of them when the write failed as a whole), and
+// why, to `then` on the main thread.
+Base::Task<> AfterAdd(Base::Task<> write, Rows batch, std::shared_ptr<Refused> refused,
+                      std::function<void(Rows, std::exception_ptr)> then) {
     try {
         co_await write;
     } catch (const std::exception& error) {
         NYX_LOG(std::string("AddPrivateChatToDB error:") + error.what());
-        *unstored = std::move(batch);
+        refused->Left = std::move(batch);
+        refused->Note(std::current_exception());
     }
-    NyxThreadMgr::RunInMainThread([then = std::move(then), unstored] { then(std::move(*unstored)); }, true);
+    NyxThreadMgr::RunInMainThread(
+        [then = std::move(then), refused] { then(std::move(refused->Left), std::move(refused->Why)); }, true);
+}
+
+/// Throws why there is no database for the current user: what refused its open, which tells whether a retry may land.
+[[noreturn]] void ThrowNoDatabase() {
+    if (const std::exception_ptr refusal = RealmManager::Instance().OpenRefusal()) {
+        std::rethrow_exception(refusal);
+    }
+    throw DatabaseException("There is no database for the current user.");
 }
 
 } // namespace
@@ -270,7 +301,8 @@ bool ChatHistoryStore::Prepare(ObjectDatabase& database) {
     if (sqlite3_exec(connection, CreateTable, nullptr, nullptr, &error) != SQLITE_OK) {
         const std::string text = error ? error : "unknown";
         sqlite3_free(error);
-        throw DatabaseException("The private history table cannot be made: " + text);
+        throw DatabaseException("The private history table cannot be made: " + text,
+                                sqlite3_extended_errcode(connection), sqlite3_system_errno(connection));
     }
     const std::vector<std::string> columns = TableColumns(connection);
     if (Names(columns, UnguardedTable)) {
@@ -321,7 +353,7 @@ std::vector<ChatMessageDataBaseModel> ChatHistoryStore::GetPrivateMessage(const 
                                                                           bool isBefore, size_t limit) {
     const auto database = Database();
     if (!database) {
-        throw DatabaseException("There is no database for the current user.");
+        ThrowNoDatabase();
     }
     Statement query(database->Handle(), PrivateMessageQuery(isBefore));
     query.Bind(1, peer);
@@ -335,7 +367,7 @@ std::vector<ChatMessageDataBaseModel> ChatHistoryStore::GetPrivateMessage(const 
 std::vector<ChatMessageDataBaseModel> ChatHistoryStore::GetPrivateMessageWithTimeDesc(size_t limit) {
     const auto database = Database();
     if (!database) {
-        throw DatabaseException("There is no database for the current user.");
+        ThrowNoDatabase();
     }
     Statement query(database->Handle(), (std::string("SELECT ") + GuardedColumns +
                                          " FROM ChatMessageDataBaseModel ORDER BY TimeStamp DESC, rowid DESC LIMIT ?1")
@@ -346,7 +378,7 @@ std::vector<ChatMessageDataBaseModel> ChatHistoryStore::GetPrivateMessageWithTim
 
 void ChatHistoryStore::AddPrivateChatToDB(const std::optional<std::vector<ChatMessageDataBaseModel>>& rows,
                                           std::function<void()> completion) {
-    Add(rows.value_or(Rows()), [completion](const Rows&) {
+    Add(rows.value_or(Rows()), [completion](const Rows&, const std::exception_ptr&) {
         if (completion) {
             completion();
         }
@@ -354,7 +386,7 @@ void ChatHistoryStore::AddPrivateChatToDB(const std::optional<std::vector<ChatMe
 }
 
 void ChatHistoryStore::AddLive(std::vector<ChatMessageDataBaseModel> rows) {
-    Add(std::move(rows), [weak = weak_from_this(), generation = m_Generation](Rows unstored) {
+    Add(std::move(rows), [weak = weak_from_this(), generation = m_Generation](Rows unstored, std::exception_ptr why) {
         const auto self = weak.lock();
         if (unstored.empty() || !self || self->m_Generation != generation) {
             return;
@@ -367,25 +399,25 @@ void ChatHistoryStore::AddLive(std::vector<ChatMessageDataBaseModel> rows) {
         self->m_SyncOver = false;
         self->m_Buffer.insert(self->m_Buffer.begin(), std::make_move_iterator(unstored.begin()),
                               std::make_move_iterator(unstored.end()));
-        self->RetryAfterRefusal();
+        self->RetryAfterRefusal(why);
     });
 }
 
 void ChatHistoryStore::Add(std::vector<ChatMessageDataBaseModel> rows,
-                           std::function<void(std::vector<ChatMessageDataBaseModel>)> done) {
+                           std::function<void(std::vector<ChatMessageDataBaseModel>, std::exception_ptr)> done) {
     if (rows.empty()) {
         NYX_LOG("AddPrivateChatToDB error,messages is empty");
-        done({});
+        done({}, nullptr);
         return;
     }
     NyxThreadMgr::RunInMainThread([self = shared_from_this(), batch = std::move(rows), done = std::move(done)] {
         try {
             const auto database = self->Database();
             if (!database) {
-                throw DatabaseException("There is no database for the current user.");
+                ThrowNoDatabase();
             }
-            auto unstored = std::make_shared<Rows>();
-            std::function<void()> add = [database, batch, unstored] {
+            auto refused = std::make_shared<Refused>();
+            std::function<void()> add = [database, batch, refused] {
                 Statement insert(database->Handle(),
                                  (std::string("INSERT INTO ChatMessageDataBaseModel (") + GuardedColumns +
                                   ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)")
@@ -408,17 +440,17 @@ void ChatHistoryStore::Add(std::vector<ChatMessageDataBaseModel> rows,
                         NYX_LOG(std::string("Failed to add message: ") + error.what());
                         // One already stored is no loss; a full or failing disk is.
                         if ((sqlite3_errcode(database->Handle()) & 0xff) != SQLITE_CONSTRAINT) {
-                            unstored->push_back(row);
+                            refused->Add(row, std::current_exception());
                         }
                     }
                     insert.Reset();
                 }
             };
-            AfterAdd(database->WriteAsync(std::move(add)), batch, unstored, done).Forget();
+            AfterAdd(database->WriteAsync(std::move(add)), batch, refused, done).Forget();
         } catch (const std::exception& error) {
             // No row of the batch landed.
             NYX_LOG(std::string("AddPrivateChatToDB error:") + error.what());
-            done(batch);
+            done(batch, std::current_exception());
         }
     });
 }
@@ -476,7 +508,7 @@ void ChatHistoryStore::OnLogin() {
     m_SyncOver = false;
     ++m_Generation;
     m_PageCount = m_SyncCount;
-    m_StoreRetries = 0;
+    m_StoreRetry.Reset();
     const std::optional<std::string> character = m_Host.CharacterId();
     if (m_Character != character) {
         // Messages held for another character belong in that character's store.
@@ -494,7 +526,7 @@ int64_t ChatHistoryStore::NextStart() {
 std::optional<std::string> ChatHistoryStore::HighestStoredDbid() {
     const auto database = Database();
     if (!database) {
-        throw DatabaseException("There is no database for the current user.");
+        ThrowNoDatabase();
     }
     // By dbid, not by time: a record dated later than the ones after it (a server whose clock stepped back) would
     // start every page at it again, and the sync would never end.
@@ -550,8 +582,16 @@ void ChatHistoryStore::KeepSkipPoint(int64_t dbid) {
 }
 
 void ChatHistoryStore::SyncChatHistoryFormServer() {
+    int64_t start = 0;
     try {
-        const int64_t start = NextStart();
+        start = NextStart();
+    } catch (const std::exception& error) {
+        // The store refused to say where the sync goes on.
+        NYX_LOG(std::string("SyncChatHistoryFormServer error:") + error.what());
+        RetryAfterRefusal(std::current_exception());
+        return;
+    }
+    try {
         const std::string id = Id::GetNextId();
         const uint64_t generation = m_Generation;
         m_Host.AddStanzaCallback(id, [weak = weak_from_this(), start, generation](const std::string& frame) {
@@ -565,18 +605,21 @@ void ChatHistoryStore::SyncChatHistoryFormServer() {
         envelope.MessageId = id;
         envelope.Content = WsSyncPrivateHistoryMessage{start, m_PageCount};
         m_Host.SendMessage(envelope.ToJson());
-    } catch (const DatabaseException& error) {
-        NYX_LOG(std::string("SyncChatHistoryFormServer error:") + error.what());
-        RetryAfterRefusal();
     } catch (const std::exception& error) {
         NYX_LOG(std::string("SyncChatHistoryFormServer error:") + error.what());
     }
 }
 
-void ChatHistoryStore::RetryAfterRefusal() {
-    const float wait =
-        std::min(StoreRetryLongestSeconds, StoreRetrySeconds * static_cast<float>(1 << std::min(m_StoreRetries, 4)));
-    ++m_StoreRetries;
+void ChatHistoryStore::RetryAfterRefusal(const std::exception_ptr& why) {
+    if (!MayPassLater(why)) {
+        // A later schema, rights not ours to give back, a stored dbid that is no number: no wait mends them, and a try
+        // each minute would only say so again. The next login syncs again.
+        NYX_LOG("chat private history: the sync is not tried again until the next login, as what refused it does not "
+                "pass: {0}",
+                why ? Base::TextOf(why).Message : "unknown");
+        return;
+    }
+    const float wait = m_StoreRetry.Next();
     NYX_LOG("chat private history: the store refused the sync, which runs again in {0} seconds", wait);
     TimerManager::Instance().RegisterTimer(
         StoreRetryTimerId, wait,
@@ -623,19 +666,20 @@ void ChatHistoryStore::OnSyncPage(const std::string& frame, int64_t start, uint6
         }
     }
     const bool finished = answer->Result->finished;
-    Add(std::move(rows), [weak = weak_from_this(), finished, start, generation](const Rows& unstored) {
-        const auto self = weak.lock();
-        if (!self || self->m_Generation != generation) {
-            return;
-        }
-        if (!unstored.empty()) {
-            // Going on past them would leave them out for good: the page is asked again once the store takes it.
-            NYX_LOG("SyncChatHistoryFormServer error,{0} messages of the page were not stored", unstored.size());
-            self->RetryAfterRefusal();
-            return;
-        }
-        self->OnSyncPageStored(finished, start, generation);
-    });
+    Add(std::move(rows),
+        [weak = weak_from_this(), finished, start, generation](const Rows& unstored, const std::exception_ptr& why) {
+            const auto self = weak.lock();
+            if (!self || self->m_Generation != generation) {
+                return;
+            }
+            if (!unstored.empty()) {
+                // Going on past them would leave them out for good: the page is asked again once the store takes it.
+                NYX_LOG("SyncChatHistoryFormServer error,{0} messages of the page were not stored", unstored.size());
+                self->RetryAfterRefusal(why);
+                return;
+            }
+            self->OnSyncPageStored(finished, start, generation);
+        });
 }
 
 bool ChatHistoryStore::OnOversizedPage(const std::string& frame, int64_t start, uint64_t generation) {
@@ -690,7 +734,7 @@ void ChatHistoryStore::OnSyncPageStored(bool finished, int64_t start, uint64_t g
         return;
     }
     NYX_LOG("SyncChatHistoryFormServer end.");
-    m_StoreRetries = 0;
+    m_StoreRetry.Reset();
     std::vector<ChatMessageDataBaseModel> buffered = std::move(m_Buffer);
     m_Buffer.clear();
     m_SyncOver = true;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "sdk/chat/ChatStores.h"
+#include "sdk/core/runtime/Backoff.h"
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -28,8 +30,8 @@ public:
     /// sync.
     static constexpr size_t MaxBufferedMessages = 10'000;
     static constexpr int32_t ExpiryMonths = 3;
-    /// How long the sync waits before it tries again, when the store refused it (a full or failing disk): doubled
-    /// each time, up to the longest, until the history lands.
+    /// How long the sync waits before it tries again, when the store refused it for what may pass (a full or failing
+    /// disk, a busy file): doubled each time, up to the longest, until the history lands.
     static constexpr float StoreRetrySeconds = 5;
     static constexpr float StoreRetryLongestSeconds = 60;
     static constexpr const char* StoreRetryTimerId = "TimerId_ChatHistory_storeRetry";
@@ -74,10 +76,10 @@ public:
                                                         const ChatMessage& message);
 
 private:
-    /// Stores the rows, then hands those that a failed write did not store (not those stored already) to `done`, on
-    /// the main thread.
+    /// Stores the rows, then hands those that a failed write did not store (not those stored already), and what refused
+    /// them, to `done`, on the main thread.
     void Add(std::vector<ChatMessageDataBaseModel> rows,
-             std::function<void(std::vector<ChatMessageDataBaseModel>)> done);
+             std::function<void(std::vector<ChatMessageDataBaseModel>, std::exception_ptr)> done);
     /// Stores received rows once the sync is over; those the disk refused wait in memory again for the next sync.
     void AddLive(std::vector<ChatMessageDataBaseModel> rows);
     /// The current user's database with the table made; null, logged, when there is none. One that holds a message
@@ -86,9 +88,9 @@ private:
     /// Makes the table, or guards the rows of an older one; false when a row, or the table itself, does not read as
     /// it was stored.
     static bool Prepare(ObjectDatabase& database);
-    /// The store refused this login's sync, or a message that arrived after it: the sync runs again a while later,
-    /// from the newest stored, so that what the disk refused lands once there is space.
-    void RetryAfterRefusal();
+    /// The store refused this login's sync, or a message that arrived after it: when what refused it may pass, the sync
+    /// runs again a while later, from the newest stored, so that what the disk refused lands once there is space.
+    void RetryAfterRefusal(const std::exception_ptr& why);
     void OnSyncPage(const std::string& frame, int64_t start, uint64_t generation);
     void OnSyncPageStored(bool finished, int64_t start, uint64_t generation);
     /// Where the next page starts: after the highest dbid stored, or after a message skipped as too long.
@@ -114,8 +116,8 @@ private:
     std::optional<std::string> m_Character;
     // Bumped by each login and delete, so that a page of an earlier sync does not go on with it.
     uint64_t m_Generation = 0;
-    /// The retries of this login's sync after a refusal since it last went through.
-    int32_t m_StoreRetries = 0;
+    /// The waits of this login's sync after a refusal since it last went through.
+    Backoff m_StoreRetry{StoreRetrySeconds, StoreRetryLongestSeconds};
     IChatStoreHost& m_Host;
     DatabaseSource m_Source;
     std::weak_ptr<ObjectDatabase> m_Prepared;

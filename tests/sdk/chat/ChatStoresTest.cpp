@@ -11,6 +11,7 @@
 #include "sdk/chat/ChatHistoryStore.h"
 #include "sdk/chat/ChatSessionStore.h"
 #include "sdk/chat/WsChatManager.h"
+#include "sdk/core/runtime/TimerManager.h"
 #include "sdk/core/storage/RealmManager.h"
 #include "support/main/NoSpace.h"
 #include "support/main/Process.h"
@@ -461,6 +462,32 @@ TEST_F(ChatStores, WhatAFullDiskRefusedIsSyncedAgainInTheSameLoginOnceThereIsSpa
     answer({Record(3)});
     ASSERT_TRUE(StepUntil([&] { return m_History->GetPrivateMessageWithTimeDesc().size() == 3; }, 10));
     EXPECT_EQ(m_History->BufferedCount(), 0u);
+}
+
+// A store refused for what lasts, a database that a later build wrote, is not synced again in the login, and one line
+// says why; a full disk, which passes, is (above).
+TEST_F(ChatStores, ASyncTheStoreRefusesForWhatLastsIsNotTriedAgainInTheLogin) {
+    const std::string file = NYX::RealmManager::GetWritableOsLocation() + "/nyx/database/7.realm";
+    sqlite3* later = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &later), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(later, "PRAGMA user_version = 2", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(later);
+    ClearLog();
+
+    m_History->OnLogin();
+    m_History->SyncChatHistoryFormServer();
+    EXPECT_FALSE(NYX::TimerManager::Instance().HasTimer(ChatHistoryStore::StoreRetryTimerId));
+    StepFor(4 * ChatHistoryStore::StoreRetrySeconds);
+    EXPECT_TRUE(m_Transport->OfType("sync_private_chat").empty());
+    EXPECT_EQ(std::ranges::count_if(LogEntries(),
+                                    [](const LogEntry& entry) {
+                                        return entry.Message.find("SyncChatHistoryFormServer error:") !=
+                                               std::string::npos;
+                                    }),
+              1);
+    EXPECT_TRUE(Logged("the sync is not tried again until the next login, as what refused it does not pass: The "
+                       "database was written with the later schema version 2."));
+    EXPECT_FALSE(NYX::TimerManager::Instance().HasTimer(ChatHistoryStore::StoreRetryTimerId));
 }
 
 // A database whose damage is found after this login's sync had ended into it: set aside, and the sync runs again from

@@ -158,6 +158,85 @@ TEST_F(UserDatabase, ATryAlreadyDueWhenALogoutComesOpensNothing) {
     EXPECT_FALSE(NYX::TimerManager::Instance().HasTimer(RealmManager::OpenRetryTimerId));
 }
 
+// An open refused for what lasts, a database that a later build wrote or a user id that names no file, is tried once
+// and not again, and one line says why; a full disk, which passes, is tried again (above).
+TEST_F(UserDatabase, AnOpenRefusedForWhatLastsIsTriedOnceAndOneLineSaysWhy) {
+    StartPump();
+    EnableLogs();
+    const auto times = [](std::string_view text) {
+        return std::ranges::count_if(LogEntries(), [&](const Testing::LogEntry& entry) {
+            return entry.Message.find(text) != std::string::npos;
+        });
+    };
+    Base::Directory::CreateParent(PathOf("41"));
+    File::Delete(PathOf("41"));
+    sqlite3* later = nullptr;
+    ASSERT_EQ(sqlite3_open(PathOf("41").c_str(), &later), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(later, "PRAGMA user_version = 2", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(later);
+
+    for (const auto& [user, why] : {std::pair{"41", "later schema version 2"}, {"../41", "cannot name a file"}}) {
+        ClearLog();
+        m_Manager.SetUserId(user);
+        EXPECT_FALSE(NYX::TimerManager::Instance().HasTimer(RealmManager::OpenRetryTimerId)) << user;
+        StepFor(4 * RealmManager::OpenRetrySeconds);
+        EXPECT_EQ(times("RealmManager.GetRealmInstance() exception"), 1) << user;
+        EXPECT_EQ(times("is not opened again until the next sign-in, as what refused it does not pass"), 1) << user;
+        EXPECT_EQ(times(why), 2) << user;
+        EXPECT_FALSE(NYX::TimerManager::Instance().HasTimer(RealmManager::OpenRetryTimerId)) << user;
+    }
+}
+
+// What refuses an open or a write may pass (no space, a failing disk, a file another connection holds) or last
+// (a later schema, rights, a path that is not there), as the file layer and SQLite tell them apart.
+TEST_F(UserDatabase, ARefusalThatMayPassIsToldFromOneThatLasts) {
+    const auto thrown = [](const std::function<void()>& refuse) {
+        try {
+            refuse();
+        } catch (...) {
+            return std::current_exception();
+        }
+        return std::exception_ptr();
+    };
+    const auto fileError = [&](int error) { return thrown([&] { Base::ThrowFileError(error, "/x/y"); }); };
+    const auto sqlite = [&](int result, int error) {
+        return thrown([&] { throw DatabaseException("refused", result, error); });
+    };
+    Base::Directory::CreateParent(PathOf("43"));
+    File::Delete(PathOf("43"));
+    std::exception_ptr full;
+    {
+        const Testing::NoSpace none;
+        full = thrown([&] { (void)ObjectDatabase::Open(PathOf("43"), 1); });
+    }
+    const struct {
+        const char* Name;
+        std::exception_ptr Refusal;
+        bool Passes;
+    } cases[] = {
+        {"a full disk at an open", full, true},
+        {"ENOSPC", fileError(ENOSPC), true},
+        {"EIO", fileError(EIO), true},
+        {"EACCES", fileError(EACCES), false},
+        {"EISDIR", fileError(EISDIR), false},
+        {"ENOENT", fileError(ENOENT), false},
+        {"SQLITE_FULL", sqlite(SQLITE_FULL, 0), true},
+        {"SQLITE_IOERR_WRITE", sqlite(SQLITE_IOERR_WRITE, EIO), true},
+        {"SQLITE_BUSY", sqlite(SQLITE_BUSY, 0), true},
+        {"SQLITE_LOCKED", sqlite(SQLITE_LOCKED, 0), true},
+        {"SQLITE_CANTOPEN for no descriptors", sqlite(SQLITE_CANTOPEN, EMFILE), true},
+        {"SQLITE_CANTOPEN for rights", sqlite(SQLITE_CANTOPEN, EACCES), false},
+        {"SQLITE_READONLY", sqlite(SQLITE_READONLY, 0), false},
+        {"SQLITE_NOTADB", sqlite(SQLITE_NOTADB, 0), false},
+        {"a later schema", thrown([] { throw DatabaseException("The database was written with a later schema."); }),
+         false},
+        {"no refusal", nullptr, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MayPassLater(c.Refusal), c.Passes) << c.Name;
+    }
+}
+
 TEST_F(UserDatabase, AFailingCloseDoesNotKeepTheOthersOpen) {
     const auto open = [&](const char* user) {
         m_Manager.SetUserId(user);

@@ -23,7 +23,28 @@ constexpr int LockWaitMilliseconds = 5000;
 
 void Check(sqlite3* connection, int result, int expected = SQLITE_OK) {
     if (result != expected) {
-        throw DatabaseException(sqlite3_errmsg(connection));
+        throw DatabaseException(sqlite3_errmsg(connection), connection ? sqlite3_extended_errcode(connection) : result,
+                                sqlite3_system_errno(connection));
+    }
+}
+
+/// Whether a file that could not be opened for that errno value may open later: the disk or the system was short of
+/// room, descriptors or memory, or failing, rather than the path or its rights being wrong.
+bool OpenMayPass(int error) noexcept {
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+    case EIO:
+    case EMFILE:
+    case ENFILE:
+    case ENOMEM:
+    case EAGAIN:
+    case EINTR:
+    case EBUSY:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -172,6 +193,33 @@ std::shared_ptr<ObjectDatabase> ObjectDatabase::Open(const std::string& path, in
         });
     }
     return database;
+}
+
+bool MayPassLater(const std::exception_ptr& refusal) noexcept {
+    if (!refusal) {
+        return false;
+    }
+    try {
+        std::rethrow_exception(refusal);
+    } catch (const DatabaseException& error) {
+        switch (error.Result() & 0xff) {
+        case SQLITE_FULL:
+        case SQLITE_IOERR:
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+        case SQLITE_NOMEM:
+            return true;
+        case SQLITE_CANTOPEN:
+            return OpenMayPass(error.SystemError());
+        default:
+            return false;
+        }
+    } catch (const Base::IOException& error) {
+        // The file layer tells a full disk and a failing one from a path that is missing or not ours.
+        return error.Code() == Base::ResultCode::DiskFull || error.Code() == Base::ResultCode::IO;
+    } catch (...) {
+        return false;
+    }
 }
 
 bool ObjectDatabase::IsDamaged(const std::string& path) {

@@ -6,6 +6,7 @@
 #include "base/reflect/Converter.h"
 #include "base/reflect/LenientLoad.h"
 
+#include <exception>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -18,9 +19,28 @@ struct sqlite3;
 
 namespace NYX {
 
+/// A failure of the database. One that SQLite answered carries its extended result code, and the system's error
+/// number behind it when there is one, so that a refusal that may pass is told from one that lasts.
 struct DatabaseException : Base::Exception {
     using Exception::Exception;
+    DatabaseException(std::string message, int result, int systemError)
+        : Exception(std::move(message)), m_Result(result), m_SystemError(systemError) {}
+
+    /// SQLite's extended result code; 0 for a failure the application found itself, such as a later schema.
+    [[nodiscard]] int Result() const noexcept { return m_Result; }
+    /// The errno value behind it; 0 when there is none.
+    [[nodiscard]] int SystemError() const noexcept { return m_SystemError; }
+
+private:
+    int m_Result = 0;
+    int m_SystemError = 0;
 };
+
+/// Whether what refused an open or a write of a database may pass by itself, so that the same try lands later: no
+/// space, an I/O error, a file that another connection holds busy or locked. One that lasts, such as a database of a
+/// later schema, a file whose rights are not ours to give back or a user id that names no file, never does; nor does
+/// no failure at all.
+[[nodiscard]] bool MayPassLater(const std::exception_ptr& refusal) noexcept;
 
 /// A reflected record of plain values, which names its text key: `std::string PrimaryKey() const`.
 template <class T>

@@ -1,5 +1,6 @@
 #include "sdk/core/storage/RealmManager.h"
 
+#include "base/ErrorText.h"
 #include "base/io/File.h"
 #include "base/io/KeptFile.h"
 #include "base/io/Path.h"
@@ -8,8 +9,8 @@
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/TimerManager.h"
 
-#include <algorithm>
 #include <atomic>
+#include <iterator>
 
 namespace NYX {
 namespace {
@@ -60,7 +61,7 @@ std::atomic<uint64_t> s_Rounds{0};
 void RealmManager::SetUserId(std::string userId) {
     const std::lock_guard lock(m_Lock);
     m_UserId = std::move(userId);
-    m_OpenRetries = 0;
+    m_OpenRetry.Reset();
     m_Round = ++s_Rounds;
     if (!GetRealmInstance()) {
         OpenLater();
@@ -68,15 +69,15 @@ void RealmManager::SetUserId(std::string userId) {
 }
 
 void RealmManager::OpenLater() {
-    try {
-        // A user whose database no file can hold is no better later.
-        (void)CurrentPath();
-    } catch (const std::exception&) {
+    if (!MayPassLater(m_OpenRefusal)) {
+        // A later schema, rights not ours to give back or a user id that names no file: no wait mends them, and a try
+        // each minute would only say so again for the whole run.
+        NYX_LOG("RealmManager: the database of {0} is not opened again until the next sign-in, as what refused it "
+                "does not pass: {1}",
+                m_UserId, m_OpenRefusal ? Base::TextOf(m_OpenRefusal).Message : "unknown");
         return;
     }
-    const float wait =
-        std::min(OpenRetryLongestSeconds, OpenRetrySeconds * static_cast<float>(1 << std::min(m_OpenRetries, 4)));
-    ++m_OpenRetries;
+    const float wait = m_OpenRetry.Next();
     NYX_LOG("RealmManager: the database of {0} is opened again in {1} seconds", m_UserId, wait);
     TimerManager::Instance().RegisterTimer(
         OpenRetryTimerId, wait,
@@ -96,6 +97,7 @@ std::shared_ptr<ObjectDatabase> RealmManager::GetRealmInstance() {
         const std::lock_guard lock(m_Lock);
         if (const auto cached = m_Databases.find(m_UserId);
             cached != m_Databases.end() && !cached->second->IsClosed()) {
+            m_OpenRefusal = nullptr;
             return cached->second;
         }
         const std::string path = CurrentPath();
@@ -114,11 +116,20 @@ std::shared_ptr<ObjectDatabase> RealmManager::GetRealmInstance() {
                     path);
             SetAsideFiles(path);
         }
-        return m_Databases.insert_or_assign(m_UserId, ObjectDatabase::Open(path, SchemaVersion)).first->second;
+        auto opened = m_Databases.insert_or_assign(m_UserId, ObjectDatabase::Open(path, SchemaVersion)).first->second;
+        m_OpenRefusal = nullptr;
+        return opened;
     } catch (const std::exception& error) {
         NYX_LOG("RealmManager.GetRealmInstance() exception: {0}", error.what());
+        const std::lock_guard lock(m_Lock);
+        m_OpenRefusal = std::current_exception();
         return nullptr;
     }
+}
+
+std::exception_ptr RealmManager::OpenRefusal() {
+    const std::lock_guard lock(m_Lock);
+    return m_OpenRefusal;
 }
 
 void RealmManager::CloseAllRealms() {

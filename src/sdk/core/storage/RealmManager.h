@@ -1,9 +1,11 @@
 #pragma once
 
 #include "base/Immortal.h"
+#include "sdk/core/runtime/Backoff.h"
 #include "sdk/core/storage/ObjectDatabase.h"
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,17 +20,20 @@ public:
     [[nodiscard]] static std::string GetWritableOsLocation();
 
     /// How long an open that the disk refused waits before it is tried again: doubled each time, up to the longest,
-    /// until the database is made.
+    /// until the database is made. Only a refusal that may pass is tried again (see MayPassLater).
     static constexpr float OpenRetrySeconds = 5;
     static constexpr float OpenRetryLongestSeconds = 60;
     static constexpr const char* OpenRetryTimerId = "TimerId_RealmManager_open";
 
-    /// Opens that user's database; the previous user's stays open. An open that fails is tried again a while later,
-    /// while that user stays current and no close came, so that a database a full disk refused is made once there is
-    /// space.
+    /// Opens that user's database; the previous user's stays open. An open that fails for what may pass (no space, an
+    /// I/O error, a busy file) is tried again a while later, while that user stays current and no close came, so that
+    /// a database a full disk refused is made once there is space. One that fails for what lasts (a later schema,
+    /// rights not ours to give back) is not, and one line says why.
     void SetUserId(std::string userId);
     /// Null, with the reason logged, when it cannot be opened.
     std::shared_ptr<ObjectDatabase> GetRealmInstance();
+    /// What refused the current user's database at its last open; null once it opened.
+    [[nodiscard]] std::exception_ptr OpenRefusal();
     /// The current user stays, so the next use opens that database again; a retried open ends.
     void CloseAllRealms();
     /// Closes all databases and deletes the current user's.
@@ -90,7 +95,8 @@ private:
     Base::StringMap<std::shared_ptr<ObjectDatabase>> m_Databases;
     const std::string m_DatabaseDirectory;
     std::string m_UserId;
-    int m_OpenRetries = 0;
+    Backoff m_OpenRetry{OpenRetrySeconds, OpenRetryLongestSeconds};
+    std::exception_ptr m_OpenRefusal;
     /// The sign-in or logout that came last (see SetUserId and CloseAllRealms).
     uint64_t m_Round = 0;
 };
