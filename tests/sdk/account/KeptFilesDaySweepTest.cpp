@@ -455,6 +455,14 @@ constexpr NamedHarm FileDamages[] = {
     {"zeroed", Testing::Harm::Zeroed},   {"flipped", Testing::Harm::Flipped},       {"folder", Testing::Harm::Folder},
     {"link", Testing::Harm::Link},       {"unreadable", Testing::Harm::Unreadable},
 };
+/// The data folder's own: a folder's, but a file in its place, which the host sets aside before anything runs, and
+/// mode 300, which leaves its owner the rights to write in it and pass through it, but not to read it.
+constexpr NamedHarm DataFolderDamages[] = {
+    {"missing", Testing::Harm::Removed},
+    {"link", Testing::Harm::Link},
+    {"unreadable", Testing::Harm::Unreadable},
+    {"writeonly", Testing::Harm::WriteOnly},
+};
 constexpr NamedHarm FolderDamages[] = {
     {"missing", Testing::Harm::Removed},
     {"file", Testing::Harm::FileForFolder},
@@ -465,7 +473,8 @@ constexpr NamedHarm FolderDamages[] = {
 /// A case is only ever made of the names above.
 Testing::Harm HarmNamed(std::string_view name) {
     for (const std::span<const NamedHarm> damages :
-         {std::span<const NamedHarm>(FileDamages), std::span<const NamedHarm>(FolderDamages)}) {
+         {std::span<const NamedHarm>(FileDamages), std::span<const NamedHarm>(FolderDamages),
+          std::span<const NamedHarm>(DataFolderDamages)}) {
         if (const auto found = std::ranges::find_if(damages, [&](const NamedHarm& each) { return name == each.Name; });
             found != damages.end()) {
             return found->Harm;
@@ -706,7 +715,10 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
     std::ranges::set_difference(FilesUnder(sound), FilesUnder(data), std::back_inserter(dropped));
 
     // The host that gives the application its data folder sets a file in its place aside before anything runs.
-    std::vector<std::string> cases{".:missing", ".:link", ".:unreadable"};
+    std::vector<std::string> cases;
+    for (const NamedHarm& damage : DataFolderDamages) {
+        cases.push_back(std::string(".:") + damage.Name);
+    }
     std::vector<fs::path> entries;
     for (const auto& entry : fs::recursive_directory_iterator(sound)) {
         entries.push_back(fs::relative(entry.path(), sound));
