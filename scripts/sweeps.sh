@@ -744,20 +744,24 @@ sweep_writes_client() {
     ((failed == 0))
 }
 
-# sweep_writes_day: the SDK's day (a login with a character, a purchase at the store and one with a wallet, a mail's
-# attachment claimed, a bind) from an empty data folder, in a process of its own against the services of the SDK's
-# test process, with the write faults preloaded to count its operations under the data folder and the cache folder
-# beside it; then again for each (or
-# a sample), that one failed for no space or, for one, with an I/O error; for the first of each kind and a sample of
-# the rest, every operation from that one on failed until the step that met its refusal answered and then space again,
-# and the process killed there; and the day once more as the next start. With --way, that way alone, at every
-# operation; a sample of all ways is the sample failed once and half as many of each other way. Every step of a day
-# that was not killed answers once; such a day whose steps all succeeded keeps every file that a day without a fault
-# keeps; no payment is granted twice, each that the game was told of is granted and each that a killed day left waiting
-# is granted by the next start; a claimed mail is claimed and each private history is the chat server's; the next
-# start plays the whole day as the same account and keeps those files and the identifier the faulted day made. The
-# test prints the table; a case that broke an invariant is named on a "broke:" line, from which the command that
-# repeats it is made (its case is KIND#COUNT:WAY:ERROR after "sdk/").
+# sweep_writes_day: the SDK's day (a login with a character, which uploads a push token, private chat with its history
+# synced, a purchase at the store and one with each wallet, a mail's attachment claimed, a file and an avatar
+# downloaded, a bind, analytics records logged, the stream turning down each one's first send so that their cache is
+# written too) from an empty data folder, in a process of its own against the services of the SDK's test process, with
+# the write faults preloaded to count its operations under the data folder and the cache folder beside it; then again
+# for each (or a sample), that one failed for no space or, for one, with an I/O error; for the first of each kind and a
+# sample of the rest, every operation from that one on failed until the step that met its refusal answered (or the day
+# ended) and then space again while the day plays on, and the process killed there; and the day once more as the next
+# start. With --way, that way alone, at every operation; a sample of all ways is the sample failed once and half as many
+# of each other way. Every step of a day that was not killed answers once; such a day whose steps all succeeded keeps
+# every file that a day without a fault keeps (with the disk full until its step answered, by the day's end, the player
+# leaving only once it landed or a minute of the day's clock passed); no payment is granted twice, each that the game
+# was told of is granted and each that a killed day left waiting is granted by the next start; each analytics record
+# that a day not killed logged, and each that a killed day left waiting, reaches the stream by the end of the next start
+# or still waits whole, and none twice but where a kill cut an answer; a claimed mail is claimed and each private
+# history is the chat server's; the next start plays the whole day as the same account and keeps those files and the
+# identifier the faulted day made. The test prints the table; a case that broke an invariant is named on a "broke:"
+# line, from which the command that repeats it is made (its case is KIND#COUNT:WAY:ERROR after "sdk/").
 sweep_writes_day() {
     local only=
     [[ -z $sweep_case ]] || only=${sweep_case#sdk/}

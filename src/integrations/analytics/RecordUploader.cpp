@@ -266,6 +266,14 @@ void RecordUploader::KeepForRetry(const Upload& upload) {
         MakeRoom();
         Hold(WriteFile(upload), upload.Attempt);
     } catch (...) {
+        // A file already in place was written whole, and only the sync of its folder after it refused: the record
+        // waits in it as in any other, since one that waited in memory too would be sent again from the file.
+        if (const std::string name = FileNameOf(upload); Base::File::Exists(PathOf(name))) {
+            D::Error("[{0}Analytics] the record {1} is cached, but its folder could not be synced: {2}", m_Label,
+                     upload.Key, CaughtMessage());
+            Hold(name, upload.Attempt);
+            return;
+        }
         // A disk that refuses the file (full, or something in the folder's way) loses nothing while the process runs:
         // the record waits in memory, is sent again in its turn, and the quit keeps its file.
         D::Error("[{0}Analytics] cannot cache the record {1}, it waits in memory: {2}", m_Label, upload.Key,

@@ -7,6 +7,7 @@
 #include "platform/engine/Preferences.h"
 #include "support/assets/Assets.h"
 #include "support/integrations/HubTest.h"
+#include "support/main/Folders.h"
 #include "support/main/NoSpace.h"
 #include "support/main/Process.h"
 
@@ -294,6 +295,30 @@ TEST_F(Uploader, ARecordThatCannotBeCachedWaitsInMemoryAndIsSentAgain) {
 TEST_F(Uploader, ARecordThatFindsTheDiskFullWaitsInMemoryAndIsSentAgain) {
     const Testing::NoSpace full;
     ExpectEachRefusedRecordSentAgain();
+}
+
+/// A record's file that is in place, though the disk refused the sync of its folder that followed, waits as any other
+/// cached record: it is sent from there once, and its delivery takes the file, so that no later start sends it again.
+TEST_F(Uploader, ARecordWhoseFolderRefusedItsSyncIsSentOnceFromItsFileAndLeavesNone) {
+    if (Testing::ProcessRole() == "refused") {
+        Server().Inject(StreamRoute, {.Status = 400}, 1);
+        KinesisAnalytics::Init(false);
+        Trace(1);
+        EXPECT_TRUE(TickUntil([this] { return DeliveredSids().size() == 1 && KinesisAnalytics::Idle(); }));
+        EXPECT_TRUE(TickUntil([] { return Files().empty(); })) << testing::PrintToString(Files());
+        EXPECT_THAT(DeliveredSids(), ElementsAre(1));
+        EXPECT_THAT(Errors(), Contains(HasSubstr("its folder could not be synced")));
+        return;
+    }
+    // The file layer's sync of the cache folder alone refuses, once, as a full or failing disk may.
+    const std::filesystem::path faults = Testing::BuildDir() / "lib" / "libkvn_write_faults.so";
+    ASSERT_TRUE(std::filesystem::exists(faults)) << faults << " is not built.";
+    const std::string log = (Testing::ScratchDir() / "faults").string();
+    EXPECT_EQ(Testing::RunUnprivileged("refused", std::chrono::seconds(300),
+                                       {"LD_PRELOAD=" + faults.string(), "KVN_FAULT_ROOT=" + Folder(),
+                                        "KVN_FAULT_MATCH=^sync <data>$", "KVN_FAULT_AT=1", "KVN_FAULT_LOG=" + log}),
+              0);
+    EXPECT_THAT(Base::File::ReadText(log), HasSubstr(" failed"));
 }
 
 TEST_F(Uploader, OddAndDamagedFilesAreDeletedOnce) {

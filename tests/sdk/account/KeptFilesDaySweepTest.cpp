@@ -13,6 +13,7 @@
 #include "integrations/analytics/KinesisAnalytics.h"
 #include "integrations/analytics/KinesisConfig.h"
 #include "integrations/analytics/Records.h"
+#include "net/proto/CodedInputStream.h"
 #include "platform/engine/Advertising.h"
 #include "platform/engine/Random.h"
 #include "sdk/chat/ChatClient.h"
@@ -90,6 +91,95 @@ protected:
         return files;
     }
 
+    /// The analytics records that wait in the data folder (the one in use, or a copy of it), by their identity at the
+    /// stream, which is the SHA-256 of their files' bytes, as those are what their sends carry; each with its file's
+    /// path from the folder.
+    [[nodiscard]] static std::map<std::string, std::string> RecordsWaitingIn(const std::filesystem::path& folder) {
+        namespace fs = std::filesystem;
+        std::map<std::string, std::string> records;
+        const fs::path cached = folder / fs::path(KVNConfig::KinesisConfig::KinesisCachedDataDir())
+                                             .lexically_relative(Engine::Application::PersistentDataPath());
+        std::error_code error;
+        for (fs::directory_iterator entry(cached, error), end; !error && entry != end; entry.increment(error)) {
+            const std::string name = entry->path().filename().string();
+            std::error_code gone;
+            if (!name.starts_with("KinesisRecord_") || !name.ends_with(".bin") || !entry->is_regular_file(gone)) {
+                continue;
+            }
+            try {
+                const Base::Bytes bytes = Base::File::ReadBytes(entry->path().string());
+                records.emplace(DevServer::Analytics::IdentityOf({.Data = std::string(bytes.begin(), bytes.end())}),
+                                entry->path().lexically_relative(folder).string());
+            } catch (const Base::IOException&) {
+                // One that cannot be read is no record that waits.
+            }
+        }
+        return records;
+    }
+
+    /// The name that tells the n-th analytics record of a day apart, by the day's identity.
+    [[nodiscard]] static std::string RecordName(const std::string& identity, int n) {
+        return identity + "#" + std::to_string(n);
+    }
+
+    /// Whether a record that waits in the data folder is whole, the one of that name: one that the next start can send.
+    [[nodiscard]] static bool WaitsWhole(const std::string& file, const std::string& name) {
+        try {
+            const Base::Bytes bytes = Base::File::ReadBytes(
+                (std::filesystem::path(Engine::Application::PersistentDataPath()) / file).string());
+            KVN::CodedInputStream reader(bytes);
+            KVN::UserClick click;
+            click.Decode(reader);
+            return click.ControlId == name;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+
+    /// The invariant that the analytics records broke since `before`, empty where none did: none reached the stream
+    /// twice (unless `twice` allows it, as a kill may cut the answer of one it took); each of `waited` (those that
+    /// waited on the device as the day began, by their identity, with their files) reached it, or still waits, unless
+    /// `excused` allows the loss of its file; and each that the days of `days` (by their identities) logged reached
+    /// it, or still waits whole. The game is never told of a record that its disk refused, so nothing else excuses
+    /// a loss.
+    [[nodiscard]] std::string RecordsBroken(const std::map<std::string, int64_t>& before,
+                                            const std::map<std::string, std::string>& waited,
+                                            const std::function<bool(const std::string& file)>& excused,
+                                            const std::vector<std::string>& days, bool twice = false) const {
+        if (const int64_t times = MostSent(before); times > 1 && !twice) {
+            return fmt::format("an analytics record was sent {} times", times);
+        }
+        const std::map<std::string, int64_t> now = m_Analytics.Arrived();
+        const std::map<std::string, std::string> waiting = RecordsWaitingIn(Engine::Application::PersistentDataPath());
+        for (const auto& [identity, file] : waited) {
+            const auto earlier = before.find(identity);
+            const auto later = now.find(identity);
+            const int64_t since =
+                (later == now.end() ? 0 : later->second) - (earlier == before.end() ? 0 : earlier->second);
+            if (since == 0 && !waiting.contains(identity) && !excused(file)) {
+                return "an analytics record that waited on the device was lost: " + file;
+            }
+        }
+        std::vector<std::string> lost;
+        const std::vector<DevServer::Analytics::StreamRecord> arrived = m_Analytics.StreamRecords();
+        for (const std::string& day : days) {
+            for (int n = 1; n <= DayRecords; ++n) {
+                const std::string name = RecordName(day, n);
+                const bool came = std::ranges::any_of(arrived, [&](const DevServer::Analytics::StreamRecord& record) {
+                    return Base::Contains(record.Data, name);
+                });
+                if (!came &&
+                    std::ranges::none_of(waiting, [&](const auto& each) { return WaitsWhole(each.second, name); })) {
+                    lost.push_back(name);
+                }
+            }
+        }
+        return lost.empty() ? ""
+                            : "an analytics record that the day logged neither reached the stream nor waits whole on "
+                              "the device: " +
+                                  Base::Join(" ", lost);
+    }
+
     /// Runs the once-per-second updates, on which the uploader sends again what waits, until `done` holds.
     static bool TickUntil(const std::function<bool()>& done, int ticks = 60) {
         for (; !done() && ticks > 0; --ticks) {
@@ -118,7 +208,7 @@ protected:
         for (int n = 1; n <= DayRecords; ++n) {
             auto click = std::make_shared<KVN::UserClick>();
             click->Sid = n;
-            click->ControlId = identity + "#" + std::to_string(n);
+            click->ControlId = RecordName(identity, n);
             KVN::KinesisAnalytics::TraceEvent("pb_user_click", "bi_client_pb", click);
         }
     }
@@ -295,6 +385,22 @@ protected:
         // The mail box's cache is written on a thread of its own, after the claim has answered.
         (void)StepUntil([] { return MailCacheManager::PendingWrites() == 0; }, 60);
         Settle();
+        // Under a disk full until space comes again, the day's end answers too, for a refusal after its last step; a
+        // day whose steps all succeeded then plays on while there is space, until what a day without a fault keeps has
+        // landed, as the sweep sees the data folder, and only then does the player leave.
+        if (const char* mode = std::getenv("KVN_FAULT_MODE"); mode && std::string_view(mode) == "until") {
+            note("answered the day");
+            std::ifstream in(faultLog != nullptr ? faultLog : "");
+            bool refused = false;
+            for (std::string line; !refused && std::getline(in, line);) {
+                refused = line.ends_with(" failed");
+            }
+            const char* cue = std::getenv("KVN_FAULT_CUE");
+            if (refused && cue != nullptr && !Base::Contains(told, "=failed") && !Base::Contains(told, "=unanswered")) {
+                (void)StepUntil([landed = std::string(cue) + ".landed"] { return std::filesystem::exists(landed); },
+                                60);
+            }
+        }
         std::vector<std::string> history;
         for (const std::string& message : KeptHistory()) {
             history.push_back(message.substr(0, message.find(':')));
@@ -319,6 +425,8 @@ protected:
     /// What a day's process wrote to its outcome file, line by line, as PlayTheDay writes it; empty where the day
     /// ended before it wrote them.
     struct DayOutcome {
+        /// The identity that the day bound, which also tells its analytics records apart.
+        std::string Identity;
         std::string Account;
         std::string Character;
         /// How each step ended, and what the day left on the device.
@@ -455,6 +563,14 @@ constexpr NamedHarm FileDamages[] = {
     {"zeroed", Testing::Harm::Zeroed},   {"flipped", Testing::Harm::Flipped},       {"folder", Testing::Harm::Folder},
     {"link", Testing::Harm::Link},       {"unreadable", Testing::Harm::Unreadable},
 };
+/// The data folder's own: a folder's, but a file in its place, which the host sets aside before anything runs, and
+/// mode 300, which leaves its owner the rights to write in it and pass through it, but not to read it.
+constexpr NamedHarm DataFolderDamages[] = {
+    {"missing", Testing::Harm::Removed},
+    {"link", Testing::Harm::Link},
+    {"unreadable", Testing::Harm::Unreadable},
+    {"writeonly", Testing::Harm::WriteOnly},
+};
 constexpr NamedHarm FolderDamages[] = {
     {"missing", Testing::Harm::Removed},
     {"file", Testing::Harm::FileForFolder},
@@ -465,7 +581,8 @@ constexpr NamedHarm FolderDamages[] = {
 /// A case is only ever made of the names above.
 Testing::Harm HarmNamed(std::string_view name) {
     for (const std::span<const NamedHarm> damages :
-         {std::span<const NamedHarm>(FileDamages), std::span<const NamedHarm>(FolderDamages)}) {
+         {std::span<const NamedHarm>(FileDamages), std::span<const NamedHarm>(FolderDamages),
+          std::span<const NamedHarm>(DataFolderDamages)}) {
         if (const auto found = std::ranges::find_if(damages, [&](const NamedHarm& each) { return name == each.Name; });
             found != damages.end()) {
             return found->Harm;
@@ -492,14 +609,14 @@ void TellBroken(const std::string& test, const std::string& broke, int& failed) 
     std::cout << "broke: " << test << ": " << broke << "\n";
 }
 
-/// The files under a folder, one relative path to a line.
+/// The files under a folder, one relative path to a line; also while a day writes there, its files coming and going.
 std::set<std::string> FilesUnder(const std::filesystem::path& folder) {
     std::set<std::string> files;
     std::error_code error;
     for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
          !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        if (it->is_regular_file()) {
-            files.insert(std::filesystem::relative(it->path(), folder).string());
+        if (std::error_code gone; it->is_regular_file(gone)) {
+            files.insert(it->path().lexically_relative(folder).string());
         }
     }
     return files;
@@ -563,6 +680,7 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
                                                     limit);
         Day day;
         static_cast<DayOutcome&>(day) = ReadTheDay(told);
+        day.Identity = identity;
         day.Status = status;
         day.HistoryBroken = HistoryBroken(chat, day.Character, day.History);
         day.CollectedTwice = CollectedTwice({CollectedBy(told)}, {mail});
@@ -648,51 +766,24 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
         return times;
     };
     const std::vector<int> unsent = sent();
-    // The analytics records that the day left waiting, by their identity at the stream: their files' bytes are what
-    // their sends carry.
-    std::map<std::string, std::string> records;
-    for (const auto& entry : fs::directory_iterator(
-             sound / fs::path(KVNConfig::KinesisConfig::KinesisCachedDataDir()).lexically_relative(data))) {
-        const std::string name = entry.path().filename().string();
-        if (name.starts_with("KinesisRecord_") && name.ends_with(".bin")) {
-            const Base::Bytes bytes = Base::File::ReadBytes(entry.path().string());
-            records.emplace(DevServer::Analytics::IdentityOf({.Data = std::string(bytes.begin(), bytes.end())}),
-                            entry.path().lexically_relative(sound).string());
-        }
-    }
+    // The analytics records that the day left waiting.
+    const std::map<std::string, std::string> records = RecordsWaitingIn(sound);
     ASSERT_EQ(records.size(), static_cast<size_t>(DayRecords)) << "The day left no analytics record waiting.";
     // What the stream took since `before`: the broken invariant, if any, of a day that left `damaged` as it was and
-    // ended with `status`: each record that waited, unless its file was damaged, and each that the day logged arrived
-    // exactly once.
+    // ended with `status`: each record that waited, unless its file was damaged, and each that the day logged arrived,
+    // and none twice.
     const auto recordsBroken = [&](const std::map<std::string, int64_t>& before, const std::string& damaged,
-                                   int status) -> std::string {
-        if (const int64_t times = MostSent(before); times > 1) {
-            return fmt::format("an analytics record was sent {} times", times);
-        }
-        int64_t fresh = 0;
-        for (const auto& [identity, times] : m_Analytics.Arrived()) {
-            fresh += !before.contains(identity) && !records.contains(identity) ? times : 0;
-        }
-        if (status != 0) {
-            return "";
-        }
-        const std::map<std::string, int64_t> now = m_Analytics.Arrived();
-        for (const auto& [identity, file] : records) {
-            const auto earlier = before.find(identity);
-            const auto later = now.find(identity);
-            const int64_t since =
-                (later == now.end() ? 0 : later->second) - (earlier == before.end() ? 0 : earlier->second);
-            if (since == 0 && damaged != "." && file != damaged && !file.starts_with(damaged + "/")) {
-                return "an analytics record that waited on the device was lost: " + file;
-            }
-        }
-        return fresh < DayRecords
-                   ? fmt::format("{} of the day's {} analytics records reached the stream", fresh, DayRecords)
-                   : "";
+                                   const Day& day) {
+        return RecordsBroken(
+            before, day.Status == 0 ? records : std::map<std::string, std::string>{},
+            [&](const std::string& file) {
+                return damaged == "." || file == damaged || file.starts_with(damaged + "/");
+            },
+            day.Status == 0 ? std::vector<std::string>{day.Identity} : std::vector<std::string>{});
     };
     const std::map<std::string, int64_t> beforeTheReference = m_Analytics.Arrived();
     const Day reference = play(deliver());
-    ASSERT_EQ(recordsBroken(beforeTheReference, "", reference.Status), "");
+    ASSERT_EQ(recordsBroken(beforeTheReference, "", reference), "");
     ASSERT_EQ(reference.Status, 0) << reference.Text();
     ASSERT_EQ(reference.HistoryBroken, "") << "A day without damage kept a private history not the proxy's.";
     ASSERT_THAT(reference.Told,
@@ -706,7 +797,10 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
     std::ranges::set_difference(FilesUnder(sound), FilesUnder(data), std::back_inserter(dropped));
 
     // The host that gives the application its data folder sets a file in its place aside before anything runs.
-    std::vector<std::string> cases{".:missing", ".:link", ".:unreadable"};
+    std::vector<std::string> cases;
+    for (const NamedHarm& damage : DataFolderDamages) {
+        cases.push_back(std::string(".:") + damage.Name);
+    }
     std::vector<fs::path> entries;
     for (const auto& entry : fs::recursive_directory_iterator(sound)) {
         entries.push_back(fs::relative(entry.path(), sound));
@@ -793,7 +887,7 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
             broke = "a kept payment never reached the pay service again: " + Base::Join(" ", lost);
         } else if (!twice.empty()) {
             broke = "a kept payment was granted twice: " + Base::Join(" ", twice);
-        } else if (const std::string analytics = recordsBroken(arrived, path, day.Status); !analytics.empty()) {
+        } else if (const std::string analytics = recordsBroken(arrived, path, day); !analytics.empty()) {
             broke = analytics;
         } else if (!day.CollectedTwice.empty()) {
             broke = "a mail was collected twice: " + day.CollectedTwice;
@@ -887,30 +981,53 @@ constexpr std::array<const char*, 3> WriteWays{"once", "until", "kill"};
 
 /// Creates the cue file that gives the disk space again once the step of the day that met the refusal of the at-th
 /// operation has answered: the day notes each step's asking and answer in the faults' log, so the first answer after
-/// that refusal is the step's that was on its way (or the next one's, for a refusal between two steps). Until then the
-/// disk stays full, so that a write tried again at once, and never later, is seen lost. Stops with the day.
+/// that refusal is the step's that was on its way (or the next one's, for a refusal between two steps, or the day's end
+/// for one after its last step). Until then the disk stays full, so that a write tried again at once, and never later,
+/// is seen lost. Then, while the day plays on, it waits for `landed` (that what a day without a fault keeps is on the
+/// disk, as far as the refusals allow) and creates the cue "<cue>.landed", which the day waits for before the player
+/// leaves, for a minute of its clock at most. Stops with the day.
 class SpaceAgain {
 public:
-    SpaceAgain(std::filesystem::path log, std::filesystem::path cue, std::string at)
-        : m_Watcher([log = std::move(log), cue = std::move(cue), at = std::move(at) + " "](std::stop_token stop) {
-              while (!stop.stop_requested()) {
+    SpaceAgain(std::filesystem::path log, std::filesystem::path cue, std::string at, std::function<bool()> landed)
+        : m_Watcher([log = std::move(log), cue = std::move(cue), at = std::move(at) + " ",
+                     landed = std::move(landed)](std::stop_token stop) {
+              // The log is the faulted process's, the data folder its: there is no other signal to wait on across it.
+              constexpr std::chrono::milliseconds Poll(20);
+              for (bool spaced = false; !spaced && !stop.stop_requested();) {
                   std::ifstream in(log);
                   bool refused = false;
-                  for (std::string line; std::getline(in, line);) {
+                  for (std::string line; !spaced && std::getline(in, line);) {
                       refused = refused || (line.starts_with(at) && line.ends_with(" failed"));
-                      if (refused && line.starts_with("answered ")) {
-                          std::ofstream(cue) << "space again\n";
-                          return;
-                      }
+                      spaced = refused && line.starts_with("answered ");
                   }
-                  // The log is the faulted process's: there is no other signal to wait on across it.
-                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                  if (!spaced) {
+                      std::this_thread::sleep_for(Poll);
+                  }
+              }
+              if (stop.stop_requested()) {
+                  return;
+              }
+              std::ofstream(cue) << "space again\n";
+              while (!stop.stop_requested() && !landed()) {
+                  std::this_thread::sleep_for(Poll);
+              }
+              if (!stop.stop_requested()) {
+                  std::ofstream(cue.string() + ".landed") << "landed\n";
               }
           }) {}
 
 private:
     std::jthread m_Watcher;
 };
+
+/// Whether a file's making (or its folder's) was refused, with nothing yet to write in it, as a database that a login
+/// opens: it is made again where it is first used, on the next start at the latest.
+bool RefusedItsMaking(const std::vector<Operation>& refused, const std::string& path) {
+    return std::ranges::any_of(refused, [&](const Operation& each) {
+        return each.Outcome == "failed" && (each.Name == "open" || each.Name == "mkdir") &&
+               (each.Path == path || path.starts_with(each.Path + "/"));
+    });
+}
 
 /// Whether a copy of the preferences (the file or the copy of its last save) holds the text: an identifier that a
 /// killed day had made whole on the disk, which the next start must keep.
@@ -925,19 +1042,22 @@ bool KeptInThePreferences(const std::string& text) {
 
 /// The SDK's day (KeptFilesDaySweep's) from an empty data folder, in a process of its own with every operation under
 /// the data folder and the cache folder beside it that a full disk can refuse counted (a file opened to be written, a
-/// write, a truncation, a sync, a rename, a folder made: the write faults library, preloaded); then again from an empty
-/// data folder for each of them with that one failed for no space (and for one, with an I/O error), or with every
-/// operation from it on failed until the step that met its refusal has answered and then space again, or with the
-/// process killed as it starts; and once more after it, with space, as the next start. Each step of a faulted day that
-/// was not killed answers once, a success or a failure the game is told of; such a day whose steps all succeeded keeps
-/// every file that a day without a fault keeps (the refused write was held and tried again until it landed, by the
-/// next start where the disk stayed full until its step answered); no payment is granted twice, each that the game was
-/// told of is granted, and each that the killed day left waiting is granted by the next start; a mail the game was told
-/// it claimed is claimed, and none is heard collected twice nor asked for again; each day's private history after its
-/// sync is the chat proxy's; the next start plays the whole day as the same account and character, keeps those files,
-/// and keeps the device identifier that the faulted day made, unless it was killed or a write of the preferences
-/// refused before a whole copy of them held it. No day may outlast KVN_SWEEP_LIMIT seconds or end with a sanitizer's
-/// report.
+/// write, a truncation, a sync, a rename, a folder made: the write faults library, preloaded), while the analytics
+/// stream turns down the first send of each record, so that the records' cache is written too; then again from an
+/// empty data folder for each of them with that one failed for no space (and for one, with an I/O error), or with every
+/// operation from it on failed until the step that met its refusal has answered (or the day has ended) and then space
+/// again while the day plays on, or with the process killed as it starts; and once more after it, with space, as the
+/// next start. Each step of a faulted day that was not killed answers once, a success or a failure the game is told
+/// of; such a day whose steps all succeeded keeps every file that a day without a fault keeps (the refused write was
+/// held and tried again until it landed, by the day's end where the disk had space again while it played on, else by
+/// the next start); no payment is granted twice, each that the game was told of is granted, and each that the killed
+/// day left waiting is granted by the next start; each analytics record that a day not killed logged, and each that a
+/// killed day left waiting, has reached the stream by the end of the next start or still waits whole on the device,
+/// and none came twice but where a kill may have cut its answer; a mail the game was told it claimed is claimed, and
+/// none is heard collected twice nor asked for again; each day's private history after its sync is the chat proxy's;
+/// the next start plays the whole day as the same account and character, keeps those files, and keeps the device
+/// identifier that the faulted day made, unless it was killed or a write of the preferences refused before a whole copy
+/// of them held it. No day may outlast KVN_SWEEP_LIMIT seconds or end with a sanitizer's report.
 /// scripts/soak --sweep writes runs every case (KVN_SWEEP_SAMPLE=0), those of one way (KVN_SWEEP_WAY), a shard of them
 /// (KVN_SWEEP_SHARD=K/N) or one (KVN_SWEEP_CASE=KIND#COUNT:WAY:ERROR, as the table prints it); the suite runs a sample
 /// chosen by KVN_SOAK_SEED.
@@ -997,6 +1117,7 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
         fs::remove(told.string() + ".collected");
         fs::remove(log);
         fs::remove(cue);
+        fs::remove(cue.string() + ".landed");
         const size_t ordersBefore = Pay().Orders().size();
         const int64_t mail =
             character.empty()
@@ -1009,12 +1130,17 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
             environment.push_back("KVN_FAULT_ROOT=" + data.string() + ":" + cache.string());
             environment.push_back("KVN_FAULT_LOG=" + log.string());
             environment.push_back("KVN_FAULT_CUE=" + cue.string());
+            // The stream turns down the first send of each record that the day logs, so that each is written to the
+            // device's cache and sent again from there: those writes are the day's too.
+            Server().Inject(DevServer::Analytics::StreamRoute, {.Status = 429}, DayRecords);
         }
         const int status = Testing::RunUnprivileged(fmt::format("day {} {} {} {} accepted {} {}", Server().Url(), mail,
                                                                 told.string(), identity, trusted, chat.Port()),
                                                     limit, environment);
+        Server().ClearFaults();
         Day day;
         static_cast<DayOutcome&>(day) = ReadTheDay(told);
+        day.Identity = identity;
         day.Status = status;
         day.Mail = mail;
         day.Collected = CollectedBy(told);
@@ -1069,6 +1195,15 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
         kinds.push_back(kind + "#" + std::to_string(++seen[kind]));
     }
     ASSERT_FALSE(kinds.empty()) << "The write faults met no operation under " << folder;
+    // What a day without a fault keeps that the data folder lacks, but a file whose making a refusal left to its first
+    // use.
+    const auto unlanded = [&](const std::vector<Operation>& refused) {
+        std::vector<std::string> lacking;
+        std::ranges::set_difference(landed, files(), std::back_inserter(lacking));
+        std::erase_if(lacking,
+                      [&](const std::string& file) { return RefusedItsMaking(refused, (data / file).string()); });
+        return lacking;
+    };
 
     // The ways to try: every one, or the one that KVN_SWEEP_WAY names.
     std::vector<std::string> ways(WriteWays.begin(), WriteWays.end());
@@ -1160,15 +1295,19 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
             fs::remove(cue);
             std::optional<SpaceAgain> space;
             if (way == "until") {
-                space.emplace(log, cue, at);
+                space.emplace(log, cue, at, [&] { return unlanded(OperationsIn(log)).empty(); });
             }
             faulted = play({"KVN_FAULT_AT=" + at, "KVN_FAULT_MODE=" + way, "KVN_FAULT_ERROR=" + error,
                             "KVN_FAULT_MATCH=" + PatternOf(kind)});
         }
         const std::vector<Operation> refused = OperationsIn(log);
+        // Whether the disk had space again while the faulted day played on.
+        const bool spaceAgain = fs::exists(cue);
         const bool met = std::ranges::any_of(
             refused, [&](const Operation& each) { return each.Outcome == (killed ? "killed" : "failed"); });
         const std::set<std::string> afterTheFault = files();
+        // The analytics records that the faulted day left waiting, which the next start must send.
+        const std::map<std::string, std::string> leftWaiting = RecordsWaitingIn(data);
         // The identifier that the faulted day made is the device's from then on: a new one is allowed only where the
         // day was killed, or the preferences' own write refused, before a whole copy of them held it.
         const std::string made = faulted.Identifier.empty() ? faulted.IdentifierAtStart : faulted.Identifier;
@@ -1197,6 +1336,18 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
             }
         }
         const bool toldEveryStep = !Base::Contains(faulted.Told, "unanswered") && !faulted.Told.empty();
+        // The days whose analytics records must each reach the stream or wait whole by the end of the next start: each
+        // that logged them and was not killed, as a kill may come before a record is whole on the disk (what it left
+        // waiting is held to that too).
+        const auto loggedBy = [&](std::initializer_list<const Day*> each) {
+            std::vector<std::string> logged;
+            for (const Day* day : each) {
+                if (Base::Contains(day->Told, "records=done") && !(killed && day == &faulted)) {
+                    logged.push_back(day->Identity);
+                }
+            }
+            return logged;
+        };
         // A mail whose claim the game was told of is taken at the service.
         const auto unclaimed = [&](const Day& day) {
             return day.Mail != 0 && Base::Contains(day.Told, "mail=done") && !Claimed(character, day.Mail)
@@ -1207,17 +1358,9 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
         // A file whose making (or its folder's) was refused, with nothing yet to write in it, as a database that a
         // login opens: it is made again where it is first used, on the next start at the latest.
         std::vector<std::string> unmade;
-        const auto madeOnItsFirstUse = [&](const std::string& file) {
-            const std::string path = (data / file).string();
-            const bool made = std::ranges::any_of(refused, [&](const Operation& each) {
-                return each.Outcome == "failed" && (each.Name == "open" || each.Name == "mkdir") &&
-                       (each.Path == path || path.starts_with(each.Path + "/"));
-            });
-            if (made) {
-                unmade.push_back(file);
-            }
-            return made;
-        };
+        std::ranges::set_difference(landed, afterTheFault, std::back_inserter(unmade));
+        std::erase_if(unmade,
+                      [&](const std::string& file) { return !RefusedItsMaking(refused, (data / file).string()); });
         // The data folder is the device's to give an application, as the host that starts the engine does: where it
         // cannot be made there is no SDK to tell the player, and the host's start fails with the disk's error.
         const bool noStart = !killed && kind == "mkdir <data>" && faulted.Told.empty();
@@ -1231,9 +1374,13 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
             broke = fmt::format("{} payments the game was told of, {} granted", faulted.Paid + next.Paid, granted);
         } else if (!lost.empty()) {
             broke = "a payment left waiting was not granted once by the next start: " + Base::Join(" ", lost);
-        } else if (const int64_t times = MostSent(arrived); times > 1 && !killed) {
-            // A kill may cut the answer of a record that the stream took, which the next start then sends again.
-            broke = fmt::format("an analytics record was sent {} times", times);
+        } else if (const std::string analytics = RecordsBroken(
+                       arrived, leftWaiting, [](const std::string&) { return false; }, loggedBy({&faulted, &next}),
+                       // A kill may cut the answer of a record that the stream took, which the next start then
+                       // sends again.
+                       killed);
+                   !analytics.empty()) {
+            broke = analytics;
         } else if (!killed && !toldEveryStep && !noStart) {
             broke = "a step of the faulted day was never answered: " + faulted.Told;
         } else if (const std::string collectedTwice = CollectedTwice({faulted.Collected, next.Collected},
@@ -1251,12 +1398,12 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
         } else if (!killed && faulted.Status == 0 && faulted.Identifier != faulted.IdentifierAtStart) {
             broke = fmt::format("the device identifier changed during the faulted day from '{}' to '{}'",
                                 faulted.IdentifierAtStart, faulted.Identifier);
-        } else if (std::ranges::set_difference(landed, afterTheFault, std::back_inserter(lacking)),
-                   std::erase_if(lacking, madeOnItsFirstUse);
-                   // Where the disk stayed full until its step answered, the write may land after the day, at the
-                   // next start, which the last check holds it to.
-                   !killed && way != "until" && allDone && !lacking.empty()) {
-            broke = "a refused write never landed, though there was space again: " + Base::Join(" ", lacking);
+        } else if (lacking = unlanded(refused);
+                   // Where the disk stayed full to the day's end, the write may land at the next start, which the last
+                   // check holds it to.
+                   !killed && (way != "until" || spaceAgain) && allDone && !lacking.empty()) {
+            broke = fmt::format("a refused write {} landed, though there was space again: {}",
+                                way == "until" ? "had not by the day's end" : "never", Base::Join(" ", lacking));
         } else if (next.Status != 0) {
             broke = "the next start ended with status " + std::to_string(next.Status) + ": " + next.Told;
         } else if (!next.Told.starts_with(wholeDay + " paid=5") || next.Character != reference.Character ||

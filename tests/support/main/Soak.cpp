@@ -39,6 +39,8 @@ std::string NameOf(Harm harm) {
         return "a link to a folder elsewhere";
     case Harm::Unreadable:
         return "no rights";
+    case Harm::WriteOnly:
+        return "written but not read";
     }
     return "?";
 }
@@ -79,6 +81,9 @@ void Damage(const std::filesystem::path& file, Harm harm, std::mt19937& random,
         return;
     case Harm::Unreadable:
         fs::permissions(file, fs::perms::none);
+        return;
+    case Harm::WriteOnly:
+        fs::permissions(file, fs::perms::owner_write | fs::perms::owner_exec);
         return;
     case Harm::Empty:
     case Harm::Halved:

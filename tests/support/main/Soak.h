@@ -22,15 +22,29 @@ namespace Testing {
 /// five are what a player or another program may leave: the file emptied or cut to half, a file in a folder's place,
 /// a symbolic link in the entry's place to a folder elsewhere (as a player who moved it to another disk leaves it), and
 /// the entry's rights taken from everyone.
-enum class Harm { Removed, Truncated, Zeroed, Flipped, Folder, Empty, Halved, FileForFolder, Link, Unreadable };
+/// Unreadable takes every right away (mode 000); WriteOnly leaves a folder's owner the rights to write in it and pass
+/// through it, but not to read it (mode 300).
+enum class Harm {
+    Removed,
+    Truncated,
+    Zeroed,
+    Flipped,
+    Folder,
+    Empty,
+    Halved,
+    FileForFolder,
+    Link,
+    Unreadable,
+    WriteOnly
+};
 
 [[nodiscard]] std::string NameOf(Harm harm);
 
-/// Does the harm to the entry (a file; Removed, FileForFolder, Link and Unreadable fit a folder too), at a place that
-/// `random` chooses: cut to a shorter length, every byte zeroed, up to eight bytes with every bit turned over, or the
-/// file replaced by a folder that holds a file. Link moves a folder to "moved" in `elsewhere`, or puts a folder with a
-/// file there in a file's stead, and links the entry to it. Throws IOException when the entry is not there, but for
-/// Removed.
+/// Does the harm to the entry (a file; Removed, FileForFolder, Link, Unreadable and WriteOnly fit a folder too), at a
+/// place that `random` chooses: cut to a shorter length, every byte zeroed, up to eight bytes with every bit turned
+/// over, or the file replaced by a folder that holds a file. Link moves a folder to "moved" in `elsewhere`, or puts a
+/// folder with a file there in a file's stead, and links the entry to it. Throws IOException when the entry is not
+/// there, but for Removed.
 void Damage(const std::filesystem::path& file, Harm harm, std::mt19937& random,
             const std::filesystem::path& elsewhere = {});
 
