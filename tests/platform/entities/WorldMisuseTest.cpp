@@ -1,8 +1,9 @@
 // Every public call of the world, its queries, lookups and command buffers, made each wrong way that applies to it:
 // from a job, from inside its own callback, with a handle kept past its world's end, with another world's handle,
-// twice, and with a placeholder made on another thread. Each must end in an EntityException, a refusal in the log, or
-// the right answer; a crash or a sanitizer report fails the binary. The table is held to the headers: a class of the
-// world's headers, or a public member of one, with no row fails the test, so a call added later joins the sweep.
+// twice, and with a placeholder made on another thread. Each must end in the call's own refusal (its EntityException,
+// or its error in the log), or the right answer, as its row says; a crash or a sanitizer report fails the binary. The
+// table is held to the headers: a class of the world's headers, or a public member of one, with no row fails the test,
+// so a call added later joins the sweep.
 
 #include "base/text/Regex.h"
 #include "platform/engine/Log.h"
@@ -219,6 +220,8 @@ struct Ctx {
     bool SystemOwn = true;
     // World's graphics system, or another world's where System is that world's.
     EntitiesGraphicsSystem* Graphics = nullptr;
+    // Where the call is made: empty on the main thread or in a job, else the callback ("in OnUpdate").
+    std::string_view Where;
     // Plays the buffer back where the call is on the main thread; a job's commands are played after it.
     void Play() const {
         if (!InJob) {
@@ -232,7 +235,50 @@ struct Row {
     unsigned Misuses;
     // True when what the call answered or did is right for what it was given.
     std::function<bool(Ctx&)> Call;
+    // What the call must be refused with where it is made (a text of its error or of its exception), or "" where it
+    // must answer right. Where it says nothing, a call inside a job is held to the table of those refused there, and
+    // elsewhere a wrong answer passes only beside a refusal of the call's own: its exception, or an error that names
+    // it.
+    std::function<std::optional<std::string>(const Ctx&)> Refusal = nullptr;
 };
+
+// A row that must answer right wherever it is called outside a job; inside one, the table of refusals holds it.
+std::optional<std::string> Answers(const Ctx& c) {
+    return c.InJob ? std::nullopt : std::optional<std::string>("");
+}
+
+// The error a call refused inside a job logs.
+std::string InJob(std::string_view member) {
+    return std::string(member) + " is refused inside a job";
+}
+
+// While it lives, no worker takes a job: each runs only on a thread that waits for it, so that a wait that returns
+// without waiting leaves its job not run, every time.
+struct RunOnlyWhenWaited {
+    RunOnlyWhenWaited() { JobScheduler::SetWorkerLimit(0); }
+    ~RunOnlyWhenWaited() { JobScheduler::SetWorkerLimit(-1); }
+    RunOnlyWhenWaited(const RunOnlyWhenWaited&) = delete;
+    RunOnlyWhenWaited& operator=(const RunOnlyWhenWaited&) = delete;
+};
+
+// A job of eight items, tracked by the world as the writer of Health, and how many of its items have run.
+std::shared_ptr<std::atomic<int32_t>> TrackedWriter(Ctx& c) {
+    const auto ran = std::make_shared<std::atomic<int32_t>>(0);
+    const JobHandle job =
+        JobScheduler::Schedule(8, [ran](int32_t) noexcept { ran->fetch_add(1); }, std::span(&c.Job, 1));
+    c.World.TrackJob(JobAccess().Write<Health>(), job);
+    return ran;
+}
+
+// Whether the query's change filter, set on Health with nothing written since `version`, passes no entity while the
+// query still matches some; and whether once reset it passes them all again.
+bool FiltersChanges(Ctx& c, uint32_t version) {
+    c.Query.SetLastVersion(version);
+    const bool filtered = c.Query.IsEmpty() && !c.Query.IsEmptyIgnoreFilter();
+    c.Query.ResetFilter();
+    c.Query.SetLastVersion(0);
+    return filtered && c.Query.CalculateEntityCount() >= 1;
+}
 
 // A view of the chunk that holds the entity, as a walk of World's query over it is given one; none when the entity is
 // not one of World's.
@@ -324,7 +370,15 @@ const std::vector<Row>& Rows() {
         {"World::TryGetSlot", Every,
          [](Ctx& c) { return (c.World.TryGetSlot(c.Entity, TypeIdOf<Health>()) != nullptr) == c.Live; }},
         {"World::ArchetypeOf", Every, [](Ctx& c) { return (c.World.ArchetypeOf(c.Entity) == &c.Archetype) == c.Live; }},
-        {"World::Query", NoHandle, [](Ctx&) { return true; }},
+        {"World::Query", NoHandle,
+         [](Ctx& c) {
+             // Each starts a description of its own: what one names is not in the next.
+             const Chunk& plain = *c.World.PlaceOf(c.Plain).Chunk;
+             (void)World::Query().With<Active>();
+             const EntityQuery health(c.World, World::Query().With<Health>());
+             const EntityQuery active(c.World, World::Query().With<Active>());
+             return health.EnabledMask(plain) != 0 && active.EnabledMask(plain) == 0;
+         }},
         {"World::GetQuery", NoHandle,
          [](Ctx& c) {
              EntityQuery& query = c.World.GetQuery(World::Query().WithRW<Health>());
@@ -357,8 +411,12 @@ const std::vector<Row>& Rows() {
         {"World::Systems", NoHandle, [](Ctx& c) { return !c.World.Systems().empty(); }},
         {"World::Update", NoHandle,
          [](Ctx& c) {
+             const double before = c.World.Time().ElapsedTime;
              c.World.Update(0.5f);
-             return true;
+             return c.World.Time().DeltaTime == 0.5f && c.World.Time().ElapsedTime == before + 0.5;
+         },
+         [](const Ctx& c) {
+             return c.Where == "in OnUpdate" ? "World::Update: the world is updating its systems" : Answers(c);
          }},
         {"World::Time", NoHandle, [](Ctx& c) { return c.World.Time().DeltaTime >= 0; }},
         {"World::PlaceOf", Every,
@@ -375,27 +433,41 @@ const std::vector<Row>& Rows() {
          }},
         {"World::CompleteAllJobs", NoHandle,
          [](Ctx& c) {
+             const RunOnlyWhenWaited held;
+             const auto ran = TrackedWriter(c);
              c.World.CompleteAllJobs();
-             return true;
-         }},
+             return *ran == 8 && c.World.DependencyFor(JobAccess().Write<Health>()).IsCompleted();
+         },
+         Answers},
         {"World::CompleteForRead", NoHandle,
          [](Ctx& c) {
+             const RunOnlyWhenWaited held;
+             const auto ran = TrackedWriter(c);
              c.World.CompleteForRead(TypeIdOf<Health>());
-             return true;
-         }},
+             return *ran == 8 && c.World.DependencyFor(JobAccess().Read<Health>()).IsCompleted();
+         },
+         Answers},
         {"World::CompleteForWrite", NoHandle,
          [](Ctx& c) {
+             const RunOnlyWhenWaited held;
+             const auto ran = TrackedWriter(c);
              c.World.CompleteForWrite(TypeIdOf<Health>());
-             return true;
-         }},
+             return *ran == 8 && c.World.DependencyFor(JobAccess().Write<Health>()).IsCompleted();
+         },
+         Answers},
         {"World::DependencyFor", NoHandle,
          [](Ctx& c) { return c.World.DependencyFor(JobAccess().Write<Health>()).IsCompleted(); }},
         {"World::TrackJob", NoHandle | AfterWorldEnded | OfAnotherWorld,
          [](Ctx& c) {
+             // A job of the misuse's, and one after it that a wait for Health must now wait for.
              c.World.TrackJob(JobAccess().Write<Health>(), c.Job);
-             c.World.CompleteAllJobs();
-             return true;
-         }},
+             const bool given = c.World.DependencyFor(JobAccess().Read<Health>()).IsCompleted();
+             const RunOnlyWhenWaited held;
+             const auto ran = TrackedWriter(c);
+             c.World.CompleteForRead(TypeIdOf<Health>());
+             return given && *ran == 8;
+         },
+         Answers},
         {"World::GlobalVersion", NoHandle, [](Ctx& c) { return c.World.GlobalVersion() >= 1; }},
         {"World::DefaultGameObjectInjectionWorld", NoHandle,
          [](Ctx&) {
@@ -412,22 +484,33 @@ const std::vector<Row>& Rows() {
         // EntityQuery.
         {"EntityQuery::EntityQuery", NoHandle,
          [](Ctx& c) { return EntityQuery(c.World, World::Query().With<Health>()).CalculateEntityCount() >= 1; }},
+        // A filter's effect is read by a count, which a job is refused.
         {"EntityQuery::SetChangeFilter", NoHandle,
          [](Ctx& c) {
              c.Query.SetChangeFilter<Health>();
-             c.Query.ResetFilter();
-             return true;
-         }},
+             c.Query.SetChangeFilter<Health>();
+             return FiltersChanges(c, c.World.GlobalVersion());
+         },
+         Answers},
         {"EntityQuery::ResetFilter", NoHandle,
          [](Ctx& c) {
+             c.Query.SetChangeFilter<Health>();
+             c.Query.SetLastVersion(c.World.GlobalVersion());
              c.Query.ResetFilter();
-             return true;
-         }},
+             const bool all = c.Query.CalculateEntityCount() == c.World.EntityCount();
+             c.Query.SetLastVersion(0);
+             return all;
+         },
+         Answers},
         {"EntityQuery::SetLastVersion", NoHandle,
          [](Ctx& c) {
+             // Everything was written after version 0, and nothing after the world's present version.
+             c.Query.SetChangeFilter<Health>();
              c.Query.SetLastVersion(0);
-             return true;
-         }},
+             const bool all = c.Query.CalculateEntityCount() == c.World.EntityCount();
+             return FiltersChanges(c, c.World.GlobalVersion()) && all;
+         },
+         Answers},
         {"EntityQuery::IsEmptyIgnoreFilter", NoHandle, [](Ctx& c) { return !c.Query.IsEmptyIgnoreFilter(); }},
         {"EntityQuery::IsEmpty", NoHandle, [](Ctx& c) { return !c.Query.IsEmpty(); }},
         {"EntityQuery::CalculateEntityCount", NoHandle,
@@ -442,17 +525,35 @@ const std::vector<Row>& Rows() {
          }},
         {"EntityQuery::ScheduleParallel", NoHandle | AfterWorldEnded | OfAnotherWorld,
          [](Ctx& c) {
+             // After the misuse's job: a wait for a read of Health waits for it, and it is given every entity.
+             const auto seen = std::make_shared<std::atomic<int32_t>>(0);
+             std::optional<RunOnlyWhenWaited> held;
+             held.emplace();
+             c.Query.ScheduleParallel(
+                 [seen](const ChunkView& view) noexcept {
+                     view.Get<Health>()[0].Value = 100;
+                     seen->fetch_add(view.Count());
+                 },
+                 c.Job);
+             c.World.CompleteForRead(TypeIdOf<Health>());
+             const bool all = *seen == c.World.EntityCount();
+             held.reset();
              // Left running: whatever comes next (a change, a wait, the world's end) must wait for it.
              c.Query.ScheduleParallel([](const ChunkView& view) noexcept { view.Get<Health>()[0].Value = 100; }, c.Job);
-             return true;
-         }},
+             return all;
+         },
+         Answers},
         {"EntityQuery::GetWorld", NoHandle, [](Ctx& c) { return &c.Query.GetWorld() == &c.World; }},
         {"EntityQuery::Archetypes", NoHandle, [](Ctx& c) { return !c.Query.Archetypes().empty(); }},
         {"EntityQuery::CompleteDependency", NoHandle,
          [](Ctx& c) {
+             // The query writes Health: it waits for the jobs that write it.
+             const RunOnlyWhenWaited held;
+             const auto ran = TrackedWriter(c);
              c.Query.CompleteDependency();
-             return true;
-         }},
+             return *ran == 8;
+         },
+         Answers},
         {"EntityQuery::EnabledMask", NoHandle,
          [](Ctx& c) {
              // Also a chunk that the query does not match, which lacks the type whose enabled bits it reads.
@@ -1020,46 +1121,151 @@ TEST(WorldMisuse, EveryPublicCallOfTheWorldHasARowOfTheSweep) {
 // Errors and failed assertions logged from any thread while a case runs.
 struct Refusals {
     static inline std::mutex Mutex;
-    static inline int Count = 0;
-    static void Capture(const std::string&, const std::string&, Engine::LogType type) {
+    static inline std::vector<std::string> Lines;
+    static void Capture(const std::string& message, const std::string&, Engine::LogType type) {
         if (type == Engine::LogType::Error || type == Engine::LogType::Assert) {
             const std::lock_guard lock(Mutex);
-            ++Count;
+            Lines.push_back(message);
         }
+    }
+    static size_t SoFar() {
+        const std::lock_guard lock(Mutex);
+        return Lines.size();
+    }
+    static std::vector<std::string> Since(size_t start) {
+        const std::lock_guard lock(Mutex);
+        return {Lines.begin() + std::ptrdiff_t(std::min(start, Lines.size())), Lines.end()};
     }
 };
 
-// The refusals logged or counted so far, on any thread.
-uint64_t RefusalsSoFar() {
-    const std::lock_guard lock(Refusals::Mutex);
-    return JobScheduler::RefusedCalls() + uint64_t(Refusals::Count);
+// The calls that are refused inside a job, each with the member whose refusal it logs: its own, or that of the call
+// it makes its answer with. Every other call must answer right there.
+const std::map<std::string, std::string>& RefusedInAJob() {
+    static const std::map<std::string, std::string> refused = {
+        // Refused themselves.
+        {"World::CreateArchetype", "World::CreateArchetype"},
+        {"World::CreateEntity", "World::CreateEntity"},
+        {"World::DestroyEntity", "World::DestroyEntity"},
+        {"World::Instantiate", "World::Instantiate"},
+        {"World::GetComponent", "World::GetComponent"},
+        {"World::GetComponentRW", "World::GetComponentRW"},
+        {"World::SetComponent", "World::SetComponent"},
+        {"World::AddComponent", "World::AddComponent"},
+        {"World::RemoveComponent", "World::RemoveComponent"},
+        {"World::GetBuffer", "World::GetBuffer"},
+        {"World::IsComponentEnabled", "World::IsComponentEnabled"},
+        {"World::SetComponentEnabled", "World::SetComponentEnabled"},
+        {"World::GetQuery", "World::GetQuery"},
+        {"World::CreateSystem", "World::CreateSystem"},
+        {"World::DestroySystem", "World::DestroySystem"},
+        {"World::Systems", "World::Systems"},
+        {"World::Update", "World::Update"},
+        {"World::CompleteAllJobs", "World::CompleteAllJobs"},
+        {"World::CompleteForRead", "World::CompleteForRead"},
+        {"World::CompleteForWrite", "World::CompleteForWrite"},
+        {"World::DependencyFor", "World::DependencyFor"},
+        {"World::TrackJob", "World::TrackJob"},
+        {"EntityQuery::CalculateEntityCount", "EntityQuery::CalculateEntityCount"},
+        {"EntityQuery::Archetypes", "EntityQuery::Archetypes"},
+        {"EntityQuery::ForEachChunk", "EntityQuery::ForEachChunk"},
+        {"EntityQuery::ScheduleParallel", "EntityQuery::ScheduleParallel"},
+        {"SystemBase::SetEnabled", "SystemBase::SetEnabled"},
+        {"SystemBase::UpdateAfter", "SystemBase::UpdateAfter"},
+        {"SystemBase::UpdateBefore", "SystemBase::UpdateBefore"},
+        {"SystemBase::Update", "SystemBase::Update"},
+        {"SystemBase::GetQuery", "SystemBase::GetQuery"},
+        {"SystemBase::RequireForUpdate", "SystemBase::RequireForUpdate"},
+        {"EntitiesGraphicsSystem::AddOverride", "EntitiesGraphicsSystem::AddOverride"},
+        {"JobScheduler::CompleteAll", "JobScheduler::CompleteAll"},
+        {"CommandBuffer::Playback", "CommandBuffer::Playback"},
+        // Answered through a call that is refused there: what they did can be read no other way in a job.
+        {"World::AddComponentType", "World::AddComponent"},
+        {"World::RemoveComponentType", "World::RemoveComponent"},
+        {"World::IsEnabled", "World::IsComponentEnabled"},
+        {"World::SetEnabled", "World::SetComponentEnabled"},
+        {"EntityQuery::EntityQuery", "EntityQuery::CalculateEntityCount"},
+        {"EntityQuery::SetChangeFilter", "EntityQuery::CalculateEntityCount"},
+        {"EntityQuery::ResetFilter", "EntityQuery::CalculateEntityCount"},
+        {"EntityQuery::SetLastVersion", "EntityQuery::CalculateEntityCount"},
+        {"EntityQuery::IsEmpty", "EntityQuery::CalculateEntityCount"},
+        {"EntityQuery::IsEmptyIgnoreFilter", "EntityQuery::Archetypes"},
+        {"EntityQuery::ToEntityArray", "EntityQuery::ForEachChunk"},
+        {"EntityQuery::CompleteDependency", "World::CompleteForWrite"},
+        {"EntityQuery::EnabledMask", "World::GetQuery"},
+        {"SystemBase::After", "SystemBase::UpdateAfter"},
+        {"SystemBase::Before", "SystemBase::UpdateBefore"},
+        {"JobScheduler::RefusedCalls", "JobScheduler::CompleteAll"},
+        {"QueryBuilder::With", "World::GetQuery"},
+        {"QueryBuilder::WithRW", "World::GetQuery"},
+        {"QueryBuilder::WithPresent", "World::GetQuery"},
+        {"QueryBuilder::WithPresentRW", "World::GetQuery"},
+        {"QueryBuilder::Without", "World::GetQuery"},
+        {"QueryBuilder::IncludePrefab", "World::GetQuery"},
+        {"QueryBuilder::FilterWriteGroup", "World::GetQuery"},
+    };
+    return refused;
 }
 
 // Makes calls of one case and keeps what the first that went wrong did, naming where it was made.
 struct Outcome {
     std::string Wrong;
     void Run(const Row& row, Ctx& c, const char* where = nullptr) noexcept {
-        const uint64_t before = RefusalsSoFar();
+        c.Where = where ? where : "";
+        std::optional<std::string> refusal = row.Refusal ? row.Refusal(c) : std::nullopt;
+        if (!refusal && c.InJob) {
+            const auto refused = RefusedInAJob().find(row.Member);
+            refusal = refused != RefusedInAJob().end() ? InJob(refused->second) : "";
+        }
+        const size_t before = Refusals::SoFar();
         std::string wrong;
+        bool right = false;
+        std::optional<std::string> thrown;
         try {
-            if (!row.Call(c) && RefusalsSoFar() == before) {
-                wrong = "answered wrong and refused nothing";
-            }
-        } catch (const EntityException&) {
+            right = row.Call(c);
+        } catch (const EntityException& error) {
+            thrown = error.Message;
         } catch (const std::exception& error) {
             wrong = std::string("threw ") + error.what();
         } catch (...) {
             wrong = "threw something that is no exception";
         }
+        std::vector<std::string> said = Refusals::Since(before);
+        if (thrown) {
+            said.push_back(*thrown);
+        }
+        const auto saying = [&](const std::string& text) {
+            return std::ranges::any_of(said, [&](const std::string& line) { return line.find(text) != npos; });
+        };
+        const std::string told = said.empty() ? "nothing" : "\"" + said.front() + "\"";
+        if (!wrong.empty()) {
+        } else if (refusal && !refusal->empty()) {
+            if (!saying(*refusal)) {
+                wrong = "was not refused with \"" + *refusal + "\" but said " + told;
+            }
+        } else if (refusal) {
+            if (thrown) {
+                wrong = "threw \"" + *thrown + "\" where it must answer";
+            } else if (!right) {
+                wrong = "answered wrong, and said " + told;
+            }
+        } else if (!right && !thrown && !saying(row.Member) &&
+                   !saying(row.Member.substr(row.Member.rfind(':') + 1) + ":")) {
+            wrong = "answered wrong, and said " + (said.empty() ? "nothing" : told + ", no refusal of its own");
+        }
         if (!wrong.empty() && Wrong.empty()) {
             Wrong = where ? wrong + " (" + where + ")" : wrong;
         }
     }
+    static constexpr size_t npos = std::string::npos;
 };
 
 // Runs one row's call in the way the misuse names, and says what was wrong, or nothing.
 std::string RunCase(const Row& row, unsigned misuse) {
     JobScheduler::ForgetReported();
+    {
+        const std::lock_guard lock(Refusals::Mutex);
+        Refusals::Lines.clear();
+    }
     Probe::Slip.clear();
     Made::Alive = 0;
     Outcome outcome;
@@ -1279,6 +1485,10 @@ TEST(WorldMisuse, EachPublicCallMadeEachWrongWayEndsInAClearErrorOrTheRightResul
     }
     Engine::Log::SetConsoleEnabled(true);
     Engine::Log::MessageReceivedThreaded.Remove(&Refusals::Capture);
+    {
+        const std::lock_guard lock(Refusals::Mutex);
+        Refusals::Lines.clear();
+    }
     World::SetDefaultGameObjectInjectionWorld(nullptr);
     EXPECT_GT(cases, 0) << "no call and misuse is named " << wanted;
 
