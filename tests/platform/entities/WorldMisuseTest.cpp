@@ -280,6 +280,32 @@ bool FiltersChanges(Ctx& c, uint32_t version) {
     return filtered && c.Query.CalculateEntityCount() >= 1;
 }
 
+// Errors and failed assertions logged from any thread while a case runs.
+struct Refusals {
+    static inline std::mutex Mutex;
+    static inline std::vector<std::string> Lines;
+    static void Capture(const std::string& message, const std::string&, Engine::LogType type) {
+        if (type == Engine::LogType::Error || type == Engine::LogType::Assert) {
+            const std::lock_guard lock(Mutex);
+            Lines.push_back(message);
+        }
+    }
+    static size_t SoFar() {
+        const std::lock_guard lock(Mutex);
+        return Lines.size();
+    }
+    static std::vector<std::string> Since(size_t start) {
+        const std::lock_guard lock(Mutex);
+        return {Lines.begin() + std::ptrdiff_t(std::min(start, Lines.size())), Lines.end()};
+    }
+    // How many of the lines logged since `start` hold `text`.
+    static size_t Holding(size_t start, std::string_view text) {
+        const std::vector<std::string> lines = Since(start);
+        return size_t(std::ranges::count_if(
+            lines, [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+    }
+};
+
 // A view of the chunk that holds the entity, as a walk of World's query over it is given one; none when the entity is
 // not one of World's.
 std::optional<ChunkView> ViewOf(Ctx& c, Entity entity) {
@@ -326,8 +352,10 @@ const std::vector<Row>& Rows() {
          [](Ctx& c) { return c.World.GetComponentRW<Health>(c.Entity).Value == 100 && c.Live; }},
         {"World::SetComponent", Every,
          [](Ctx& c) {
+             c.World.SetComponent(c.Entity, Health{55});
+             const bool set = c.World.GetComponent<Health>(c.Entity).Value == 55;
              c.World.SetComponent(c.Entity, Health{100});
-             return c.Live;
+             return c.Live && set;
          }},
         {"World::AddComponent", Every,
          [](Ctx& c) {
@@ -351,21 +379,26 @@ const std::vector<Row>& Rows() {
          }},
         {"World::GetBuffer", Every,
          [](Ctx& c) {
+             const size_t before = c.World.GetBuffer<Item>(c.Entity).size();
              c.World.GetBuffer<Item>(c.Entity).push_back({1});
-             return c.Live;
+             return c.Live && c.World.GetBuffer<Item>(c.Entity).size() == before + 1;
          }},
         {"World::IsComponentEnabled", Every,
          [](Ctx& c) { return c.World.IsComponentEnabled<Active>(c.Entity) && c.Live; }},
         {"World::SetComponentEnabled", Every,
          [](Ctx& c) {
+             c.World.SetComponentEnabled<Active>(c.Entity, false);
+             const bool off = !c.World.IsComponentEnabled<Active>(c.Entity);
              c.World.SetComponentEnabled<Active>(c.Entity, true);
-             return c.Live;
+             return c.Live && off && c.World.IsComponentEnabled<Active>(c.Entity);
          }},
         {"World::IsEnabled", Every, [](Ctx& c) { return c.World.IsEnabled(c.Entity, TypeIdOf<Active>()) && c.Live; }},
         {"World::SetEnabled", Every,
          [](Ctx& c) {
+             c.World.SetEnabled(c.Entity, TypeIdOf<Active>(), false);
+             const bool off = !c.World.IsEnabled(c.Entity, TypeIdOf<Active>());
              c.World.SetEnabled(c.Entity, TypeIdOf<Active>(), true);
-             return c.Live;
+             return c.Live && off && c.World.IsEnabled(c.Entity, TypeIdOf<Active>());
          }},
         {"World::TryGetSlot", Every,
          [](Ctx& c) { return (c.World.TryGetSlot(c.Entity, TypeIdOf<Health>()) != nullptr) == c.Live; }},
@@ -756,9 +789,19 @@ const std::vector<Row>& Rows() {
              return JobScheduler::RefusedCalls() == before + (c.InJob ? 1 : 0);
          }},
         {"JobScheduler::ForgetReported", NoHandle,
-         [](Ctx&) {
+         [](Ctx& c) {
+             // An index outside a chunk is told once, and once more after it.
+             const std::optional<ChunkView> view = ViewOf(c, c.Entity);
+             if (!view) {
+                 return false;
+             }
+             const size_t start = Refusals::SoFar();
              JobScheduler::ForgetReported();
-             return true;
+             (void)view->IsEnabled<Active>(-7);
+             (void)view->IsEnabled<Active>(-7);
+             JobScheduler::ForgetReported();
+             (void)view->IsEnabled<Active>(-7);
+             return Refusals::Holding(start, "the entity index -7 ") == 2;
          }},
 
         // QueryBuilder and JobAccess, which name what a query yields and what a job touches: each type named once.
@@ -870,9 +913,9 @@ const std::vector<Row>& Rows() {
          }},
         {"CommandBuffer::SetComponentEnabled", Every,
          [](Ctx& c) {
-             c.Buffer.SetComponentEnabled<Active>(c.Entity, true);
+             c.Buffer.SetComponentEnabled<Active>(c.Entity, false);
              c.Play();
-             return true;
+             return c.InJob || !c.Live || !c.World.IsComponentEnabled<Active>(c.Entity);
          }},
         {"CommandBuffer::Playback", Every,
          [](Ctx& c) {
@@ -1117,26 +1160,6 @@ TEST(WorldMisuse, EveryPublicCallOfTheWorldHasARowOfTheSweep) {
         EXPECT_TRUE(declared.contains(row)) << row << " has a row but is no public member";
     }
 }
-
-// Errors and failed assertions logged from any thread while a case runs.
-struct Refusals {
-    static inline std::mutex Mutex;
-    static inline std::vector<std::string> Lines;
-    static void Capture(const std::string& message, const std::string&, Engine::LogType type) {
-        if (type == Engine::LogType::Error || type == Engine::LogType::Assert) {
-            const std::lock_guard lock(Mutex);
-            Lines.push_back(message);
-        }
-    }
-    static size_t SoFar() {
-        const std::lock_guard lock(Mutex);
-        return Lines.size();
-    }
-    static std::vector<std::string> Since(size_t start) {
-        const std::lock_guard lock(Mutex);
-        return {Lines.begin() + std::ptrdiff_t(std::min(start, Lines.size())), Lines.end()};
-    }
-};
 
 // The calls that are refused inside a job, each with the member whose refusal it logs: its own, or that of the call
 // it makes its answer with. Every other call must answer right there.
