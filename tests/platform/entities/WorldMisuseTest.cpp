@@ -758,7 +758,8 @@ const std::vector<Row>& Rows() {
          [](Ctx& c) { return !c.Job.IsNull() && JobHandle().IsNull(); }},
         {"JobScheduler::Schedule", Every,
          [](Ctx& c) {
-             // The count outlives a wait that a job refuses.
+             // The count outlives a wait that a job refuses, after which the job runs.
+             const RunOnlyWhenWaited held;
              const auto ran = std::make_shared<std::atomic<int32_t>>(0);
              const JobHandle job =
                  JobScheduler::Schedule(4, [ran](int32_t) noexcept { ran->fetch_add(1); }, std::span(&c.Job, 1));
@@ -1229,15 +1230,27 @@ const std::map<std::string, std::string>& RefusedInAJob() {
     return refused;
 }
 
+// The calls whose wait in a job is refused only where what it waits for has not finished yet: one the main thread, as
+// it waits for the job, may have run meanwhile. Each is either refused with the wait's refusal, or answers right.
+const std::map<std::string, std::string>& RefusedInAJobUnlessDone() {
+    static const std::map<std::string, std::string> refused = {{"JobScheduler::Schedule", "JobHandle::Complete"}};
+    return refused;
+}
+
 // Makes calls of one case and keeps what the first that went wrong did, naming where it was made.
 struct Outcome {
     std::string Wrong;
     void Run(const Row& row, Ctx& c, const char* where = nullptr) noexcept {
         c.Where = where ? where : "";
         std::optional<std::string> refusal = row.Refusal ? row.Refusal(c) : std::nullopt;
+        bool orAnswer = false;
         if (!refusal && c.InJob) {
             const auto refused = RefusedInAJob().find(row.Member);
-            refusal = refused != RefusedInAJob().end() ? InJob(refused->second) : "";
+            const auto unlessDone = RefusedInAJobUnlessDone().find(row.Member);
+            orAnswer = unlessDone != RefusedInAJobUnlessDone().end();
+            refusal = refused != RefusedInAJob().end() ? InJob(refused->second)
+                      : orAnswer                       ? InJob(unlessDone->second)
+                                                       : "";
         }
         const size_t before = Refusals::SoFar();
         std::string wrong;
@@ -1262,7 +1275,7 @@ struct Outcome {
         const std::string told = said.empty() ? "nothing" : "\"" + said.front() + "\"";
         if (!wrong.empty()) {
         } else if (refusal && !refusal->empty()) {
-            if (!saying(*refusal)) {
+            if (!saying(*refusal) && !(orAnswer && right && !thrown)) {
                 wrong = "was not refused with \"" + *refusal + "\" but said " + told;
             }
         } else if (refusal) {
