@@ -306,6 +306,21 @@ struct Refusals {
     }
 };
 
+// How many of World's entities carry T, enabled or not: a call given another world's handle changes none.
+template <class T>
+int32_t Carrying(Ctx& c) {
+    return c.World.GetQuery(World::Query().WithPresent<T>()).CalculateEntityCount();
+}
+
+// How many of World's entities hold this health.
+int32_t WithHealth(Ctx& c, int value) {
+    int32_t count = 0;
+    c.World.GetQuery(World::Query().With<Health>()).ForEachChunk([&](const ChunkView& view) {
+        count += int32_t(std::ranges::count(view.Read<Health>(), value, &Health::Value));
+    });
+    return count;
+}
+
 // A view of the chunk that holds the entity, as a walk of World's query over it is given one; none when the entity is
 // not one of World's.
 std::optional<ChunkView> ViewOf(Ctx& c, Entity entity) {
@@ -364,8 +379,10 @@ const std::vector<Row>& Rows() {
          }},
         {"World::RemoveComponent", Every,
          [](Ctx& c) {
+             const int32_t before = Carrying<Active>(c);
+             const bool had = c.Live && c.World.HasComponent<Active>(c.Entity);
              c.World.RemoveComponent<Active>(c.Entity);
-             return !c.World.HasComponent<Active>(c.Entity);
+             return !c.World.HasComponent<Active>(c.Entity) && Carrying<Active>(c) == before - (had ? 1 : 0);
          }},
         {"World::AddComponentType", Every,
          [](Ctx& c) {
@@ -374,8 +391,10 @@ const std::vector<Row>& Rows() {
          }},
         {"World::RemoveComponentType", Every,
          [](Ctx& c) {
+             const int32_t before = Carrying<Active>(c);
+             const bool had = c.Live && c.World.HasComponent<Active>(c.Entity);
              c.World.RemoveComponentType(c.Entity, TypeIdOf<Active>());
-             return !c.World.HasComponent<Active>(c.Entity);
+             return !c.World.HasComponent<Active>(c.Entity) && Carrying<Active>(c) == before - (had ? 1 : 0);
          }},
         {"World::GetBuffer", Every,
          [](Ctx& c) {
@@ -902,15 +921,23 @@ const std::vector<Row>& Rows() {
          }},
         {"CommandBuffer::SetComponent", Every,
          [](Ctx& c) {
-             c.Buffer.SetComponent(c.Entity, Health{100});
+             // Only the entity named holds the value once played, and none where it names none of World's.
+             c.Buffer.SetComponent(c.Entity, Health{55});
              c.Play();
-             return c.World.HasComponent<Health>(c.Entity) == c.Live;
+             return c.World.HasComponent<Health>(c.Entity) == c.Live &&
+                    (c.InJob || WithHealth(c, 55) == (c.LiveOnPlayback ? 1 : 0));
          }},
         {"CommandBuffer::RemoveComponent", Every,
          [](Ctx& c) {
+             if (c.InJob) {
+                 c.Buffer.RemoveComponent<Active>(c.Entity);
+                 return true;
+             }
+             const int32_t before = Carrying<Active>(c);
+             const bool had = c.LiveOnPlayback && (c.Pending > 0 || c.World.HasComponent<Active>(c.Entity));
              c.Buffer.RemoveComponent<Active>(c.Entity);
              c.Play();
-             return c.InJob || !c.World.HasComponent<Active>(c.Entity);
+             return !c.World.HasComponent<Active>(c.Entity) && Carrying<Active>(c) == before + c.Pending - (had ? 1 : 0);
          }},
         {"CommandBuffer::SetComponentEnabled", Every,
          [](Ctx& c) {
