@@ -222,11 +222,20 @@ struct Ctx {
     EntitiesGraphicsSystem* Graphics = nullptr;
     // Where the call is made: empty on the main thread or in a job, else the callback ("in OnUpdate").
     std::string_view Where;
-    // Plays the buffer back where the call is on the main thread; a job's commands are played after it.
-    void Play() const {
-        if (!InJob) {
-            Buffer.Playback(World);
+    // In a job, the check of what its commands did, made once the job is over and they are played.
+    std::function<bool()>* Later = nullptr;
+    // Plays the buffer back and answers `check` on the main thread; in a job, whose commands are played once it is
+    // over, leaves the check to then, on the main thread, and answers true.
+    bool Played(std::function<bool(const Ctx&)> check) const {
+        if (InJob) {
+            *Later = [played = *this, check = std::move(check)]() mutable {
+                played.InJob = false;
+                return check(played);
+            };
+            return true;
         }
+        Buffer.Playback(World);
+        return check(*this);
     }
 };
 
@@ -308,12 +317,12 @@ struct Refusals {
 
 // How many of World's entities carry T, enabled or not: a call given another world's handle changes none.
 template <class T>
-int32_t Carrying(Ctx& c) {
+int32_t Carrying(const Ctx& c) {
     return c.World.GetQuery(World::Query().WithPresent<T>()).CalculateEntityCount();
 }
 
 // How many of World's entities hold this health.
-int32_t WithHealth(Ctx& c, int value) {
+int32_t WithHealth(const Ctx& c, int value) {
     int32_t count = 0;
     c.World.GetQuery(World::Query().With<Health>()).ForEachChunk([&](const ChunkView& view) {
         count += int32_t(std::ranges::count(view.Read<Health>(), value, &Health::Value));
@@ -895,55 +904,56 @@ const std::vector<Row>& Rows() {
          [](Ctx& c) {
              const int32_t before = c.World.EntityCount();
              (void)c.Buffer.CreateEntity(c.Archetype);
-             c.Play();
-             return c.InJob || (c.Own && c.World.EntityCount() == before + c.Pending + 1);
+             return c.Played(
+                 [before](const Ctx& p) { return p.Own && p.World.EntityCount() == before + p.Pending + 1; });
          }},
         {"CommandBuffer::Instantiate", Every,
          [](Ctx& c) {
              const int32_t before = c.World.EntityCount();
              (void)c.Buffer.Instantiate(c.Entity);
-             c.Play();
-             return c.InJob || c.World.EntityCount() == before + c.Pending + (c.LiveOnPlayback ? 1 : 0);
+             return c.Played([before](const Ctx& p) {
+                 return p.World.EntityCount() == before + p.Pending + (p.LiveOnPlayback ? 1 : 0);
+             });
          }},
         {"CommandBuffer::DestroyEntity", Every,
          [](Ctx& c) {
              const int32_t before = c.World.EntityCount();
              c.Buffer.DestroyEntity(c.Entity);
-             c.Play();
-             return c.InJob || c.World.EntityCount() == before + c.Pending - (c.LiveOnPlayback ? 1 : 0);
+             return c.Played([before](const Ctx& p) {
+                 return p.World.EntityCount() == before + p.Pending - (p.LiveOnPlayback ? 1 : 0);
+             });
          }},
         {"CommandBuffer::AddComponent", Every,
          [](Ctx& c) {
              c.Buffer.AddComponent(c.Entity, Item{2});
              c.Buffer.AddComponent<Item>(c.Entity);
-             c.Play();
-             return c.InJob || c.World.HasComponent<Item>(c.Entity) == c.Live;
+             return c.Played([](const Ctx& p) { return p.World.HasComponent<Item>(p.Entity) == p.Live; });
          }},
         {"CommandBuffer::SetComponent", Every,
          [](Ctx& c) {
              // Only the entity named holds the value once played, and none where it names none of World's.
              c.Buffer.SetComponent(c.Entity, Health{55});
-             c.Play();
-             return c.World.HasComponent<Health>(c.Entity) == c.Live &&
-                    (c.InJob || WithHealth(c, 55) == (c.LiveOnPlayback ? 1 : 0));
+             return c.Played([](const Ctx& p) {
+                 return p.World.HasComponent<Health>(p.Entity) == p.Live &&
+                        WithHealth(p, 55) == (p.LiveOnPlayback ? 1 : 0);
+             });
          }},
         {"CommandBuffer::RemoveComponent", Every,
          [](Ctx& c) {
-             if (c.InJob) {
-                 c.Buffer.RemoveComponent<Active>(c.Entity);
-                 return true;
-             }
-             const int32_t before = Carrying<Active>(c);
+             // A job cannot count what the world holds (a query is refused there): its entity alone is checked.
+             const std::optional<int32_t> before =
+                 c.InJob ? std::nullopt : std::optional<int32_t>(Carrying<Active>(c));
              const bool had = c.LiveOnPlayback && (c.Pending > 0 || c.World.HasComponent<Active>(c.Entity));
              c.Buffer.RemoveComponent<Active>(c.Entity);
-             c.Play();
-             return !c.World.HasComponent<Active>(c.Entity) && Carrying<Active>(c) == before + c.Pending - (had ? 1 : 0);
+             return c.Played([before, had](const Ctx& p) {
+                 return !p.World.HasComponent<Active>(p.Entity) &&
+                        (!before || Carrying<Active>(p) == *before + p.Pending - (had ? 1 : 0));
+             });
          }},
         {"CommandBuffer::SetComponentEnabled", Every,
          [](Ctx& c) {
              c.Buffer.SetComponentEnabled<Active>(c.Entity, false);
-             c.Play();
-             return c.InJob || !c.Live || !c.World.IsComponentEnabled<Active>(c.Entity);
+             return c.Played([](const Ctx& p) { return !p.Live || !p.World.IsComponentEnabled<Active>(p.Entity); });
          }},
         {"CommandBuffer::Playback", Every,
          [](Ctx& c) {
@@ -1391,16 +1401,33 @@ std::string RunCase(const Row& row, unsigned misuse) {
               graphics};
         if (misuse == FromJob) {
             std::atomic<bool> ran{false};
+            std::function<bool()> later;
             main.Query
                 ->ScheduleParallel([&](const ChunkView&) noexcept {
                     if (!ran.exchange(true)) {
                         Ctx inJob = c;
                         inJob.InJob = true;
+                        inJob.Later = &later;
                         outcome.Run(row, inJob);
                     }
                 })
                 .Complete();
             main.World.CompleteAllJobs();
+            // What its commands did, once they are played after it.
+            if (later) {
+                std::string wrong;
+                try {
+                    buffer.Playback(main.World);
+                    if (!later()) {
+                        wrong = "played what it recorded in a job wrong";
+                    }
+                } catch (const std::exception& error) {
+                    wrong = std::string("played what it recorded in a job with an error: ") + error.what();
+                }
+                if (!wrong.empty() && outcome.Wrong.empty()) {
+                    outcome.Wrong = wrong;
+                }
+            }
         } else if (misuse == FromCallback) {
             // A walk over chunks, then a system's OnCreate, OnUpdate and OnDestroy.
             main.Query->ForEachChunk([&](const ChunkView&) { outcome.Run(row, c, "in a walk"); });
