@@ -804,9 +804,13 @@ const std::vector<Row>& Rows() {
              return none && JobScheduler::WorkerCount() >= before;
          }},
         {"JobScheduler::CompleteAll", NoHandle,
-         [](Ctx& c) {
+         [](Ctx&) {
+             // Also a job no world tracks.
+             const RunOnlyWhenWaited held;
+             const auto ran = std::make_shared<std::atomic<int32_t>>(0);
+             (void)JobScheduler::Schedule(8, [ran](int32_t) noexcept { ran->fetch_add(1); });
              JobScheduler::CompleteAll();
-             return !c.InJob;
+             return *ran == 8;
          }},
         {"JobScheduler::CurrentItem", NoHandle,
          [](Ctx& c) { return (JobScheduler::CurrentItem().Job != 0) == c.InJob; }},
