@@ -1,8 +1,9 @@
 // Every public call of the world, its queries, lookups and command buffers, made each wrong way that applies to it:
 // from a job, from inside its own callback, with a handle kept past its world's end, with another world's handle,
-// twice, and with a placeholder made on another thread. Each must end in an EntityException, a refusal in the log, or
-// the right answer; a crash or a sanitizer report fails the binary. The table is held to the headers: a class of the
-// world's headers, or a public member of one, with no row fails the test, so a call added later joins the sweep.
+// twice, and with a placeholder made on another thread. Each must end in the call's own refusal (its EntityException,
+// or its error in the log), or the right answer, as its row says; a crash or a sanitizer report fails the binary. The
+// table is held to the headers: a class of the world's headers, or a public member of one, with no row fails the test,
+// so a call added later joins the sweep.
 
 #include "base/text/Regex.h"
 #include "platform/engine/Log.h"
@@ -219,11 +220,22 @@ struct Ctx {
     bool SystemOwn = true;
     // World's graphics system, or another world's where System is that world's.
     EntitiesGraphicsSystem* Graphics = nullptr;
-    // Plays the buffer back where the call is on the main thread; a job's commands are played after it.
-    void Play() const {
-        if (!InJob) {
-            Buffer.Playback(World);
+    // Where the call is made: empty on the main thread or in a job, else the callback ("in OnUpdate").
+    std::string_view Where;
+    // In a job, the check of what its commands did, made once the job is over and they are played.
+    std::function<bool()>* Later = nullptr;
+    // Plays the buffer back and answers `check` on the main thread; in a job, whose commands are played once it is
+    // over, leaves the check to then, on the main thread, and answers true.
+    bool Played(std::function<bool(const Ctx&)> check) const {
+        if (InJob) {
+            *Later = [played = *this, check = std::move(check)]() mutable {
+                played.InJob = false;
+                return check(played);
+            };
+            return true;
         }
+        Buffer.Playback(World);
+        return check(*this);
     }
 };
 
@@ -232,7 +244,91 @@ struct Row {
     unsigned Misuses;
     // True when what the call answered or did is right for what it was given.
     std::function<bool(Ctx&)> Call;
+    // What the call must be refused with where it is made (a text of its error or of its exception), or "" where it
+    // must answer right. Where it says nothing, a call inside a job is held to the table of those refused there, and
+    // elsewhere a wrong answer passes only beside a refusal of the call's own: its exception, or an error that names
+    // it.
+    std::function<std::optional<std::string>(const Ctx&)> Refusal = nullptr;
 };
+
+// A row that must answer right wherever it is called outside a job; inside one, the table of refusals holds it.
+std::optional<std::string> Answers(const Ctx& c) {
+    return c.InJob ? std::nullopt : std::optional<std::string>("");
+}
+
+// The error a call refused inside a job logs.
+std::string InJob(std::string_view member) {
+    return std::string(member) + " is refused inside a job";
+}
+
+// While it lives, no worker takes a job: each runs only on a thread that waits for it, so that a wait that returns
+// without waiting leaves its job not run, every time.
+struct RunOnlyWhenWaited {
+    RunOnlyWhenWaited() { JobScheduler::SetWorkerLimit(0); }
+    ~RunOnlyWhenWaited() { JobScheduler::SetWorkerLimit(-1); }
+    RunOnlyWhenWaited(const RunOnlyWhenWaited&) = delete;
+    RunOnlyWhenWaited& operator=(const RunOnlyWhenWaited&) = delete;
+};
+
+// A job of eight items, tracked by the world as the writer of Health, and how many of its items have run.
+std::shared_ptr<std::atomic<int32_t>> TrackedWriter(Ctx& c) {
+    const auto ran = std::make_shared<std::atomic<int32_t>>(0);
+    const JobHandle job =
+        JobScheduler::Schedule(8, [ran](int32_t) noexcept { ran->fetch_add(1); }, std::span(&c.Job, 1));
+    c.World.TrackJob(JobAccess().Write<Health>(), job);
+    return ran;
+}
+
+// Whether the query's change filter, set on Health with nothing written since `version`, passes no entity while the
+// query still matches some; and whether once reset it passes them all again.
+bool FiltersChanges(Ctx& c, uint32_t version) {
+    c.Query.SetLastVersion(version);
+    const bool filtered = c.Query.IsEmpty() && !c.Query.IsEmptyIgnoreFilter();
+    c.Query.ResetFilter();
+    c.Query.SetLastVersion(0);
+    return filtered && c.Query.CalculateEntityCount() >= 1;
+}
+
+// Errors and failed assertions logged from any thread while a case runs.
+struct Refusals {
+    static inline std::mutex Mutex;
+    static inline std::vector<std::string> Lines;
+    static void Capture(const std::string& message, const std::string&, Engine::LogType type) {
+        if (type == Engine::LogType::Error || type == Engine::LogType::Assert) {
+            const std::lock_guard lock(Mutex);
+            Lines.push_back(message);
+        }
+    }
+    static size_t SoFar() {
+        const std::lock_guard lock(Mutex);
+        return Lines.size();
+    }
+    static std::vector<std::string> Since(size_t start) {
+        const std::lock_guard lock(Mutex);
+        return {Lines.begin() + std::ptrdiff_t(std::min(start, Lines.size())), Lines.end()};
+    }
+    // How many of the lines logged since `start` hold `text`.
+    static size_t Holding(size_t start, std::string_view text) {
+        const std::vector<std::string> lines = Since(start);
+        return size_t(std::ranges::count_if(
+            lines, [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+    }
+};
+
+// How many of World's entities carry T, enabled or not: a call given another world's handle changes none.
+template <class T>
+int32_t Carrying(const Ctx& c) {
+    return c.World.GetQuery(World::Query().WithPresent<T>()).CalculateEntityCount();
+}
+
+// How many of World's entities hold this health.
+int32_t WithHealth(const Ctx& c, int value) {
+    int32_t count = 0;
+    c.World.GetQuery(World::Query().With<Health>()).ForEachChunk([&](const ChunkView& view) {
+        count += int32_t(std::ranges::count(view.Read<Health>(), value, &Health::Value));
+    });
+    return count;
+}
 
 // A view of the chunk that holds the entity, as a walk of World's query over it is given one; none when the entity is
 // not one of World's.
@@ -280,8 +376,10 @@ const std::vector<Row>& Rows() {
          [](Ctx& c) { return c.World.GetComponentRW<Health>(c.Entity).Value == 100 && c.Live; }},
         {"World::SetComponent", Every,
          [](Ctx& c) {
+             c.World.SetComponent(c.Entity, Health{55});
+             const bool set = c.World.GetComponent<Health>(c.Entity).Value == 55;
              c.World.SetComponent(c.Entity, Health{100});
-             return c.Live;
+             return c.Live && set;
          }},
         {"World::AddComponent", Every,
          [](Ctx& c) {
@@ -290,8 +388,10 @@ const std::vector<Row>& Rows() {
          }},
         {"World::RemoveComponent", Every,
          [](Ctx& c) {
+             const int32_t before = Carrying<Active>(c);
+             const bool had = c.Live && c.World.HasComponent<Active>(c.Entity);
              c.World.RemoveComponent<Active>(c.Entity);
-             return !c.World.HasComponent<Active>(c.Entity);
+             return !c.World.HasComponent<Active>(c.Entity) && Carrying<Active>(c) == before - (had ? 1 : 0);
          }},
         {"World::AddComponentType", Every,
          [](Ctx& c) {
@@ -300,31 +400,46 @@ const std::vector<Row>& Rows() {
          }},
         {"World::RemoveComponentType", Every,
          [](Ctx& c) {
+             const int32_t before = Carrying<Active>(c);
+             const bool had = c.Live && c.World.HasComponent<Active>(c.Entity);
              c.World.RemoveComponentType(c.Entity, TypeIdOf<Active>());
-             return !c.World.HasComponent<Active>(c.Entity);
+             return !c.World.HasComponent<Active>(c.Entity) && Carrying<Active>(c) == before - (had ? 1 : 0);
          }},
         {"World::GetBuffer", Every,
          [](Ctx& c) {
+             const size_t before = c.World.GetBuffer<Item>(c.Entity).size();
              c.World.GetBuffer<Item>(c.Entity).push_back({1});
-             return c.Live;
+             return c.Live && c.World.GetBuffer<Item>(c.Entity).size() == before + 1;
          }},
         {"World::IsComponentEnabled", Every,
          [](Ctx& c) { return c.World.IsComponentEnabled<Active>(c.Entity) && c.Live; }},
         {"World::SetComponentEnabled", Every,
          [](Ctx& c) {
+             c.World.SetComponentEnabled<Active>(c.Entity, false);
+             const bool off = !c.World.IsComponentEnabled<Active>(c.Entity);
              c.World.SetComponentEnabled<Active>(c.Entity, true);
-             return c.Live;
+             return c.Live && off && c.World.IsComponentEnabled<Active>(c.Entity);
          }},
         {"World::IsEnabled", Every, [](Ctx& c) { return c.World.IsEnabled(c.Entity, TypeIdOf<Active>()) && c.Live; }},
         {"World::SetEnabled", Every,
          [](Ctx& c) {
+             c.World.SetEnabled(c.Entity, TypeIdOf<Active>(), false);
+             const bool off = !c.World.IsEnabled(c.Entity, TypeIdOf<Active>());
              c.World.SetEnabled(c.Entity, TypeIdOf<Active>(), true);
-             return c.Live;
+             return c.Live && off && c.World.IsEnabled(c.Entity, TypeIdOf<Active>());
          }},
         {"World::TryGetSlot", Every,
          [](Ctx& c) { return (c.World.TryGetSlot(c.Entity, TypeIdOf<Health>()) != nullptr) == c.Live; }},
         {"World::ArchetypeOf", Every, [](Ctx& c) { return (c.World.ArchetypeOf(c.Entity) == &c.Archetype) == c.Live; }},
-        {"World::Query", NoHandle, [](Ctx&) { return true; }},
+        {"World::Query", NoHandle,
+         [](Ctx& c) {
+             // Each starts a description of its own: what one names is not in the next.
+             const Chunk& plain = *c.World.PlaceOf(c.Plain).Chunk;
+             (void)World::Query().With<Active>();
+             const EntityQuery health(c.World, World::Query().With<Health>());
+             const EntityQuery active(c.World, World::Query().With<Active>());
+             return health.EnabledMask(plain) != 0 && active.EnabledMask(plain) == 0;
+         }},
         {"World::GetQuery", NoHandle,
          [](Ctx& c) {
              EntityQuery& query = c.World.GetQuery(World::Query().WithRW<Health>());
@@ -357,8 +472,12 @@ const std::vector<Row>& Rows() {
         {"World::Systems", NoHandle, [](Ctx& c) { return !c.World.Systems().empty(); }},
         {"World::Update", NoHandle,
          [](Ctx& c) {
+             const double before = c.World.Time().ElapsedTime;
              c.World.Update(0.5f);
-             return true;
+             return c.World.Time().DeltaTime == 0.5f && c.World.Time().ElapsedTime == before + 0.5;
+         },
+         [](const Ctx& c) {
+             return c.Where == "in OnUpdate" ? "World::Update: the world is updating its systems" : Answers(c);
          }},
         {"World::Time", NoHandle, [](Ctx& c) { return c.World.Time().DeltaTime >= 0; }},
         {"World::PlaceOf", Every,
@@ -375,27 +494,41 @@ const std::vector<Row>& Rows() {
          }},
         {"World::CompleteAllJobs", NoHandle,
          [](Ctx& c) {
+             const RunOnlyWhenWaited held;
+             const auto ran = TrackedWriter(c);
              c.World.CompleteAllJobs();
-             return true;
-         }},
+             return *ran == 8 && c.World.DependencyFor(JobAccess().Write<Health>()).IsCompleted();
+         },
+         Answers},
         {"World::CompleteForRead", NoHandle,
          [](Ctx& c) {
+             const RunOnlyWhenWaited held;
+             const auto ran = TrackedWriter(c);
              c.World.CompleteForRead(TypeIdOf<Health>());
-             return true;
-         }},
+             return *ran == 8 && c.World.DependencyFor(JobAccess().Read<Health>()).IsCompleted();
+         },
+         Answers},
         {"World::CompleteForWrite", NoHandle,
          [](Ctx& c) {
+             const RunOnlyWhenWaited held;
+             const auto ran = TrackedWriter(c);
              c.World.CompleteForWrite(TypeIdOf<Health>());
-             return true;
-         }},
+             return *ran == 8 && c.World.DependencyFor(JobAccess().Write<Health>()).IsCompleted();
+         },
+         Answers},
         {"World::DependencyFor", NoHandle,
          [](Ctx& c) { return c.World.DependencyFor(JobAccess().Write<Health>()).IsCompleted(); }},
         {"World::TrackJob", NoHandle | AfterWorldEnded | OfAnotherWorld,
          [](Ctx& c) {
+             // A job of the misuse's, and one after it that a wait for Health must now wait for.
              c.World.TrackJob(JobAccess().Write<Health>(), c.Job);
-             c.World.CompleteAllJobs();
-             return true;
-         }},
+             const bool given = c.World.DependencyFor(JobAccess().Read<Health>()).IsCompleted();
+             const RunOnlyWhenWaited held;
+             const auto ran = TrackedWriter(c);
+             c.World.CompleteForRead(TypeIdOf<Health>());
+             return given && *ran == 8;
+         },
+         Answers},
         {"World::GlobalVersion", NoHandle, [](Ctx& c) { return c.World.GlobalVersion() >= 1; }},
         {"World::DefaultGameObjectInjectionWorld", NoHandle,
          [](Ctx&) {
@@ -412,22 +545,33 @@ const std::vector<Row>& Rows() {
         // EntityQuery.
         {"EntityQuery::EntityQuery", NoHandle,
          [](Ctx& c) { return EntityQuery(c.World, World::Query().With<Health>()).CalculateEntityCount() >= 1; }},
+        // A filter's effect is read by a count, which a job is refused.
         {"EntityQuery::SetChangeFilter", NoHandle,
          [](Ctx& c) {
              c.Query.SetChangeFilter<Health>();
-             c.Query.ResetFilter();
-             return true;
-         }},
+             c.Query.SetChangeFilter<Health>();
+             return FiltersChanges(c, c.World.GlobalVersion());
+         },
+         Answers},
         {"EntityQuery::ResetFilter", NoHandle,
          [](Ctx& c) {
+             c.Query.SetChangeFilter<Health>();
+             c.Query.SetLastVersion(c.World.GlobalVersion());
              c.Query.ResetFilter();
-             return true;
-         }},
+             const bool all = c.Query.CalculateEntityCount() == c.World.EntityCount();
+             c.Query.SetLastVersion(0);
+             return all;
+         },
+         Answers},
         {"EntityQuery::SetLastVersion", NoHandle,
          [](Ctx& c) {
+             // Everything was written after version 0, and nothing after the world's present version.
+             c.Query.SetChangeFilter<Health>();
              c.Query.SetLastVersion(0);
-             return true;
-         }},
+             const bool all = c.Query.CalculateEntityCount() == c.World.EntityCount();
+             return FiltersChanges(c, c.World.GlobalVersion()) && all;
+         },
+         Answers},
         {"EntityQuery::IsEmptyIgnoreFilter", NoHandle, [](Ctx& c) { return !c.Query.IsEmptyIgnoreFilter(); }},
         {"EntityQuery::IsEmpty", NoHandle, [](Ctx& c) { return !c.Query.IsEmpty(); }},
         {"EntityQuery::CalculateEntityCount", NoHandle,
@@ -442,17 +586,35 @@ const std::vector<Row>& Rows() {
          }},
         {"EntityQuery::ScheduleParallel", NoHandle | AfterWorldEnded | OfAnotherWorld,
          [](Ctx& c) {
+             // After the misuse's job: a wait for a read of Health waits for it, and it is given every entity.
+             const auto seen = std::make_shared<std::atomic<int32_t>>(0);
+             std::optional<RunOnlyWhenWaited> held;
+             held.emplace();
+             c.Query.ScheduleParallel(
+                 [seen](const ChunkView& view) noexcept {
+                     view.Get<Health>()[0].Value = 100;
+                     seen->fetch_add(view.Count());
+                 },
+                 c.Job);
+             c.World.CompleteForRead(TypeIdOf<Health>());
+             const bool all = *seen == c.World.EntityCount();
+             held.reset();
              // Left running: whatever comes next (a change, a wait, the world's end) must wait for it.
              c.Query.ScheduleParallel([](const ChunkView& view) noexcept { view.Get<Health>()[0].Value = 100; }, c.Job);
-             return true;
-         }},
+             return all;
+         },
+         Answers},
         {"EntityQuery::GetWorld", NoHandle, [](Ctx& c) { return &c.Query.GetWorld() == &c.World; }},
         {"EntityQuery::Archetypes", NoHandle, [](Ctx& c) { return !c.Query.Archetypes().empty(); }},
         {"EntityQuery::CompleteDependency", NoHandle,
          [](Ctx& c) {
+             // The query writes Health: it waits for the jobs that write it.
+             const RunOnlyWhenWaited held;
+             const auto ran = TrackedWriter(c);
              c.Query.CompleteDependency();
-             return true;
-         }},
+             return *ran == 8;
+         },
+         Answers},
         {"EntityQuery::EnabledMask", NoHandle,
          [](Ctx& c) {
              // Also a chunk that the query does not match, which lacks the type whose enabled bits it reads.
@@ -624,7 +786,8 @@ const std::vector<Row>& Rows() {
          [](Ctx& c) { return !c.Job.IsNull() && JobHandle().IsNull(); }},
         {"JobScheduler::Schedule", Every,
          [](Ctx& c) {
-             // The count outlives a wait that a job refuses.
+             // The count outlives a wait that a job refuses, after which the job runs.
+             const RunOnlyWhenWaited held;
              const auto ran = std::make_shared<std::atomic<int32_t>>(0);
              const JobHandle job =
                  JobScheduler::Schedule(4, [ran](int32_t) noexcept { ran->fetch_add(1); }, std::span(&c.Job, 1));
@@ -641,9 +804,13 @@ const std::vector<Row>& Rows() {
              return none && JobScheduler::WorkerCount() >= before;
          }},
         {"JobScheduler::CompleteAll", NoHandle,
-         [](Ctx& c) {
+         [](Ctx&) {
+             // Also a job no world tracks.
+             const RunOnlyWhenWaited held;
+             const auto ran = std::make_shared<std::atomic<int32_t>>(0);
+             (void)JobScheduler::Schedule(8, [ran](int32_t) noexcept { ran->fetch_add(1); });
              JobScheduler::CompleteAll();
-             return !c.InJob;
+             return *ran == 8;
          }},
         {"JobScheduler::CurrentItem", NoHandle,
          [](Ctx& c) { return (JobScheduler::CurrentItem().Job != 0) == c.InJob; }},
@@ -655,9 +822,19 @@ const std::vector<Row>& Rows() {
              return JobScheduler::RefusedCalls() == before + (c.InJob ? 1 : 0);
          }},
         {"JobScheduler::ForgetReported", NoHandle,
-         [](Ctx&) {
+         [](Ctx& c) {
+             // An index outside a chunk is told once, and once more after it.
+             const std::optional<ChunkView> view = ViewOf(c, c.Entity);
+             if (!view) {
+                 return false;
+             }
+             const size_t start = Refusals::SoFar();
              JobScheduler::ForgetReported();
-             return true;
+             (void)view->IsEnabled<Active>(-7);
+             (void)view->IsEnabled<Active>(-7);
+             JobScheduler::ForgetReported();
+             (void)view->IsEnabled<Active>(-7);
+             return Refusals::Holding(start, "the entity index -7 ") == 2;
          }},
 
         // QueryBuilder and JobAccess, which name what a query yields and what a job touches: each type named once.
@@ -731,47 +908,56 @@ const std::vector<Row>& Rows() {
          [](Ctx& c) {
              const int32_t before = c.World.EntityCount();
              (void)c.Buffer.CreateEntity(c.Archetype);
-             c.Play();
-             return c.InJob || (c.Own && c.World.EntityCount() == before + c.Pending + 1);
+             return c.Played(
+                 [before](const Ctx& p) { return p.Own && p.World.EntityCount() == before + p.Pending + 1; });
          }},
         {"CommandBuffer::Instantiate", Every,
          [](Ctx& c) {
              const int32_t before = c.World.EntityCount();
              (void)c.Buffer.Instantiate(c.Entity);
-             c.Play();
-             return c.InJob || c.World.EntityCount() == before + c.Pending + (c.LiveOnPlayback ? 1 : 0);
+             return c.Played([before](const Ctx& p) {
+                 return p.World.EntityCount() == before + p.Pending + (p.LiveOnPlayback ? 1 : 0);
+             });
          }},
         {"CommandBuffer::DestroyEntity", Every,
          [](Ctx& c) {
              const int32_t before = c.World.EntityCount();
              c.Buffer.DestroyEntity(c.Entity);
-             c.Play();
-             return c.InJob || c.World.EntityCount() == before + c.Pending - (c.LiveOnPlayback ? 1 : 0);
+             return c.Played([before](const Ctx& p) {
+                 return p.World.EntityCount() == before + p.Pending - (p.LiveOnPlayback ? 1 : 0);
+             });
          }},
         {"CommandBuffer::AddComponent", Every,
          [](Ctx& c) {
              c.Buffer.AddComponent(c.Entity, Item{2});
              c.Buffer.AddComponent<Item>(c.Entity);
-             c.Play();
-             return c.InJob || c.World.HasComponent<Item>(c.Entity) == c.Live;
+             return c.Played([](const Ctx& p) { return p.World.HasComponent<Item>(p.Entity) == p.Live; });
          }},
         {"CommandBuffer::SetComponent", Every,
          [](Ctx& c) {
-             c.Buffer.SetComponent(c.Entity, Health{100});
-             c.Play();
-             return c.World.HasComponent<Health>(c.Entity) == c.Live;
+             // Only the entity named holds the value once played, and none where it names none of World's.
+             c.Buffer.SetComponent(c.Entity, Health{55});
+             return c.Played([](const Ctx& p) {
+                 return p.World.HasComponent<Health>(p.Entity) == p.Live &&
+                        WithHealth(p, 55) == (p.LiveOnPlayback ? 1 : 0);
+             });
          }},
         {"CommandBuffer::RemoveComponent", Every,
          [](Ctx& c) {
+             // A job cannot count what the world holds (a query is refused there): its entity alone is checked.
+             const std::optional<int32_t> before =
+                 c.InJob ? std::nullopt : std::optional<int32_t>(Carrying<Active>(c));
+             const bool had = c.LiveOnPlayback && (c.Pending > 0 || c.World.HasComponent<Active>(c.Entity));
              c.Buffer.RemoveComponent<Active>(c.Entity);
-             c.Play();
-             return c.InJob || !c.World.HasComponent<Active>(c.Entity);
+             return c.Played([before, had](const Ctx& p) {
+                 return !p.World.HasComponent<Active>(p.Entity) &&
+                        (!before || Carrying<Active>(p) == *before + p.Pending - (had ? 1 : 0));
+             });
          }},
         {"CommandBuffer::SetComponentEnabled", Every,
          [](Ctx& c) {
-             c.Buffer.SetComponentEnabled<Active>(c.Entity, true);
-             c.Play();
-             return true;
+             c.Buffer.SetComponentEnabled<Active>(c.Entity, false);
+             return c.Played([](const Ctx& p) { return !p.Live || !p.World.IsComponentEnabled<Active>(p.Entity); });
          }},
         {"CommandBuffer::Playback", Every,
          [](Ctx& c) {
@@ -1017,49 +1203,146 @@ TEST(WorldMisuse, EveryPublicCallOfTheWorldHasARowOfTheSweep) {
     }
 }
 
-// Errors and failed assertions logged from any thread while a case runs.
-struct Refusals {
-    static inline std::mutex Mutex;
-    static inline int Count = 0;
-    static void Capture(const std::string&, const std::string&, Engine::LogType type) {
-        if (type == Engine::LogType::Error || type == Engine::LogType::Assert) {
-            const std::lock_guard lock(Mutex);
-            ++Count;
-        }
-    }
-};
+// The calls that are refused inside a job, each with the member whose refusal it logs: its own, or that of the call
+// it makes its answer with. Every other call must answer right there.
+const std::map<std::string, std::string>& RefusedInAJob() {
+    static const std::map<std::string, std::string> refused = {
+        // Refused themselves.
+        {"World::CreateArchetype", "World::CreateArchetype"},
+        {"World::CreateEntity", "World::CreateEntity"},
+        {"World::DestroyEntity", "World::DestroyEntity"},
+        {"World::Instantiate", "World::Instantiate"},
+        {"World::GetComponent", "World::GetComponent"},
+        {"World::GetComponentRW", "World::GetComponentRW"},
+        {"World::SetComponent", "World::SetComponent"},
+        {"World::AddComponent", "World::AddComponent"},
+        {"World::RemoveComponent", "World::RemoveComponent"},
+        {"World::GetBuffer", "World::GetBuffer"},
+        {"World::IsComponentEnabled", "World::IsComponentEnabled"},
+        {"World::SetComponentEnabled", "World::SetComponentEnabled"},
+        {"World::GetQuery", "World::GetQuery"},
+        {"World::CreateSystem", "World::CreateSystem"},
+        {"World::DestroySystem", "World::DestroySystem"},
+        {"World::Systems", "World::Systems"},
+        {"World::Update", "World::Update"},
+        {"World::CompleteAllJobs", "World::CompleteAllJobs"},
+        {"World::CompleteForRead", "World::CompleteForRead"},
+        {"World::CompleteForWrite", "World::CompleteForWrite"},
+        {"World::DependencyFor", "World::DependencyFor"},
+        {"World::TrackJob", "World::TrackJob"},
+        {"EntityQuery::CalculateEntityCount", "EntityQuery::CalculateEntityCount"},
+        {"EntityQuery::Archetypes", "EntityQuery::Archetypes"},
+        {"EntityQuery::ForEachChunk", "EntityQuery::ForEachChunk"},
+        {"EntityQuery::ScheduleParallel", "EntityQuery::ScheduleParallel"},
+        {"SystemBase::SetEnabled", "SystemBase::SetEnabled"},
+        {"SystemBase::UpdateAfter", "SystemBase::UpdateAfter"},
+        {"SystemBase::UpdateBefore", "SystemBase::UpdateBefore"},
+        {"SystemBase::Update", "SystemBase::Update"},
+        {"SystemBase::GetQuery", "SystemBase::GetQuery"},
+        {"SystemBase::RequireForUpdate", "SystemBase::RequireForUpdate"},
+        {"EntitiesGraphicsSystem::AddOverride", "EntitiesGraphicsSystem::AddOverride"},
+        {"JobScheduler::CompleteAll", "JobScheduler::CompleteAll"},
+        {"CommandBuffer::Playback", "CommandBuffer::Playback"},
+        // Answered through a call that is refused there: what they did can be read no other way in a job.
+        {"World::AddComponentType", "World::AddComponent"},
+        {"World::RemoveComponentType", "World::RemoveComponent"},
+        {"World::IsEnabled", "World::IsComponentEnabled"},
+        {"World::SetEnabled", "World::SetComponentEnabled"},
+        {"EntityQuery::EntityQuery", "EntityQuery::CalculateEntityCount"},
+        {"EntityQuery::SetChangeFilter", "EntityQuery::CalculateEntityCount"},
+        {"EntityQuery::ResetFilter", "EntityQuery::CalculateEntityCount"},
+        {"EntityQuery::SetLastVersion", "EntityQuery::CalculateEntityCount"},
+        {"EntityQuery::IsEmpty", "EntityQuery::CalculateEntityCount"},
+        {"EntityQuery::IsEmptyIgnoreFilter", "EntityQuery::Archetypes"},
+        {"EntityQuery::ToEntityArray", "EntityQuery::ForEachChunk"},
+        {"EntityQuery::CompleteDependency", "World::CompleteForWrite"},
+        {"EntityQuery::EnabledMask", "World::GetQuery"},
+        {"SystemBase::After", "SystemBase::UpdateAfter"},
+        {"SystemBase::Before", "SystemBase::UpdateBefore"},
+        {"JobScheduler::RefusedCalls", "JobScheduler::CompleteAll"},
+        {"QueryBuilder::With", "World::GetQuery"},
+        {"QueryBuilder::WithRW", "World::GetQuery"},
+        {"QueryBuilder::WithPresent", "World::GetQuery"},
+        {"QueryBuilder::WithPresentRW", "World::GetQuery"},
+        {"QueryBuilder::Without", "World::GetQuery"},
+        {"QueryBuilder::IncludePrefab", "World::GetQuery"},
+        {"QueryBuilder::FilterWriteGroup", "World::GetQuery"},
+    };
+    return refused;
+}
 
-// The refusals logged or counted so far, on any thread.
-uint64_t RefusalsSoFar() {
-    const std::lock_guard lock(Refusals::Mutex);
-    return JobScheduler::RefusedCalls() + uint64_t(Refusals::Count);
+// The calls whose wait in a job is refused only where what it waits for has not finished yet: one the main thread, as
+// it waits for the job, may have run meanwhile. Each is either refused with the wait's refusal, or answers right.
+const std::map<std::string, std::string>& RefusedInAJobUnlessDone() {
+    static const std::map<std::string, std::string> refused = {{"JobScheduler::Schedule", "JobHandle::Complete"}};
+    return refused;
 }
 
 // Makes calls of one case and keeps what the first that went wrong did, naming where it was made.
 struct Outcome {
     std::string Wrong;
     void Run(const Row& row, Ctx& c, const char* where = nullptr) noexcept {
-        const uint64_t before = RefusalsSoFar();
+        c.Where = where ? where : "";
+        std::optional<std::string> refusal = row.Refusal ? row.Refusal(c) : std::nullopt;
+        bool orAnswer = false;
+        if (!refusal && c.InJob) {
+            const auto refused = RefusedInAJob().find(row.Member);
+            const auto unlessDone = RefusedInAJobUnlessDone().find(row.Member);
+            orAnswer = unlessDone != RefusedInAJobUnlessDone().end();
+            refusal = refused != RefusedInAJob().end() ? InJob(refused->second)
+                      : orAnswer                       ? InJob(unlessDone->second)
+                                                       : "";
+        }
+        const size_t before = Refusals::SoFar();
         std::string wrong;
+        bool right = false;
+        std::optional<std::string> thrown;
         try {
-            if (!row.Call(c) && RefusalsSoFar() == before) {
-                wrong = "answered wrong and refused nothing";
-            }
-        } catch (const EntityException&) {
+            right = row.Call(c);
+        } catch (const EntityException& error) {
+            thrown = error.Message;
         } catch (const std::exception& error) {
             wrong = std::string("threw ") + error.what();
         } catch (...) {
             wrong = "threw something that is no exception";
         }
+        std::vector<std::string> said = Refusals::Since(before);
+        if (thrown) {
+            said.push_back(*thrown);
+        }
+        const auto saying = [&](const std::string& text) {
+            return std::ranges::any_of(said, [&](const std::string& line) { return line.find(text) != npos; });
+        };
+        const std::string told = said.empty() ? "nothing" : "\"" + said.front() + "\"";
+        if (!wrong.empty()) {
+        } else if (refusal && !refusal->empty()) {
+            if (!saying(*refusal) && !(orAnswer && right && !thrown)) {
+                wrong = "was not refused with \"" + *refusal + "\" but said " + told;
+            }
+        } else if (refusal) {
+            if (thrown) {
+                wrong = "threw \"" + *thrown + "\" where it must answer";
+            } else if (!right) {
+                wrong = "answered wrong, and said " + told;
+            }
+        } else if (!right && !thrown && !saying(row.Member) &&
+                   !saying(row.Member.substr(row.Member.rfind(':') + 1) + ":")) {
+            wrong = "answered wrong, and said " + (said.empty() ? "nothing" : told + ", no refusal of its own");
+        }
         if (!wrong.empty() && Wrong.empty()) {
             Wrong = where ? wrong + " (" + where + ")" : wrong;
         }
     }
+    static constexpr size_t npos = std::string::npos;
 };
 
 // Runs one row's call in the way the misuse names, and says what was wrong, or nothing.
 std::string RunCase(const Row& row, unsigned misuse) {
     JobScheduler::ForgetReported();
+    {
+        const std::lock_guard lock(Refusals::Mutex);
+        Refusals::Lines.clear();
+    }
     Probe::Slip.clear();
     Made::Alive = 0;
     Outcome outcome;
@@ -1122,16 +1405,33 @@ std::string RunCase(const Row& row, unsigned misuse) {
               graphics};
         if (misuse == FromJob) {
             std::atomic<bool> ran{false};
+            std::function<bool()> later;
             main.Query
                 ->ScheduleParallel([&](const ChunkView&) noexcept {
                     if (!ran.exchange(true)) {
                         Ctx inJob = c;
                         inJob.InJob = true;
+                        inJob.Later = &later;
                         outcome.Run(row, inJob);
                     }
                 })
                 .Complete();
             main.World.CompleteAllJobs();
+            // What its commands did, once they are played after it.
+            if (later) {
+                std::string wrong;
+                try {
+                    buffer.Playback(main.World);
+                    if (!later()) {
+                        wrong = "played what it recorded in a job wrong";
+                    }
+                } catch (const std::exception& error) {
+                    wrong = std::string("played what it recorded in a job with an error: ") + error.what();
+                }
+                if (!wrong.empty() && outcome.Wrong.empty()) {
+                    outcome.Wrong = wrong;
+                }
+            }
         } else if (misuse == FromCallback) {
             // A walk over chunks, then a system's OnCreate, OnUpdate and OnDestroy.
             main.Query->ForEachChunk([&](const ChunkView&) { outcome.Run(row, c, "in a walk"); });
@@ -1279,6 +1579,10 @@ TEST(WorldMisuse, EachPublicCallMadeEachWrongWayEndsInAClearErrorOrTheRightResul
     }
     Engine::Log::SetConsoleEnabled(true);
     Engine::Log::MessageReceivedThreaded.Remove(&Refusals::Capture);
+    {
+        const std::lock_guard lock(Refusals::Mutex);
+        Refusals::Lines.clear();
+    }
     World::SetDefaultGameObjectInjectionWorld(nullptr);
     EXPECT_GT(cases, 0) << "no call and misuse is named " << wanted;
 
