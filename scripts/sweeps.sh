@@ -76,12 +76,20 @@ ask_services() {
     exec {fd}>&-
 }
 
-# arrived_records: each analytics record that the services took, by its identity (the hash of its bytes, which its
-# cache file holds while it waits on the device), and how many times it came: "<identity> <count>" a line, sorted.
+# arrived_records [tables]: each analytics record that the services took, by its identity (the hash of its bytes, which
+# its cache file holds while it waits on the device), and how many times it came: "<identity> <count>" a line, sorted;
+# with "tables", "<identity> <count> <table>".
 arrived_records() {
-    { ask_services GET /analytics/records | grep -oE '\{[^{}]*\}' || true; } |
-        sed -nE 's/.*"count":([0-9]+).*"record":"([0-9a-f]+)".*/\2 \1/p; t; s/.*"record":"([0-9a-f]+)".*"count":([0-9]+).*/\1 \2/p' |
-        sort
+    { ask_services GET /analytics/records | grep -oE '\{[^{}]*\}' || true; } | awk -v tables="${1-}" '
+        function field(name) {
+            if (!match($0, "\"" name "\":(\"[^\"]*\"|[0-9]+)")) return ""
+            value = substr($0, RSTART + length(name) + 3, RLENGTH - length(name) - 3)
+            gsub(/"/, "", value)
+            return value
+        }
+        field("record") != "" && field("count") != "" {
+            print field("record"), field("count") (tables ? " " field("table") : "")
+        }' | sort
 }
 
 # record_cache: the folder of the analytics records that wait on the device, from the data folder.
@@ -141,16 +149,17 @@ sent_records() {
     done <<<"$sound_records"
 }
 
-# records_broken <path> <harm> <before>: what the boots of a kept-files case did wrong with the records that waited in
-# the sound folder, given what had arrived before them: each must have arrived once or wait still (unless the damage
-# reached its file or a folder above it), and none may have come twice. Prints the broken invariant, if any.
+# records_broken <path> <before> <waited>: what the boots since <before> (what had arrived then) did wrong with the
+# records that waited on the device (<waited>, as waiting_records writes them): each must have arrived once or wait
+# still (unless the damage reached its file or a folder above it; "" where nothing was damaged), and none may have come
+# twice. Prints the broken invariant, if any.
 records_broken() {
     local path=$1 identity file times
     local -A before=() after=() waiting=()
-    while read -r identity times; do [[ -z $identity ]] || before[$identity]=$times; done <<<"$3"
+    while read -r identity times; do [[ -z $identity ]] || before[$identity]=$times; done <<<"$2"
     while read -r identity times; do [[ -z $identity ]] || after[$identity]=$times; done < <(arrived_records)
     while read -r identity file; do [[ -z $identity ]] || waiting[$identity]=1; done < <(waiting_records "$player")
-    sent_twice "$3" && return
+    sent_twice "$2" && return
     while read -r identity file; do
         [[ -n $identity ]] || continue
         [[ $path != . && $file != "$path" && $file != "$path"/* ]] || continue
@@ -160,7 +169,40 @@ records_broken() {
         elif ((times == 1 && ${waiting[$identity]-0})); then
             echo "an analytics record was sent and waits to be sent again: $file" && return
         fi
-    done <<<"$sound_records"
+    done <<<"$3"
+}
+
+# records_by_table <before> <waiting>: how many analytics records of each table have reached the stream since <before>
+# (what had arrived then) or wait on the device (<waiting>, as waiting_records writes them; a file's name holds its
+# partition key, "<partition>-<table>"): "<table> <count>" a line, sorted.
+records_by_table() {
+    {
+        awk 'NR == FNR { before[$1] = $2; next } $2 > before[$1] { print $3, $2 - before[$1] }' \
+            <(printf '%s\n' "$1") <(arrived_records tables)
+        sed -nE 's#^[^ ]+ .*/KinesisRecord_[0-9]+;[^;-]*-([^;]*);.*#\1 1#p' <<<"$2"
+    } | awk '{ count[$1] += $2 } END { for (table in count) print table, count[table] }' | sort
+}
+
+# records_lost <made> <kept> [sound]: which analytics records a boot lost: given how many it made and, table by table,
+# how many of them reached the stream or wait on the device (as records_by_table writes them), fewer than it made, or,
+# for a boot that played the whole day, fewer of a table than the sound day's (as records_by_table wrote them). Prints
+# the broken invariant, if any.
+records_lost() {
+    local table count have total
+    total=$(awk '{ total += $2 } END { print total + 0 }' <<<"$2")
+    if ((total < $1)); then
+        echo "of the $1 analytics records that the boot made, $total reached the stream or wait on the device"
+        return
+    fi
+    while read -r table count; do
+        [[ -n $table ]] || continue
+        have=$(awk -v table="$table" '$1 == table { print $2 }' <<<"$2")
+        if ((${have:-0} < count)); then
+            echo "of the sound day's $count analytics records of $table, ${have:-0} reached the stream or wait on the" \
+                "device"
+            return
+        fi
+    done <<<"${3-}"
 }
 
 # case_number <case>: a number that the seed and the case's name choose, the same on every run and whichever cases came
@@ -295,7 +337,7 @@ sweep_files_case() {
     fi
     # Every analytics record that waited is sent once by the next starts or waits still, but where the damage reached it.
     if [[ -z $broken ]]; then
-        broken=$(records_broken "$path" "$harm" "$arrived")
+        broken=$(records_broken "$path" "$arrived" "$sound_records")
         [[ -z $broken ]] || outcome=failed
     fi
     if [[ -z $broken && $outcome != "no start"* ]] && ! identity_file "$path" "$harm" &&
@@ -428,8 +470,10 @@ await_landed() {
     local deadline=$((SECONDS + limit))
     landed=0
     : >"$work/space-again"
+    local lacking lost
     while ((SECONDS < deadline)) && kill -0 "$client" 2>/dev/null; do
-        if [[ -z $(LD_PRELOAD='' unlanded) ]]; then
+        LD_PRELOAD='' unlanded
+        if [[ -z $lost ]]; then
             landed=1
             return
         fi
@@ -438,10 +482,12 @@ await_landed() {
     return 0
 }
 
-# boot_told_of_space <log>: boots as boot does, with the disk full from the at-th operation on, and the player at the
-# screen: once the client logs its out-of-space box, the disk has space again and the player taps the box's retry.
-# That boot must then reach the first state ("ready" joins <log>.out, as a boot that quits when ready prints it) or stop
-# at a box ("the boot stopped" joins <log>.err, with the reason); retried says whether the box was retried.
+# boot_told_of_space <log> <mode>: boots as boot does, with the player at the screen. With the disk full from the at-th
+# operation on ("until"), once the client logs its out-of-space box, the disk has space again and the player taps the
+# box's retry. That boot must then reach the first state ("ready" joins <log>.out, as a boot that quits when ready
+# prints it) or stop at a box ("the boot stopped" joins <log>.err, with the reason); retried says whether the box was
+# retried. With the operation failed once, no box is retried. A game that came up with no box retried plays on until
+# what was refused has landed (see await_landed).
 boot_told_of_space() {
     local status=0 taps=$work/taps fd stop stops=0 reason ended=
     retried=0
@@ -463,7 +509,7 @@ boot_told_of_space() {
         if ((stop > stops)); then
             stops=$stop
             reason=$(grep '\[Boot\] .* Stopped: ' "$1.err" | tail -n 1 | sed 's/.* Stopped: //')
-            if ((retried)) || ! grep -qi "$out_of_space" <<<"$reason"; then
+            if ((retried)) || [[ $2 != until ]] || ! grep -qi "$out_of_space" <<<"$reason"; then
                 ended="kvn-client: the boot stopped. $reason"
                 break
             fi
@@ -490,14 +536,15 @@ boot_told_of_space() {
 # status says how it ended. With a match (an expression kind_pattern made) only the operations of that kind count. The
 # faults' own log is <log>.faults. A disk full from the at-th operation on ("until") stays full until the player is
 # told, whatever the machine's pace: then it has space again and the box's retry must go on. Where the game comes up
-# and no box told the player, it has space again there, and what was refused must land as the game plays on.
+# and no box told the player, it has space again there, and what was refused must land as the game plays on; so must
+# an operation failed once, which the game may try again on a later frame.
 faulted_boot() {
     local status=0
     rm -f "$1.faults" "$work/space-again"
     export LD_PRELOAD=$out/lib/libkvn_write_faults.so KVN_FAULT_ROOT=$player KVN_FAULT_AT=$2 KVN_FAULT_MODE=$3 \
         KVN_FAULT_ERROR=${4:-ENOSPC} KVN_FAULT_LOG=$1.faults KVN_FAULT_CUE=$work/space-again KVN_FAULT_MATCH=${5:-}
-    if [[ $3 == until ]]; then
-        boot_told_of_space "$1" || status=$?
+    if [[ $3 == until || $3 == once ]]; then
+        boot_told_of_space "$1" "$3" || status=$?
     else
         boot "$1" || status=$?
     fi
@@ -538,26 +585,27 @@ kept_tables() {
     done | sed -E '/^\.\/files\/log\//s/[0-9]+/<n>/g' | sort -u)
 }
 
-# unlanded: what a boot without a fault keeps and the data folder lacks, but for the files of a folder never made: its
-# files, and its databases' tables and the rows in them.
+# unlanded: sets lacking and lost, the caller's own, to what a boot without a fault keeps and the data folder lacks:
+# its files, and its databases' tables and the rows in them, as kept_tables names them (see unmade_folders).
 unlanded() {
-    local lacking= lost=
-    IFS=$'\t' read -r lacking lost < <(unmade_folders "$(not_landed "$sound_files")")
-    { [[ -z $lost ]] || printf '%s\n' $lost; comm -23 "$sound_tables" <(kept_tables); } | paste -sd ' '
+    # shellcheck disable=SC2046 # each is a list of paths, split by the spaces between them
+    unmade_folders $(not_landed "$sound_files") $(comm -23 "$sound_tables" <(kept_tables))
 }
 
-# unmade_folders <files>: those of the files whose folder the data folder lacks as well: a folder that a full disk
-# refused, whose files are made on their first use, as a database is. The others are writes that never landed.
+# unmade_folders <entry...>: of the entries (files, and a database's tables and rows as "<file>:..."), sets lacking to
+# those whose folder the data folder lacks as well: a folder that a full disk refused, whose files are made on their
+# first use, as a database is; and lost to the others, writes that never landed. Each is a list separated by spaces.
 unmade_folders() {
-    local file lacking=() lost=()
-    for file in $1; do
+    local entry file
+    lacking= lost=
+    for entry in "$@"; do
+        file=${entry%%:*}
         if [[ -d $player/${file%/*} ]]; then
-            lost+=("$file")
+            lost+=${lost:+ }$entry
         else
-            lacking+=("$file")
+            lacking+=${lacking:+ }$entry
         fi
     done
-    printf '%s\t%s\n' "${lacking[*]}" "${lost[*]}"
 }
 
 # write_kinds <faults log>: for each operation that a boot without a fault met, "<k>\t<kind>#<m>". Its kind is the
@@ -615,33 +663,51 @@ sweep_writes_case() {
         outcome=failed broken="no first state and no box: $(last_words "$log.err")"
     fi
     # A refused write is tried again until it lands, once there is space: what a day without a fault keeps is there,
-    # but for the files of a folder that was never made, which the next start must make. Where the player was never
-    # told, the disk had space again once the game was up, and what it refused had to land while the game played on.
-    local lacking= lost=
+    # each file and each table of a database with its rows, but for what stands in a folder that was never made, which
+    # the next start must make. Where the player was never told, the disk had space again once the game was up, and
+    # what it refused had to land while the game played on.
+    local lacking= lost= made=
     if [[ -z $broken && $outcome == "first state" && ($mode == once || $retried == 1) ]]; then
-        IFS=$'\t' read -r lacking lost < <(unmade_folders "$(not_landed "$sound_files")")
+        unlanded
+        made=$lacking
         [[ -z $lost ]] || broken="a refused write never landed, though there was space again: $lost"
     elif [[ -z $broken && $outcome == "first state" && $mode == until ]] && ((!landed)); then
         # The player was never told, and the disk had space again while the game played on.
-        broken="a refused write neither landed once there was space again nor was the player told: $(unlanded)"
+        unlanded
+        broken="a refused write neither landed once there was space again nor was the player told: $lost"
     fi
     if [[ -z $broken && $outcome == "first state" && -z $played ]]; then
         broken="the first state, but no login: $(last_words "$log.err")"
     fi
+    # Every analytics record that the boot made (its counter, which its preferences keep, says how many, from an empty
+    # data folder) has reached the stream or waits on the device, and so has each of the sound day's where it played
+    # the whole day; but where a kill cut one that waited in memory. A box that told the player of the full disk
+    # excuses none: the disk has space again as the box is logged (or, failed once, at once), and the quit after it
+    # keeps what waits.
+    local settled waited
+    settled=$(arrived_records) waited=$(waiting_records "$player")
+    if [[ -z $broken && $mode != kill && $outcome != "no start"* ]]; then
+        local traced sound=
+        traced=$(preference '^KinesisRecordId$') && [[ $traced =~ ^[0-9]+$ ]] || traced=0
+        [[ $outcome != "first state" ]] || sound=$sound_day_records
+        broken=$(records_lost "$traced" "$(records_by_table "$arrived" "$waited")" "$sound")
+    fi
     # Space again: the next start must be sound, keep the device identifier that the faulted boot kept, whether it
-    # reached the game, stopped at a box or was killed, play the account that it logged in with, and keep what a day
-    # without a fault keeps.
+    # reached the game, stopped at a box or was killed, play the account that it logged in with, keep what a day
+    # without a fault keeps, and send each analytics record that waited once, or leave it waiting.
     if [[ -z $broken ]]; then
-        local expected=
+        local expected= analytics
         [[ ! $kept =~ ^[^\ ]+\ [^\ ]+$ ]] || expected=$kept
         if ! boot_and_check "$log-again" "$expected" >"$log-again.result"; then
             broken="the next start: $(cat "$log-again.result")"
         elif [[ -n $played ]] && [[ -n $(account_kept "$played" "$log-again") ]]; then
             broken="the next start: $(account_kept "$played" "$log-again")"
-        elif lost=$(not_landed "$sound_files") && [[ -n $lost ]]; then
-            broken="the next start lacks what a day without a fault keeps: $lost"
-        elif [[ -n $lacking ]]; then
-            outcome+=", $lacking made on the next start"
+        elif analytics=$(records_broken "" "$settled" "$waited"); [[ -n $analytics ]]; then
+            broken="the next start: $analytics"
+        elif unlanded; [[ -n $lost$lacking ]]; then
+            broken="the next start lacks what a day without a fault keeps: $lost${lost:+${lacking:+ }}$lacking"
+        elif [[ -n $made ]]; then
+            outcome+=", $made made on the next start"
         fi
     fi
     # No analytics record comes twice, but where a kill may have cut the answer of one that the stream had taken.
@@ -665,9 +731,14 @@ sweep_writes() {
 # k, an I/O error; with every operation from the k-th on failed, the disk full until the boot ends; and killed at the
 # k-th.
 sweep_writes_client() {
-    local total sound_files sound_tables case n=0 result met outcome broken failed=0 cases=() k
+    local total sound_files sound_tables sound_day_records case n=0 result met outcome broken failed=0 cases=() k arrived
     rm -rf "$player"
+    arrived=$(arrived_records)
     faulted_boot "$logs/sweep-writes-count" 1 list || { fail "the boot without a fault" "$logs/sweep-writes-count" && return 1; }
+    # The analytics records of the day, by table: each that a boot which plays the whole day makes must reach the
+    # stream or wait on the device.
+    sound_day_records=$(records_by_table "$arrived" "$(waiting_records "$player")")
+    [[ -n $sound_day_records ]] || { echo "The boot without a fault made no analytics record" && return 1; }
     total=$(awk '$1 == "total" && $2 > n { n = $2 } END { print n + 0 }' "$logs/sweep-writes-count.faults")
     sound_files=$work/sweep-writes-files
     kept_files >"$sound_files"
@@ -797,10 +868,12 @@ tell_unfinished() {
     echo "    again: scripts/soak --sweep $2 --case '$name' --preset $preset${4:+ ${*:4}}"
 }
 
-# sweep_late: the SDK's account day against the services (logins, a character, a purchase, a mail claimed, a bind, the
-# chat's login, a private message and its history), with the first answer of each route it asks made, held across each
-# event that ends or changes the session (a logout, another account's login, a switch, a bind, an unbind, a quit and a
-# start again), and let go after it. The routes come from the services' own log of a day with nothing held. The test prints the table; each case that
+# sweep_late: the SDK's whole day against the services (a login with a character, a refresh, the character set again,
+# the push token's upload, a purchase at the store and one with each wallet, a mail's attachment claimed, a file and the
+# character's avatar downloaded, a bind), then the game's chat (its login, a private message and the private history),
+# with the first answer of each route it asks made, held across each event that ends or changes the session (a logout,
+# another account's login, a switch, a bind of another identity, an unbind, a quit and a start again), and let go after
+# it. The routes come from the services' own log of a day with nothing held. The test prints the table; each case that
 # broke an invariant is named on a "broke:" line, from which the command that repeats it is made.
 sweep_late() {
     local log=$logs/sweep-late.txt status=0
