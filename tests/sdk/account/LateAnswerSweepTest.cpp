@@ -414,6 +414,19 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
                              cases.size());
 }
 
+// A purchase's cancel of the order the last one left open, on its way as the game quit, leaves the next process free
+// to buy: the check of the order list that it held is the ended process's.
+TEST_F(LateAnswerSweep, ACancelOfAnOpenOrderOnItsWayAtAQuitLeavesTheNextProcessFreeToBuy) {
+    ASSERT_NO_FATAL_FAILURE(StartTheDay());
+    const DayRun late = RunDay(1, "/pay2/cancel/clientorder", Event::QuitAndRestart, -1);
+    ASSERT_GE(late.HeldAt, 0) << "The day never asked for the cancel of an open order.";
+    const auto steps = Steps(2);
+    const auto last = std::ranges::find_if(steps, [](const auto& step) { return step.first == "weixinh5"; });
+    ASSERT_NE(last, steps.end());
+    const DayRun next = RunDay(2, std::nullopt, Event::Logout, static_cast<int>(last - steps.begin()));
+    EXPECT_EQ(next.Left.Charged, static_cast<int>(Purchases.size())) << next.Left.Text();
+}
+
 /// The day up to the store's purchase, which answers only once its payment's state has been reported: the report of a
 /// purchase may go after the purchase has answered, and the day then holds it at the purchase all the same.
 class LateAnswerDay : public LateAnswerSweep {
