@@ -427,6 +427,17 @@ TEST_F(LateAnswerSweep, ACancelOfAnOpenOrderOnItsWayAtAQuitLeavesTheNextProcessF
     EXPECT_EQ(next.Left.Charged, static_cast<int>(Purchases.size())) << next.Left.Text();
 }
 
+// An avatar's download on its way as the game quit leaves the next process free to download it: the calls that waited
+// for it were the ended process's.
+TEST_F(LateAnswerSweep, AnAvatarDownloadOnItsWayAtAQuitLeavesTheNextProcessFreeToDownloadIt) {
+    ASSERT_NO_FATAL_FAILURE(StartTheDay());
+    const std::string route = "/q9/1001/permanent/avatar";
+    const DayRun late = RunDay(1, route, Event::QuitAndRestart, -1);
+    ASSERT_EQ(late.HeldStep, "avatar");
+    const DayRun again = RunDay(2, route, Event::Logout, -1);
+    EXPECT_EQ(again.HeldStep, "avatar") << "The next process never asked for the avatar.";
+}
+
 /// The day up to the store's purchase, which answers only once its payment's state has been reported: the report of a
 /// purchase may go after the purchase has answered, and the day then holds it at the purchase all the same.
 class LateAnswerDay : public LateAnswerSweep {
