@@ -13,6 +13,7 @@
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/log/Secrets.h"
+#include "sdk/core/runtime/RunState.h"
 #include "sdk/core/session/SessionTicket.h"
 #include "sdk/device/channel/GlobalSDK.h"
 #include "sdk/device/channel/NyxSdk.h"
@@ -36,8 +37,12 @@ constexpr int64_t ThrottleMs = 300;
 constexpr const char* CancelBeforeNewOrder =
     "Prevent the inability to create a new order and cancel the current order.";
 
-/// Set while one purchase checks the order list; each way out of the check clears it.
-std::atomic<bool> s_CheckLock = false;
+/// Set while one purchase checks the order list; each way out of the check clears it, and a new process starts with
+/// none, whatever the last one left under way as it ended.
+std::atomic<bool>& CheckLock() {
+    static RunState<std::atomic<bool>> s_CheckLock;
+    return *s_CheckLock;
+}
 
 std::string ReportedProvider() {
     return NyxSdk::GetProviderFromCcn().value_or("");
@@ -59,12 +64,12 @@ void ResetAndroidPayType(const BuyItemInfo& info) {
 }
 
 void CheckLocalOrderList(SDKPayV3::GeneralCallback callback) {
-    if (s_CheckLock.exchange(true)) {
+    if (CheckLock().exchange(true)) {
         callback(Code::IAS_ERROR_UNKNOWN_ERROR, "There is an unprocessed payment process, try again later.", {});
         return;
     }
     const auto finish = [callback](Code code, const std::string& message, const Base::Value& data) {
-        s_CheckLock = false;
+        CheckLock() = false;
         callback(code, message, data);
     };
     std::optional<std::string> open;
@@ -75,7 +80,7 @@ void CheckLocalOrderList(SDKPayV3::GeneralCallback callback) {
         }
         open = PayOrders::LastOpenOrder();
     } catch (...) {
-        s_CheckLock = false;
+        CheckLock() = false;
         throw;
     }
     if (!open) {

@@ -35,6 +35,7 @@
 #include "sdk/pay/wechat/WechatPay.h"
 #include "sdk/services/files/SDKFileServer.h"
 #include "sdk/services/mail/SDKMail.h"
+#include "sdk/services/push/PushChannels.h"
 #include "sdk/services/push/SDKPush.h"
 #include "support/sdk/SdkServicesTest.h"
 
@@ -126,6 +127,12 @@ struct DayRun {
     bool SucceededAfterTheEvent = false;
     /// Character logins that the game heard after the event.
     int CharacterLoginsAfterTheEvent = 0;
+    /// How often the game heard the day's mail listed as collected, and how often the mail service was asked to
+    /// collect it again after it had taken its attachment.
+    int MailHeard = 0;
+    int MailAskedAgain = 0;
+    /// Whether the game was told that the event failed.
+    bool EventRefused = false;
 };
 
 /// Game code that takes the first character and says how the login ended.
@@ -192,9 +199,10 @@ protected:
     /// The day's purchases: one at the store and one with each wallet, each kept on the device until it is granted.
     static inline const std::set<std::string> Purchases{"purchase", "alipayv2", "paypal", "weixin", "weixinh5"};
 
-    /// The steps whose answer is no session's: a file of the game's is the same for every account, and the game may
-    /// hear it downloaded whoever is logged in.
-    static inline const std::set<std::string> OfNoSession{"file"};
+    /// The steps whose answer is no session's: a file of the game's is the same for every account, and so is a
+    /// character's avatar, which the game asks by the character's id and the file service serves to every player; the
+    /// game may hear them downloaded whoever is logged in. The SDK's start comes before any session.
+    static inline const std::set<std::string> OfNoSession{"file", "avatar", "start"};
 
     /// What of the day a sweep plays its own way: the address of the services, the game's chat (none when it is
     /// empty), the mail's claim, the identity that the bind links, and whether the character has an avatar yet.
@@ -539,23 +547,35 @@ protected:
     /// The game starts again on the same data folder, logs in the device's own account and opens its shop and each
     /// wallet, as the next day begins.
     void PlayTheNextStart() {
-        const auto started = std::make_shared<std::optional<bool>>();
-        Restart([started](bool success) { *started = success; });
-        if (!StepUntil([&] { return started->has_value(); }, 120) || !**started) {
-            ADD_FAILURE() << "The next start did not log in.";
-            return;
+        for (const auto& [name, step] : NextStart()) {
+            const auto answer = std::make_shared<std::optional<bool>>();
+            step([answer](bool success) { *answer = success; });
+            const bool answered = StepUntil([&] { return answer->has_value(); }, 120);
+            // The start must log in, and the shop open; a wallet must answer its set-up.
+            const bool wallet = name != "next start" && name != "next shop";
+            EXPECT_TRUE(answered && (wallet || **answer)) << "The next start's " << name << " failed.";
+            if (name == "next start" && !(answered && **answer)) {
+                return;
+            }
         }
-        const auto open = std::make_shared<std::optional<bool>>();
-        OpenTheStore([open](bool success) { *open = success; });
-        EXPECT_TRUE(StepUntil([&] { return open->has_value(); }, 60) && **open) << "The shop did not open.";
+    }
+
+    /// The next start's steps, each once the one before has answered: the start and login, the shop opened, and each
+    /// wallet set up.
+    std::vector<std::pair<std::string, Step>> NextStart() {
+        std::vector<std::pair<std::string, Step>> steps{
+            {"next start", [this](Done done) { Restart(done); }},
+            {"next shop", [](Done done) { OpenTheStore(std::move(done)); }},
+        };
         for (const char* provider : {"alipayv2", "paypal", "weixin", "weixinh5"}) {
-            const auto ready = std::make_shared<std::optional<bool>>();
-            SDKPayV3::Init(Hub().ClientID, provider, Hub().CharacterInfo().CharacterId,
-                           [ready](SDKPayV3ErrorCode code, const std::string&, const Base::Value&) {
-                               *ready = code == SDKPayV3ErrorCode::IAS_SUCCESS;
-                           });
-            EXPECT_TRUE(StepUntil([&] { return ready->has_value(); }, 60)) << provider << " did not start.";
+            steps.emplace_back(std::string("next ") + provider, [provider](Done done) {
+                SDKPayV3::Init(Hub().ClientID, provider, Hub().CharacterInfo().CharacterId,
+                               [done](SDKPayV3ErrorCode code, const std::string&, const Base::Value&) {
+                                   done(code == SDKPayV3ErrorCode::IAS_SUCCESS);
+                               });
+            });
         }
+        return steps;
     }
 
     Outcome Look(int run) {
@@ -574,6 +594,7 @@ protected:
 
     /// Makes the event, stepped and never settled: a settling would wait for the held answer.
     void Make(Event event, int run) {
+        m_EventRefused = false;
         // Shared, as the answer may come after a failed wait.
         const auto done = std::make_shared<std::optional<bool>>();
         const Done note = [done](bool success) { *done = success; };
@@ -602,6 +623,7 @@ protected:
             break;
         }
         EXPECT_TRUE(StepUntil([&] { return done->has_value(); }, 120)) << NameOf(event) << " was not answered.";
+        m_EventRefused = done->has_value() && !**done;
     }
 
     /// What the start of the game's process sets up: its login channel and its store.
@@ -612,15 +634,10 @@ protected:
 
     /// The game quits and starts again on the same data folder: the SDK's start, then the login of every start.
     void Restart(const Done& done) {
-        QuitAndEndTheProcess();
-        StartTheProcess();
-        SDKMailImplement::Instance().DeInit();
         // Stepped, never settled: the last process's request that waits for its answer keeps a thread of the device
         // busy.
         const auto started = std::make_shared<std::optional<bool>>();
-        Hub().Init(
-            std::make_shared<SDKAppInfo>(AppInfo()),
-            [started](bool success, const std::string&, const std::optional<std::string>&) { *started = success; });
+        StartAgain([started](bool success) { *started = success; });
         if (!StepUntil([&] { return started->has_value(); }, 120) || !**started) {
             ADD_FAILURE() << "The SDK did not start again after the quit.";
             done(false);
@@ -630,11 +647,32 @@ protected:
         SDKAuth::UnifiedLogin(Device(1), std::make_shared<Player>(done));
     }
 
+    /// The game's process ends and starts again on the same data folder; `done` hears how the SDK's start ended.
+    void StartAgain(Done done) {
+        QuitAndEndTheProcess();
+        StartTheProcess();
+        // The process that ended took its wallets and push channels along.
+        StartTheWallets();
+        Push::BootstrapChannels();
+        SDKMailImplement::Instance().DeInit();
+        Hub().Init(std::make_shared<SDKAppInfo>(AppInfo()),
+                   [done = std::move(done)](bool success, const std::string&, const std::optional<std::string>&) {
+                       // The wallets' settings come with every start, as with the first.
+                       SetThePayConfig();
+                       done(success);
+                   });
+    }
+
     /// A fresh start of the day: nobody logged in, the mail box closed, no push token uploaded, past the throttle of
     /// quick logins.
     virtual void Begin() {
         SDKMailImplement::Instance().DeInit();
         m_Mail = 0;
+        // As on the first day, when the device had no avatar of the character yet and so asked the file service.
+        if (const std::string& avatars = SDKFileServer::AvatarCacheFolder(); !avatars.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(avatars, ignored);
+        }
         // As on a day past the period of the last upload, which the login uploads again.
         Engine::Preferences::DeleteKey(SDKPush::UploadedTokenKey);
         const auto out = std::make_shared<std::optional<Code>>();
@@ -646,9 +684,10 @@ protected:
     }
 
     /// Runs the day. With `held`, holds the first answer of that route, makes the event while it is held and lets it
-    /// go; without, makes the event after step `eventAfter` answered (before the first step when it is -1). The day
-    /// ends with the event, or `alsoPlay` steps after it.
-    DayRun RunDay(int run, const std::optional<std::string>& held, Event event, int eventAfter, int alsoPlay = 0) {
+    /// go; without, makes the event after step `eventAfter` answered (before the first step when it is -1), or ends the
+    /// day there without it when `makeTheEvent` is false. The day ends with the event, or `alsoPlay` steps after it.
+    DayRun RunDay(int run, const std::optional<std::string>& held, Event event, int eventAfter, int alsoPlay = 0,
+                  bool makeTheEvent = true) {
         Begin();
         Simulated::RecordCalls();
         const size_t ordersBefore = m_Pay.Orders().size();
@@ -671,9 +710,13 @@ protected:
         bool answeredBefore = false;
         const auto steps = Steps(run);
         const auto make = [&] {
-            Make(event, run);
-            AfterTheEvent(event);
             made = true;
+            if (!makeTheEvent) {
+                return;
+            }
+            Make(event, run);
+            result.EventRefused = m_EventRefused;
+            AfterTheEvent(event);
             listen();
             loginsAtTheEvent = *logins;
         };
@@ -715,6 +758,11 @@ protected:
         }
         result.SucceededAfterTheEvent = heldAnswer && !answeredBefore && heldAnswer->value_or(false);
         result.CharacterLoginsAfterTheEvent = *logins - loginsAtTheEvent;
+        if (m_Mail != 0) {
+            const auto heard = Collected().find(std::to_string(m_Mail));
+            result.MailHeard = heard == Collected().end() ? 0 : heard->second;
+            result.MailAskedAgain = m_Mails.Repeated(m_Mail);
+        }
         result.Left = Look(run);
         CountPurchases(result.Left, ordersBefore);
         Simulated::StopRecordingCalls();
@@ -731,6 +779,8 @@ protected:
 
     /// Set in a process that plays a day of the device, whose data folder the next day's process takes over.
     bool m_KeepTheDevice = false;
+    /// Whether the game was told that the last event it made failed.
+    bool m_EventRefused = false;
 
 private:
     DevServer::AccountService m_Accounts{Server(), Gateway(), {.ClientKey = "test-client-key"}};

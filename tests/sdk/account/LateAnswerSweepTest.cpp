@@ -4,20 +4,24 @@
 // two sweeps over it.
 //
 // Every answer of the day, held across every event that ends or changes the session: the day runs once with nothing
-// held, and every route that it asked, the purchase's order, payment report and verification, the mail box's and the
-// chat's among them, as the services' own log names them (a chat route is "chat:" and the type of the frame that asks
-// it), is a row. For each row and each event (a logout, another account's login, a switch of account, a bind of another
-// identity, an unbind of the day's identity at the account service, a quit of the game and its start again on the same
-// data folder) the day runs again with that route's first answer made and held on its way back; the event is made while
-// it is held, and the answer, made from the state before the event, then let go. The session, its tokens, the stored
-// refresh token, the character, the remembered channel login, the bindings and the claim must then equal those of the
-// day in which the held step answered before the event, or of the day in which it was never asked; when the device
-// keeps a payment the next start is played, and then every purchase the store or a wallet charged is granted once, as
-// many as in those days; the chat server keeps the day's message at most once, and has it when the game heard it sent;
-// and the game hears no success for a session that has gone (but for a file of the game's, which is no session's), nor
-// does the chat it quit with that session, nor the chat of the session after it of the last one's requests.
-// scripts/soak --sweep late runs every case (KVN_SWEEP_SAMPLE=0) or one (KVN_SWEEP_CASE=route:event); the suite runs a
-// sample chosen by KVN_SOAK_SEED.
+// held, from the SDK's start in a new process to the next start (its login, the shop opened and each wallet set up),
+// and every route that it asked, the SDK's start's, the purchase's order, payment report and verification, the mail
+// box's and the chat's among them, as the services' own log names them (a chat route is "chat:" and the type of the
+// frame that asks it), is a row. Each day begins from the first day's state, with no avatar cached, and a route that
+// a day no longer asks fails its case: its late answer was never tried. For each row and each event (a logout, another
+// account's login, a switch of account, a bind of another identity, an unbind of the day's identity at the account
+// service, a quit of the game and its start again on the same data folder) the day runs again with that route's first
+// answer made and held on its way back; the event is made while it is held, and the answer, made from the state before
+// the event, then let go. The session, its tokens, the stored refresh token, the character, the remembered channel
+// login, the bindings and the claim must then equal those of the day in which the held step answered before the event,
+// or of the day in which it was never asked (or, when the game was told that the event failed, of the day that ended
+// with the held step and no event); when the device keeps a payment the next start is played, and then every purchase
+// the store or a wallet charged is granted once, as many as in those days; the day's mail is collected at most once and
+// the device identifier kept; the chat server keeps the day's message at most once, and has it when the game heard it
+// sent; and the game hears no success for a session that has gone (but for the SDK's start, a file of the game's and an
+// avatar, which are no session's), nor does the chat it quit with that session, nor the chat of the session after it of
+// the last one's requests. scripts/soak --sweep late runs every case (KVN_SWEEP_SAMPLE=0) or one
+// (KVN_SWEEP_CASE=route:event); the suite runs a sample chosen by KVN_SOAK_SEED.
 //
 // Every file the day keeps, damaged in every way: see KeptFilesDaySweepTest.cpp.
 #include "AccountDay.h"
@@ -26,6 +30,7 @@
 #include "devserver/chat/ChatServer.h"
 #include "sdk/chat/ChatClient.h"
 #include "sdk/chat/ChatFixture.h"
+#include "sdk/core/foundation/Foundation.h"
 #include "sdk/core/runtime/TimerManager.h"
 #include "sdk/services/push/PushChannels.h"
 #include "support/main/Soak.h"
@@ -67,6 +72,8 @@ protected:
 
     std::vector<std::pair<std::string, Step>> Steps(int run) override {
         auto steps = Day(run);
+        // The game's process starts again on the day's data folder, as every day begins.
+        steps.insert(steps.begin(), {"start", [this](Done done) { StartAgain(std::move(done)); }});
         // The character that the day logs in has an avatar at the file service.
         for (auto& [name, step] : steps) {
             if (name == "avatar") {
@@ -90,6 +97,18 @@ protected:
             Await(m_First, {"OnHistoryMessage"}, std::move(done));
             m_Client->GetHistoryMessageByTimeStamp(Peer(), Base::DateTime::MaxValue().Ticks(), false, 10);
         });
+        // The next start, whose process ended the day's with its chat.
+        for (auto& [name, step] : NextStart()) {
+            if (name == "next start") {
+                step = [this, start = std::move(step)](Done done) {
+                    if (m_Client) {
+                        m_QuitClients.push_back(std::move(m_Client));
+                    }
+                    start(std::move(done));
+                };
+            }
+            steps.emplace_back(std::move(name), std::move(step));
+        }
         return steps;
     }
 
@@ -246,6 +265,8 @@ struct Route {
 
 TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherAccount) {
     ASSERT_NO_FATAL_FAILURE(StartTheDay());
+    const std::string identifier = Foundation::GetUDID();
+    ASSERT_FALSE(identifier.empty());
     int run = 0;
     // The day once with nothing held, step by step, to learn its routes.
     Begin();
@@ -295,14 +316,15 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
 
     // The days in which nothing came late: the held step answered before the event, or was never asked, or (for an
     // unbind, which the account service makes in its own order among the step's requests) was asked after it.
-    enum class Order { StepFirst, NoStep, EventFirst };
+    enum class Order { StepFirst, NoStep, EventFirst, NoEvent };
     std::map<std::tuple<int, Event, Order>, Outcome> references;
     const auto reference = [&](int step, Event event, Order order) {
         const auto key = std::make_tuple(step, event, order);
         if (!references.contains(key)) {
             const int thisRun = ++run;
-            references[key] = RunDay(thisRun, std::nullopt, event, order == Order::StepFirst ? step : step - 1,
-                                     order == Order::EventFirst ? 1 : 0)
+            references[key] = RunDay(thisRun, std::nullopt, event,
+                                     order == Order::StepFirst || order == Order::NoEvent ? step : step - 1,
+                                     order == Order::EventFirst ? 1 : 0, order != Order::NoEvent)
                                   .Left;
         }
         return references[key];
@@ -318,15 +340,22 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
         const ChatOutcome chat = LookAtTheChat(thisRun);
         std::string broke;
         if (late.HeldAt < 0) {
+            // A route of the day that this day never asked is a route whose late answer was never tried.
             table[path][NameOf(event)] = "not met";
+            ++failed;
+            ADD_FAILURE() << "broke: " << path << ":" << NameOf(event) << ": the day never asked the route";
+            std::cout << "broke: " << path << ":" << NameOf(event) << ": the day never asked the route\n";
             continue;
         }
         const Outcome answered = reference(late.HeldAt, event, Order::StepFirst);
         const Outcome never = reference(late.HeldAt, event, Order::NoStep);
         const std::optional<Outcome> after =
             event == Event::Unbind ? std::optional(reference(late.HeldAt, event, Order::EventFirst)) : std::nullopt;
+        // An event that the game was told had failed (a switch asked while the SDK was still starting) may leave the
+        // session as the held step left it without the event.
         if (!late.Left.SessionEquals(answered) && !late.Left.SessionEquals(never) &&
-            !(after && late.Left.SessionEquals(*after))) {
+            !(after && late.Left.SessionEquals(*after)) &&
+            !(late.EventRefused && late.Left.SessionEquals(reference(late.HeldAt, event, Order::NoEvent)))) {
             broke = "left " + late.Left.Text() + "; with nothing late: " + answered.Text() + " or " + never.Text() +
                     (after ? " or " + after->Text() : "");
         } else if (EndsTheSession(event) && late.SucceededAfterTheEvent && !OfNoSession.contains(late.HeldStep)) {
@@ -341,6 +370,12 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
                             "{} or {}",
                             late.Left.Charged, late.Left.Kept, late.Left.Granted, late.Left.GrantedTwice,
                             answered.Granted, never.Granted);
+        } else if (late.MailHeard > 1 || late.MailAskedAgain > 0) {
+            broke = fmt::format("the game heard the day's mail collected {} times, and the mail service was asked to "
+                                "collect it {} times more after it had taken its attachment",
+                                late.MailHeard, late.MailAskedAgain);
+        } else if (const std::string now = Foundation::GetUDID(); now != identifier) {
+            broke = fmt::format("the device identifier changed from '{}' to '{}'", identifier, now);
         } else if (late.Left.EventBound != "unlinked" && late.Left.EventBound != answered.EventBound) {
             broke = "the event's identity was linked to " + late.Left.EventBound;
         } else if (chat.Kept > 1) {
@@ -379,6 +414,30 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
                              cases.size());
 }
 
+// A purchase's cancel of the order the last one left open, on its way as the game quit, leaves the next process free
+// to buy: the check of the order list that it held is the ended process's.
+TEST_F(LateAnswerSweep, ACancelOfAnOpenOrderOnItsWayAtAQuitLeavesTheNextProcessFreeToBuy) {
+    ASSERT_NO_FATAL_FAILURE(StartTheDay());
+    const DayRun late = RunDay(1, "/pay2/cancel/clientorder", Event::QuitAndRestart, -1);
+    ASSERT_GE(late.HeldAt, 0) << "The day never asked for the cancel of an open order.";
+    const auto steps = Steps(2);
+    const auto last = std::ranges::find_if(steps, [](const auto& step) { return step.first == "weixinh5"; });
+    ASSERT_NE(last, steps.end());
+    const DayRun next = RunDay(2, std::nullopt, Event::Logout, static_cast<int>(last - steps.begin()));
+    EXPECT_EQ(next.Left.Charged, static_cast<int>(Purchases.size())) << next.Left.Text();
+}
+
+// An avatar's download on its way as the game quit leaves the next process free to download it: the calls that waited
+// for it were the ended process's.
+TEST_F(LateAnswerSweep, AnAvatarDownloadOnItsWayAtAQuitLeavesTheNextProcessFreeToDownloadIt) {
+    ASSERT_NO_FATAL_FAILURE(StartTheDay());
+    const std::string route = "/q9/1001/permanent/avatar";
+    const DayRun late = RunDay(1, route, Event::QuitAndRestart, -1);
+    ASSERT_EQ(late.HeldStep, "avatar");
+    const DayRun again = RunDay(2, route, Event::Logout, -1);
+    EXPECT_EQ(again.HeldStep, "avatar") << "The next process never asked for the avatar.";
+}
+
 /// The day up to the store's purchase, which answers only once its payment's state has been reported: the report of a
 /// purchase may go after the purchase has answered, and the day then holds it at the purchase all the same.
 class LateAnswerDay : public LateAnswerSweep {
@@ -387,6 +446,14 @@ protected:
 
     std::vector<std::pair<std::string, Step>> Steps(int run) override {
         auto steps = Day(run);
+        // The game's process starts, on the data folder of the first day, and sets up what it brings.
+        steps.insert(steps.begin(), {"start", [this](Done done) {
+                                         StartAgain([done](bool started) {
+                                             Push::BootstrapChannels();
+                                             StartTheWallets();
+                                             done(started);
+                                         });
+                                     }});
         std::erase_if(steps, [](const auto& step) { return !(step.first == "login" || step.first == "purchase"); });
         steps.back().second = [this, buy = steps.back().second](Done done) {
             buy([this, done](bool success) {

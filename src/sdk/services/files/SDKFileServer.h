@@ -286,8 +286,6 @@ private:
     std::string m_OldAvatarCachePath;
     std::string m_AvatarCachePath;
     std::string m_AvatarCacheFolderName;
-    /// Main thread only.
-    std::map<std::string, std::vector<AvatarCallBack>> m_DownloadingAvatar;
     /// Main thread only: the decoded cache files, so that reading an unchanged file again costs a look at its stamp.
     std::map<std::string, LoadedAvatar, std::less<>> m_LoadedAvatars;
     uint64_t m_LoadCount = 0;

@@ -15,6 +15,7 @@
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/names/NyxSwitch.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/runtime/RunState.h"
 #include "sdk/core/util/TextCodecs.h"
 #include "sdk/services/files/SDKFileServer.h"
 
@@ -25,6 +26,13 @@
 
 namespace NYX {
 namespace {
+
+/// The calls waiting for each character's avatar download, main thread only: the process's own, so that a new process
+/// waits for none of the downloads that the last one left under way as it ended.
+std::map<std::string, std::vector<SDKFileServer::AvatarCallBack>>& DownloadingAvatars() {
+    static RunState<std::map<std::string, std::vector<SDKFileServer::AvatarCallBack>>> s_Downloading;
+    return *s_Downloading;
+}
 
 int64_t Now() {
     return Base::DateTime::UtcNow().ToUnixSeconds();
@@ -317,7 +325,7 @@ const std::string& SDKFileServer::AvatarCacheFolder() {
 }
 
 size_t SDKFileServer::DownloadsInFlight() {
-    return SharedManager().m_DownloadingAvatar.size();
+    return DownloadingAvatars().size();
 }
 
 bool SDKFileServer::CacheFilePathInto(const std::string& characterId, std::string& path) {
@@ -491,7 +499,7 @@ void SDKFileServer::DownloadAvatar(const std::string& requestedId, int32_t regio
         }
         return;
     }
-    auto& downloading = SharedManager().m_DownloadingAvatar;
+    auto& downloading = DownloadingAvatars();
     if (const auto found = downloading.find(characterId); found != downloading.end()) {
         found->second.push_back(std::move(callBack));
         return;
@@ -596,7 +604,7 @@ void SDKFileServer::NotifyAvatarCallbacks(const std::string& characterId, bool s
     if (Base::IsBlank(characterId)) {
         return;
     }
-    auto& downloading = SharedManager().m_DownloadingAvatar;
+    auto& downloading = DownloadingAvatars();
     const auto found = downloading.find(characterId);
     if (found == downloading.end()) {
         return;
