@@ -13,6 +13,7 @@
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/log/Secrets.h"
+#include "sdk/core/runtime/RunState.h"
 #include "sdk/core/session/SessionTicket.h"
 #include "sdk/device/channel/GlobalSDK.h"
 #include "sdk/device/channel/NyxSdk.h"
@@ -22,6 +23,7 @@
 #include "sdk/pay/web/AggregatePay.h"
 
 #include <atomic>
+#include <memory>
 
 namespace NYX {
 namespace {
@@ -36,8 +38,19 @@ constexpr int64_t ThrottleMs = 300;
 constexpr const char* CancelBeforeNewOrder =
     "Prevent the inability to create a new order and cancel the current order.";
 
-/// Set while one purchase checks the order list; each way out of the check clears it.
-std::atomic<bool> s_CheckLock = false;
+/// Set while one purchase checks the order list; each way out of the check clears it. It is run state, ended as the
+/// end of the process ends it: a check whose cancel was still out at a quit is never answered, and its flag would
+/// otherwise refuse every purchase of the next start. Each check clears the flag of the run that set it, never that of
+/// a later run.
+using CheckLock = std::shared_ptr<std::atomic<bool>>;
+
+CheckLock TheCheckLock() {
+    struct Lock {
+        CheckLock Held = std::make_shared<std::atomic<bool>>(false);
+    };
+    static RunState<Lock> s_Lock;
+    return (*s_Lock).Held;
+}
 
 std::string ReportedProvider() {
     return NyxSdk::GetProviderFromCcn().value_or("");
@@ -59,12 +72,13 @@ void ResetAndroidPayType(const BuyItemInfo& info) {
 }
 
 void CheckLocalOrderList(SDKPayV3::GeneralCallback callback) {
-    if (s_CheckLock.exchange(true)) {
+    const CheckLock lock = TheCheckLock();
+    if (lock->exchange(true)) {
         callback(Code::IAS_ERROR_UNKNOWN_ERROR, "There is an unprocessed payment process, try again later.", {});
         return;
     }
-    const auto finish = [callback](Code code, const std::string& message, const Base::Value& data) {
-        s_CheckLock = false;
+    const auto finish = [callback, lock](Code code, const std::string& message, const Base::Value& data) {
+        *lock = false;
         callback(code, message, data);
     };
     std::optional<std::string> open;
@@ -75,7 +89,7 @@ void CheckLocalOrderList(SDKPayV3::GeneralCallback callback) {
         }
         open = PayOrders::LastOpenOrder();
     } catch (...) {
-        s_CheckLock = false;
+        *lock = false;
         throw;
     }
     if (!open) {
