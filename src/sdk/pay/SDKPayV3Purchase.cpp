@@ -23,6 +23,7 @@
 #include "sdk/pay/web/AggregatePay.h"
 
 #include <atomic>
+#include <memory>
 
 namespace NYX {
 namespace {
@@ -37,11 +38,18 @@ constexpr int64_t ThrottleMs = 300;
 constexpr const char* CancelBeforeNewOrder =
     "Prevent the inability to create a new order and cancel the current order.";
 
-/// Set while one purchase checks the order list; each way out of the check clears it, and a new process starts with
-/// none, whatever the last one left under way as it ended.
-std::atomic<bool>& CheckLock() {
-    static RunState<std::atomic<bool>> s_CheckLock;
-    return *s_CheckLock;
+/// Set while one purchase checks the order list; each way out of the check clears it. It is run state, ended as the
+/// end of the process ends it: a check whose cancel was still out at a quit is never answered, and its flag would
+/// otherwise refuse every purchase of the next start. Each check clears the flag of the run that set it, never that of
+/// a later run.
+using CheckLock = std::shared_ptr<std::atomic<bool>>;
+
+CheckLock TheCheckLock() {
+    struct Lock {
+        CheckLock Held = std::make_shared<std::atomic<bool>>(false);
+    };
+    static RunState<Lock> s_Lock;
+    return (*s_Lock).Held;
 }
 
 std::string ReportedProvider() {
@@ -64,12 +72,13 @@ void ResetAndroidPayType(const BuyItemInfo& info) {
 }
 
 void CheckLocalOrderList(SDKPayV3::GeneralCallback callback) {
-    if (CheckLock().exchange(true)) {
+    const CheckLock lock = TheCheckLock();
+    if (lock->exchange(true)) {
         callback(Code::IAS_ERROR_UNKNOWN_ERROR, "There is an unprocessed payment process, try again later.", {});
         return;
     }
-    const auto finish = [callback](Code code, const std::string& message, const Base::Value& data) {
-        CheckLock() = false;
+    const auto finish = [callback, lock](Code code, const std::string& message, const Base::Value& data) {
+        *lock = false;
         callback(code, message, data);
     };
     std::optional<std::string> open;
@@ -80,7 +89,7 @@ void CheckLocalOrderList(SDKPayV3::GeneralCallback callback) {
         }
         open = PayOrders::LastOpenOrder();
     } catch (...) {
-        CheckLock() = false;
+        *lock = false;
         throw;
     }
     if (!open) {

@@ -835,6 +835,37 @@ TEST_F(Purchase, TheOrderCheckKeepsWhatIsStoredWhileItsCancelIsOut) {
     EXPECT_EQ(stored.At(Pay().Orders()[0]["order_id"].AsText())[SDKPayV3::ORDER_CANCEL], "1");
 }
 
+TEST_F(Purchase, AQuitWhileTheOrderCheckWaitsForItsCancelLeavesTheNextStartBuying) {
+    Connect();
+    const std::string open = BuySilently();
+    Server().Inject(CancelPath, {.HoldAnswer = true});
+    AdvanceClock(1);
+    auto heard = std::make_shared<int>(0);
+    SDKPayV3::BuyItem(
+        std::make_shared<BuyItemInfo>(BuyItemInfo{.Provider = TestChannel::Name, .ProductID = "gems"}),
+        [heard](Code, const std::string&, const Base::Value&) { ++*heard; }, "", "");
+    ASSERT_TRUE(StepUntil([&] { return Server().Holding(CancelPath) == 1; }, 120));
+
+    // The game quits with the cancel's answer on its way, which then reaches the process that has gone, and starts
+    // again on the same data folder.
+    QuitAndEndTheProcess();
+    Server().Release();
+    Connect();
+    EXPECT_EQ(*heard, 0) << "The purchase of the quit game was answered in the next one.";
+    ASSERT_EQ(Pay().Orders().size(), 1u) << "The quit purchase made an order.";
+
+    ASSERT_EQ(InitChannel().Result, Code::IAS_SUCCESS);
+    const PayAnswer paid = Buy("gems");
+    ASSERT_EQ(paid.Result, Code::IAS_SUCCESS) << paid.Message;
+    const Base::ValueList orders = Pay().Orders();
+    ASSERT_EQ(orders.size(), 2u);
+    const std::string bought = orders[1]["order_id"].AsText();
+    ASSERT_TRUE(StepUntil([&] { return Pay().Honoured(bought) > 0; }, 120));
+    Settle();
+    EXPECT_EQ(Pay().Honoured(bought), 1);
+    EXPECT_EQ(PayOrders::GetOrderDict().At(open)[SDKPayV3::ORDER_CANCEL], "1");
+}
+
 TEST_F(Purchase, EveryRefusalBeforeTheStoreAnswersOnce) {
     Connect();
     EXPECT_EQ(AskPay([](auto done) { SDKPayV3::BuyItem(nullptr, done, "", ""); }).Result,
