@@ -548,13 +548,16 @@ protected:
         const auto open = std::make_shared<std::optional<bool>>();
         OpenTheStore([open](bool success) { *open = success; });
         EXPECT_TRUE(StepUntil([&] { return open->has_value(); }, 60) && **open) << "The shop did not open.";
+        // A new process has none of the last one's wallets: without them no kept payment would be sent again.
+        StartTheWallets();
+        SetThePayConfig();
         for (const char* provider : {"alipayv2", "paypal", "weixin", "weixinh5"}) {
             const auto ready = std::make_shared<std::optional<bool>>();
             SDKPayV3::Init(Hub().ClientID, provider, Hub().CharacterInfo().CharacterId,
                            [ready](SDKPayV3ErrorCode code, const std::string&, const Base::Value&) {
                                *ready = code == SDKPayV3ErrorCode::IAS_SUCCESS;
                            });
-            EXPECT_TRUE(StepUntil([&] { return ready->has_value(); }, 60)) << provider << " did not start.";
+            EXPECT_TRUE(StepUntil([&] { return ready->has_value(); }, 60) && **ready) << provider << " did not start.";
         }
     }
 
