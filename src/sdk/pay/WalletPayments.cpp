@@ -10,6 +10,8 @@
 #include "sdk/pay/PayFiles.h"
 #include "sdk/pay/SDKPayV3.h"
 
+#include <algorithm>
+
 namespace NYX {
 
 WalletPayments::WalletPayments(std::string provider, std::string fileName, std::string timerId)
@@ -19,7 +21,7 @@ std::string WalletPayments::Path() const {
     return Engine::Application::PersistentDataPath() + "/" + m_FileName;
 }
 
-void WalletPayments::Verify(const std::string& order, std::function<void()> paid) {
+std::optional<TextMap> WalletPayments::RecordOf(const std::string& order) const {
     const std::optional<Base::ValueMap> object = CommonUtil::String2dict(order);
     bool idRead = true;
     try {
@@ -28,21 +30,77 @@ void WalletPayments::Verify(const std::string& order, std::function<void()> paid
         // Kept under the made-up id "NaN", it would stand for every such payment and be resent as that order.
         idRead = false;
     }
-    const std::optional<TextMap> record = object && idRead ? CommonUtil::DictObj2Str(&*object) : std::nullopt;
+    std::optional<TextMap> record = object && idRead ? CommonUtil::DictObj2Str(&*object) : std::nullopt;
     const std::string* orderId = record ? record->Find("order_id") : nullptr;
     if (!orderId || orderId->empty()) {
+        return std::nullopt;
+    }
+    record->Remove(Unconfirmed);
+    return record;
+}
+
+void WalletPayments::Keep(const TextMap& record) {
+    const std::string& orderId = record.At("order_id");
+    try {
+        PayFiles::UpdateRecords(Path(), [&](std::optional<PaymentRecords>& records) {
+            if (!records) {
+                records.emplace();
+            }
+            const auto same = std::ranges::find_if(*records, [&](const PaymentRecord& kept) {
+                const std::string* id = kept.Find("order_id");
+                return id && *id == orderId;
+            });
+            if (same == records->end()) {
+                records->push_back(record);
+                return true;
+            }
+            // A payment known paid is never made unconfirmed again.
+            if (same->Contains(Unconfirmed) && !record.Contains(Unconfirmed)) {
+                *same = record;
+                return true;
+            }
+            return false;
+        });
+    } catch (const std::exception& error) {
+        NYX_WARNING("Fail keep wallet payment.{0} {1}", m_Provider, Base::Describe(error));
+    }
+}
+
+bool WalletPayments::KeepUnconfirmed(const std::string& order) {
+    std::optional<TextMap> record = RecordOf(order);
+    if (!record) {
+        return false;
+    }
+    record->Set(Unconfirmed, "true");
+    Keep(*record);
+    return true;
+}
+
+bool WalletPayments::IsUnconfirmed(const std::string& orderId) const {
+    std::optional<PaymentRecords> records;
+    try {
+        records = PayFiles::ReadRecords(Path());
+    } catch (const std::exception& error) {
+        NYX_WARNING("Fail read kept wallet payments.{0} {1}", m_Provider, Base::Describe(error));
+        return false;
+    }
+    return records && std::ranges::any_of(*records, [&](const PaymentRecord& kept) {
+               const std::string* id = kept.Find("order_id");
+               return id && *id == orderId && kept.Contains(Unconfirmed);
+           });
+}
+
+void WalletPayments::Verify(const std::string& order, std::function<void()> paid) {
+    const std::optional<TextMap> record = RecordOf(order);
+    if (!record) {
         NYX_WARNING("A wallet payment without its order is verified once and not kept." + m_Provider);
         SDKPayV3::HandleVerifyOrder(order, m_Provider, nullptr);
         paid();
         return;
     }
-    try {
-        SDKPayV3::SaveCompletePayment(Path(), *record);
-    } catch (const std::exception& error) {
-        // It is verified all the same; only a later resend is lost.
-        NYX_WARNING("Fail keep wallet payment.{0} {1}", m_Provider, Base::Describe(error));
-    }
-    Send(*orderId, order);
+    // A write that fails leaves it verified all the same; only a later resend is lost.
+    Keep(*record);
+    Send(record->At("order_id"), order);
     PayFiles::WhenTried(Path(), [provider = m_Provider, paid = std::move(paid)](bool written) {
         if (!written) {
             NYX_WARNING("A wallet payment is told paid though it could not be kept." + provider);
@@ -75,9 +133,21 @@ void WalletPayments::Resend() {
         return;
     }
     NYX_LOG("Verify kept wallet payments.{0} {1}", m_Provider, static_cast<int64_t>(records->size()));
-    for (const PaymentRecord& record : *records) {
-        if (const std::string* orderId = record.Find("order_id")) {
-            Send(*orderId, PlainJSON::Serialize(*CommonUtil::DictStr2Obj(&record)));
+    for (PaymentRecord record : *records) {
+        const std::string* found = record.Find("order_id");
+        if (!found) {
+            continue;
+        }
+        const std::string orderId = *found;
+        const bool unconfirmed = record.Remove(Unconfirmed);
+        const std::string order = PlainJSON::Serialize(*CommonUtil::DictStr2Obj(&record));
+        if (!unconfirmed) {
+            Send(orderId, order);
+        } else if (m_Check) {
+            m_Check(orderId, order);
+        } else {
+            NYX_LOG("A kept wallet payment waits until its channel can ask whether it was paid.{0} {1}", m_Provider,
+                    orderId);
         }
     }
 }

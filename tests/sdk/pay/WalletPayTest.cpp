@@ -654,6 +654,40 @@ TEST_F(WechatWeb, APaymentAnsweredAfterItsSessionEndedTellsTheGameNothingPaidAnd
     EXPECT_EQ(Pay().Honoured(orderId), 1);
 }
 
+TEST_F(WechatWeb, AQuitWhileTheStatusIsAskedKeepsThePaymentWhichTheNextStartGrantsOnceOrForgetsWhenNotPaid) {
+    struct Case {
+        const char* State;
+        int Granted;
+        const char* OrderState;
+    };
+    for (const Case& c : {Case{"SUCCESS", 1, "paid"}, Case{"CLOSED", 0, "cancelled"}, Case{"NOTPAY", 0, "cancelled"}}) {
+        SCOPED_TRACE(c.State);
+        Ready();
+        // The status of the page's payment is on its way when the game quits; that answer reaches no one. The next
+        // start's first question finds no state, and the heartbeat's tells the case's.
+        Pay().ScriptTradeStates({"SUCCESS", "", c.State});
+        Server().Inject("/pay2/wxpay/order", {.HoldAnswer = true});
+        AdvanceClock(1);
+        SDKPayV3::BuyItem(Item("weixinh5"), [](Code, const std::string&, const Base::Value&) {}, "", "");
+        ASSERT_TRUE(StepUntil([&] { return Server().Holding("/pay2/wxpay/order") == 1; }, 120));
+        const std::string orderId = LastOrder()["order_id"].AsText();
+        EXPECT_EQ(Kept("NYX_WECHATH5_PATH"), 1u);
+        QuitAndEndTheProcess();
+        Server().Release();
+
+        WechatPayH5::BootstrapInit();
+        const size_t before = Polls();
+        Ready();
+        ASSERT_TRUE(StepUntil([&] { return Polls() == before + 2 && Kept("NYX_WECHATH5_PATH") == 0; }, 120));
+        ASSERT_TRUE(StepUntil([&] { return LastOrder()["state"] == c.OrderState; }, 120));
+        EXPECT_EQ(Pay().Honoured(orderId), c.Granted);
+        EXPECT_EQ(Pay().Repeated(orderId), 0);
+        StepFor(2 * WalletPayments::HeartBeatInterval);
+        EXPECT_EQ(Polls(), before + 2) << "A forgotten or granted payment is asked about again.";
+        EXPECT_EQ(Pay().Repeated(orderId), 0);
+    }
+}
+
 TEST_F(WechatWeb, APollEndsAtFiveBlankAnswersOrAtAStateThatIsNotSuccess) {
     Ready();
     struct Case {

@@ -56,6 +56,17 @@ double SecondsSince(int64_t startMs) {
     return static_cast<double>(CommonUtil::CurrentTimeMillis() - startMs) / 1000.0;
 }
 
+/// The trade state of a status reply; blank when it names none.
+std::string TradeState(const std::string& statusData) {
+    const Base::Value reply = PlainJSON::Deserialize(statusData);
+    if (!statusData.empty() && reply.IsNull()) {
+        NYX_LOG("Exception parse fetch wechat order status.e=the reply is no JSON");
+    }
+    // Only a text is a state: one of another kind is a reply not understood, asked again as a garbled one is.
+    const Base::Value* member = reply.IsMap() ? reply.AsMap().Find("trade_state") : nullptr;
+    return member && member->IsText() ? member->AsText() : std::string();
+}
+
 /// What the page's purchase hands back to the manager and the game: (code, message, data) of the finished payment.
 using Relay = std::function<void(Code code, const std::string& message, const std::string& data)>;
 
@@ -75,11 +86,18 @@ struct Poll : std::enable_shared_from_this<Poll> {
         return *s_Current;
     }
 
+    /// The orders whose poll runs, which the kept payments' check leaves to it.
+    static std::set<std::string>& Live() {
+        static RunState<std::set<std::string>> s_Live;
+        return *s_Live;
+    }
+
     /// Main thread.
     void Start() {
         NYX_LOG("Start fetch wechat order status.{0}", OrderId);
         RetryCount = 0;
         Current() = shared_from_this();
+        Live().insert(OrderId);
         TimerManager::Instance().RegisterTimer(WechatPayH5::TimerId, 1, [poll = weak_from_this()] {
             if (const auto self = poll.lock(); self && Current() == self) {
                 self->Tick();
@@ -102,18 +120,10 @@ struct Poll : std::enable_shared_from_this<Poll> {
     void OnStatus(bool success, const std::string& message, const std::string& statusData) {
         NYX_LOG("Finish fetch wechat order status.success={0} message={1} time={2}", success, message,
                 SecondsSince(RequestStart));
-        std::string state;
-        if (success) {
-            const Base::Value reply = PlainJSON::Deserialize(statusData);
-            if (!statusData.empty() && reply.IsNull()) {
-                NYX_LOG("Exception parse fetch wechat order status.e=the reply is no JSON");
-            }
-            // Only a text is a state: one of another kind is a reply not understood, asked again as a garbled one is.
-            const Base::Value* member = reply.IsMap() ? reply.AsMap().Find("trade_state") : nullptr;
-            state = member && member->IsText() ? member->AsText() : std::string();
-        }
+        const std::string state = success ? TradeState(statusData) : std::string();
         if (Base::IsBlank(state) && Current().get() != this) {
             NYX_LOG("A newer wechat web payment polls; this answer ends its poll.{0}", OrderId);
+            Live().erase(OrderId);
             return;
         }
         if (Base::IsBlank(state)) {
@@ -148,6 +158,7 @@ struct Poll : std::enable_shared_from_this<Poll> {
         if (Current().get() == this) {
             Current().reset();
         }
+        Live().erase(OrderId);
         Answer(code, message, "");
     }
 };
@@ -444,7 +455,8 @@ void WechatPayH5::Buy(BuyItemInfoPtr info, const std::string& /*orderID*/, BuyIt
         const FirstAnswer once;
         const auto listener = Java::Listener(
             WechatPayH5Wrapper::ListenerInterface, "onSdkFinish",
-            [relay, orderId, once](int code, const std::string& errorMessage, const std::string& data) {
+            [this, relay, purchaseText, orderId, once](int code, const std::string& errorMessage,
+                                                       const std::string& data) {
                 // A page that reports twice would poll, verify and answer twice.
                 if (!once.Take()) {
                     return;
@@ -457,11 +469,23 @@ void WechatPayH5::Buy(BuyItemInfoPtr info, const std::string& /*orderID*/, BuyIt
                     return;
                 }
                 auto poll = std::make_shared<Poll>();
-                poll->Answer = relay;
+                poll->Answer = [this, relay, orderId](Code answer, const std::string& message,
+                                                      const std::string& pollData) {
+                    // On the main thread. Closed, unpaid or never told: the order is cancelled, and not kept.
+                    if (answer != Code::IAS_SUCCESS) {
+                        m_Payments.Remove(orderId);
+                    }
+                    relay(answer, message, pollData);
+                };
                 poll->OrderId = orderId;
                 poll->WrapperMessage = errorMessage;
                 poll->FinishCode = code;
-                NyxThreadMgr::RunInMainThread([poll] { poll->Start(); });
+                NyxThreadMgr::RunInMainThread([this, poll, purchaseText] {
+                    // The player may have paid: from now on a quit or a kill during the poll loses nothing, and the
+                    // next start asks again.
+                    m_Payments.KeepUnconfirmed(purchaseText);
+                    poll->Start();
+                });
             });
         if (!bridge->Wrapper->Buy(CommonUtil::GetAndroidCurrentActivity(), purchaseText, listener) && once.Take()) {
             // A page that was never shown never reports.
@@ -484,6 +508,38 @@ void WechatPayH5::VerifySuccess(const std::string& /*productID*/, const std::str
 std::string WechatPayH5::CreatePayload(const BuyItemInfo& /*info*/, const std::string& jsonParam) {
     NYX_LOG("WechatPayH5 CreatePayload");
     return MerchantPayload(jsonParam);
+}
+
+WechatPayH5::WechatPayH5(std::string mode) : SDKPayV3Proxy(std::move(mode)) {
+    m_Payments.SetCheck([this](const std::string& orderId, const std::string& order) { Check(orderId, order); });
+}
+
+void WechatPayH5::Check(const std::string& orderId, const std::string& order) {
+    if (Poll::Live().contains(orderId) || !m_Checking.insert(orderId).second) {
+        return;
+    }
+    NYX_LOG("Fetch wechat order status of a kept payment.{0}", orderId);
+    FetchWechatOrderStatus(orderId, [this, orderId, order](bool success, const std::string& message,
+                                                           const std::optional<std::string>& data) {
+        m_Checking.erase(orderId);
+        if (!m_Payments.IsUnconfirmed(orderId)) {
+            // A poll that ended meanwhile has verified or forgotten it.
+            return;
+        }
+        const std::string state = success ? TradeState(data.value_or("")) : std::string();
+        if (Base::IsBlank(state)) {
+            NYX_LOG("No trade state of a kept wechat payment yet; the heartbeat asks again.{0} message={1}", orderId,
+                    message);
+        } else if (state == "SUCCESS") {
+            NYX_LOG("[Succeed] fetch wechat order status of a kept payment.{0}", orderId);
+            m_Payments.Verify(order, [] {});
+        } else {
+            // Closed or never paid: there is nothing to grant.
+            NYX_LOG("A kept wechat payment is not paid and is forgotten.{0} tradeState={1}", orderId, state);
+            m_Payments.Remove(orderId);
+            SDKPayV3::HandleCancelOrder(orderId, "tradeState=" + state, nullptr);
+        }
+    });
 }
 
 bool WechatPayH5::FetchWechatOrderStatus(const std::string& orderId, SDKPayV3::SDKPayV3CallBack callBack) {

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 namespace NYX {
@@ -78,14 +79,16 @@ private:
 };
 
 /// Sells through WeChat's web payment. When the page has finished, the pay service is asked for the order's trade
-/// state once a second, one request at a time, until it names one or five answers have named none. A paid order waits
-/// in its cache until the pay service has accepted it.
+/// state once a second, one request at a time, until it names one or five answers have named none. From the page's
+/// finish the payment waits in its cache, unconfirmed, so that a quit or a kill during the poll loses nothing: the
+/// start and the heartbeat ask again for the state of each such one that no poll is asking about, verify it when it
+/// was paid and forget it when it names another. A paid order waits there until the pay service has accepted it.
 class WechatPayH5 final : public SDKPayV3Proxy {
 public:
     static constexpr const char* TimerId = "TimerId_WechatPayH5";
     static constexpr int MaxPolls = 5;
 
-    explicit WechatPayH5(std::string mode) : SDKPayV3Proxy(std::move(mode)) {}
+    explicit WechatPayH5(std::string mode);
 
     /// Registers the one channel at start; later calls do nothing.
     static void BootstrapInit();
@@ -112,8 +115,13 @@ private:
         std::shared_ptr<WechatPayH5Wrapper> Wrapper;
     };
 
+    /// Asks for the trade state of a payment kept unconfirmed. Main thread.
+    void Check(const std::string& orderId, const std::string& order);
+
     std::mutex m_Mutex;
     std::shared_ptr<Bridge> m_Bridge;
+    /// The kept payments whose state is being asked for.
+    std::set<std::string> m_Checking;
     WalletPayments m_Payments{Provider::WECHAT_H5, "NYX_WECHATH5_PATH", "TimerId_WechatPayH5_HeartBeat"};
 };
 
