@@ -11,6 +11,8 @@
 #include "net/tcp/TCPConnection.h"
 #include "net/tcp/TCPServer.h"
 #include "support/main/Eventually.h"
+#include "support/main/Folders.h"
+#include "support/main/Process.h"
 
 #include <csignal>
 #include <future>
@@ -137,6 +139,42 @@ TEST_F(Logging, LinesThatAFullDiskRefusesLandOnceInOrderWhenThereIsSpaceAgain) {
         }
     }
     EXPECT_EQ(lines, expected);
+}
+
+// The disk is full from the open of the launch's log file on, then has space again: the file is made late, under the
+// name of the launch's start, and holds every record of the launch, in order.
+TEST_F(Logging, ALogFileThatAFullDiskRefusedToMakeIsMadeWithEveryRecordOnceThereIsSpace) {
+    const std::string cue = (Testing::ScratchDir() / "space again").string();
+    if (Testing::ProcessRole() == "full") {
+        LogDispatcher::Init();
+        const std::string path = LogDispatcher::LogFilePath();
+        ASSERT_FALSE(Base::File::Exists(path));
+        Log::Info("record while full");
+        Base::File::WriteAtomic(cue, std::string_view());
+        Log::Info("record with space");
+        ASSERT_TRUE(Testing::Eventually([&] {
+            return Base::File::Exists(path) && Base::Contains(Base::File::ReadText(path), "]record with space");
+        }));
+        LogDispatcher::DeInit();
+        std::vector<std::string> records;
+        for (const std::string& line : Base::SplitLines(Base::File::ReadText(path))) {
+            if (const size_t at = line.find("]record "); at != std::string::npos) {
+                records.push_back(line.substr(at + 1));
+            }
+        }
+        EXPECT_THAT(records, ElementsAre("record while full", "record with space"));
+        return;
+    }
+    const std::filesystem::path faults = Testing::BuildDir() / "lib" / "libkvn_write_faults.so";
+    ASSERT_TRUE(std::filesystem::exists(faults)) << faults << " is not built.";
+    const std::string log = (Testing::ScratchDir() / "faults").string();
+    EXPECT_EQ(Testing::RunUnprivileged("full", std::chrono::seconds(300),
+                                       {"LD_PRELOAD=" + faults.string(),
+                                        "KVN_FAULT_ROOT=" + Engine::Application::PersistentDataPath(),
+                                        R"(KVN_FAULT_MATCH=^open <data>/log/log-[0-9]+\.txt$)", "KVN_FAULT_MODE=until",
+                                        "KVN_FAULT_CUE=" + cue, "KVN_FAULT_AT=1", "KVN_FAULT_LOG=" + log}),
+              0);
+    EXPECT_THAT(Base::File::ReadText(log), testing::HasSubstr(" failed"));
 }
 
 struct Viewer : IHandlerMessage {
