@@ -1,6 +1,7 @@
 #include "app/AppTest.h"
 #include "app/logging/LogActor.h"
 #include "app/logging/LogDispatcher.h"
+#include "app/logging/LogFileWriter.h"
 #include "base/Immortal.h"
 #include "base/ScopeExit.h"
 #include "base/async/BlockingQueue.h"
@@ -11,6 +12,8 @@
 #include "net/tcp/TCPConnection.h"
 #include "net/tcp/TCPServer.h"
 #include "support/main/Eventually.h"
+#include "support/main/Folders.h"
+#include "support/main/Process.h"
 
 #include <csignal>
 #include <future>
@@ -137,6 +140,95 @@ TEST_F(Logging, LinesThatAFullDiskRefusesLandOnceInOrderWhenThereIsSpaceAgain) {
         }
     }
     EXPECT_EQ(lines, expected);
+}
+
+// Runs the test again in a process whose disk is full from the open of the launch's log file on, until the test makes
+// the cue; the faults log there notes each refusal.
+void RunWithTheLogFileRefused(std::string_view role, const std::string& cue, const std::string& faultsLog) {
+    const std::filesystem::path faults = Testing::BuildDir() / "lib" / "libkvn_write_faults.so";
+    ASSERT_TRUE(std::filesystem::exists(faults)) << faults << " is not built.";
+    EXPECT_EQ(Testing::RunUnprivileged(role, std::chrono::seconds(300),
+                                       {"LD_PRELOAD=" + faults.string(),
+                                        "KVN_FAULT_ROOT=" + Engine::Application::PersistentDataPath(),
+                                        R"(KVN_FAULT_MATCH=^open <data>/log/log-[0-9]+\.txt$)", "KVN_FAULT_MODE=until",
+                                        "KVN_FAULT_CUE=" + cue, "KVN_FAULT_AT=1", "KVN_FAULT_LOG=" + faultsLog}),
+              0);
+    EXPECT_THAT(Base::File::ReadText(faultsLog), testing::HasSubstr(" failed"));
+}
+
+// What follows "]" in each line of the file that has it.
+std::vector<std::string> Records(const std::string& path, std::string_view after) {
+    std::vector<std::string> records;
+    for (const std::string& line : Base::SplitLines(Base::File::ReadText(path))) {
+        if (const size_t at = line.find(after); at != std::string::npos) {
+            records.push_back(line.substr(at + 1));
+        }
+    }
+    return records;
+}
+
+// The file is made late, under the name of the launch's start, and holds every record of the launch, in order.
+TEST_F(Logging, ALogFileThatAFullDiskRefusedToMakeIsMadeWithEveryRecordOnceThereIsSpace) {
+    const std::string cue = (Testing::ScratchDir() / "space again").string();
+    if (Testing::ProcessRole() == "full") {
+        LogDispatcher::Init();
+        const std::string path = LogDispatcher::LogFilePath();
+        ASSERT_FALSE(Base::File::Exists(path));
+        Log::Info("record while full");
+        Base::File::WriteAtomic(cue, std::string_view());
+        Log::Info("record with space");
+        ASSERT_TRUE(Testing::Eventually([&] {
+            return Base::File::Exists(path) && Base::Contains(Base::File::ReadText(path), "]record with space");
+        }));
+        LogDispatcher::DeInit();
+        EXPECT_THAT(Records(path, "]record "), ElementsAre("record while full", "record with space"));
+        return;
+    }
+    RunWithTheLogFileRefused("full", cue, (Testing::ScratchDir() / "faults").string());
+}
+
+// More than the writer holds waits for the file: the oldest go, and the file says how many before the newest, which
+// it holds whole and in order.
+TEST_F(Logging, RecordsBeyondWhatTheWriterHoldsForARefusedFileLoseTheOldestAndTheFileSaysHowMany) {
+    const std::string cue = (Testing::ScratchDir() / "space again").string();
+    const std::string faultsLog = (Testing::ScratchDir() / "faults").string();
+    if (Testing::ProcessRole() == "full") {
+        constexpr int Count = 5000;
+        const std::string padding(1000, '.');
+        LogFileWriter writer;
+        const std::string path = writer.FilePath();
+        for (int i = 0; i < Count; ++i) {
+            writer.Write(Base::Format("]record {0} ", i) + padding);
+        }
+        writer.Start();
+        // Space comes back once the writer has been refused again, as it tries after a while.
+        const auto refusals = [&] {
+            return std::ranges::count_if(Base::SplitLines(Base::File::ReadText(faultsLog)),
+                                         [](const std::string& line) { return Base::Contains(line, " failed"); });
+        };
+        ASSERT_TRUE(Testing::Eventually([&] { return refusals() >= 2; }, 10ms));
+        Base::File::WriteAtomic(cue, std::string_view());
+        const std::string last = Base::Format("]record {0} ", Count - 1);
+        ASSERT_TRUE(Testing::Eventually(
+            [&] { return Base::File::Exists(path) && Base::Contains(Base::File::ReadText(path), last); }, 10ms));
+        writer.Release();
+
+        const std::vector<std::string> lost = Records(path, " log records were lost");
+        ASSERT_EQ(lost.size(), 1U);
+        const std::vector<std::string> lines = Base::SplitLines(Base::File::ReadText(path));
+        ASSERT_FALSE(lines.empty());
+        const int dropped = std::stoi(lines[0].substr(lines[0].rfind(']') + 1));
+        EXPECT_TRUE(lines[0].starts_with("[Warning][")) << lines[0];
+        EXPECT_GT(dropped, 0);
+        std::vector<std::string> expected;
+        for (int i = dropped; i < Count; ++i) {
+            expected.push_back(Base::Format("record {0} ", i) + padding);
+        }
+        EXPECT_EQ(Records(path, "]record "), expected);
+        EXPECT_LE(Base::File::ReadText(path).size() - lines[0].size(), LogFileWriter::MaxHeldBytes + 2);
+        return;
+    }
+    RunWithTheLogFileRefused("full", cue, faultsLog);
 }
 
 struct Viewer : IHandlerMessage {

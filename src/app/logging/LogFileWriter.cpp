@@ -79,18 +79,23 @@ void DeleteExpired(const std::string& folder, int32_t days, const std::string& i
 
 } // namespace
 
-LogFileWriter::LogFileWriter() {
+LogFileWriter::LogFileWriter()
+    : m_FilePath(LogFileDirectory() + Base::Format("log-{0:yyyyMMddHHmmss}.txt", DateTime::Now())) {
     try {
-        // The folder is the game's own: what stands in its place is set aside, and rights taken from it given back.
-        (void)Base::KeptFile::MakeFolder(LogFileDirectory());
-        m_FilePath = LogFileDirectory() + Base::Format("log-{0:yyyyMMddHHmmss}.txt", DateTime::Now());
-        Base::KeptFile::MendRights(m_FilePath);
-        // Appending, because a launch in the same second has the same name.
-        m_FileStream = std::make_unique<Base::FileStream>(m_FilePath, Base::FileMode::Append);
+        Open();
     } catch (const Base::Exception& error) {
-        m_WritingLogs.Close();
+        // The writer tries again as the records come, and holds them meanwhile: the launch's file is made late, with
+        // the name of its start, once the disk has space.
         Engine::Log::Error(error.Message());
     }
+}
+
+void LogFileWriter::Open() {
+    // The folder is the game's own: what stands in its place is set aside, and rights taken from it given back.
+    (void)Base::KeptFile::MakeFolder(LogFileDirectory());
+    Base::KeptFile::MendRights(m_FilePath);
+    // Appending, because a launch in the same second has the same name.
+    m_FileStream = std::make_unique<Base::FileStream>(m_FilePath, Base::FileMode::Append);
 }
 
 std::string LogFileWriter::LogFileDirectory() {
@@ -98,10 +103,6 @@ std::string LogFileWriter::LogFileDirectory() {
 }
 
 void LogFileWriter::Start() {
-    if (!m_FileStream) {
-        Engine::Log::Error("Log file writer has not been initialized yet");
-        return;
-    }
     if (!IsRunning()) {
         m_Writer = std::thread(Base::ThreadBody([this] { Perform(); }));
         ClearExpiredLogFiles();
@@ -143,37 +144,66 @@ std::vector<std::string> LogFileWriter::GetLogFiles(float constraintDays, uint32
 }
 
 void LogFileWriter::Perform() {
-    // Lines the disk refused (a full disk), kept in order and tried again until it takes them. Bounded: once the held
-    // lines reach the bound, later ones are only counted, and the file says how many went missing.
+    using Clock = std::chrono::steady_clock;
+    // Records the disk refused (a full disk, or a file it would not make), kept in order and tried again until it takes
+    // them. Bounded: beyond the bound the oldest go, and the file says how many before the first one kept.
     std::deque<std::string> held;
     size_t heldBytes = 0;
     size_t dropped = 0;
-    bool refused = false;
+    // A refusal waits a while before the next try, however fast the records come.
+    bool refused = !m_FileStream;
+    Clock::time_point retryAt = Clock::now() + std::chrono::seconds(RetrySeconds);
     int64_t landed = -1;
+    const auto hold = [&](std::string record) {
+        record += '\n';
+        if (record.size() > MaxHeldBytes) {
+            ++dropped;
+            return;
+        }
+        while (heldBytes + record.size() > MaxHeldBytes) {
+            heldBytes -= held.front().size();
+            held.pop_front();
+            ++dropped;
+        }
+        heldBytes += record.size();
+        held.push_back(std::move(record));
+    };
+    const auto land = [&](const std::string& text) {
+        m_FileStream->Write(Base::AsBytes(text));
+        landed += static_cast<int64_t>(text.size());
+    };
     const auto writeHeld = [&] {
         try {
+            if (!m_FileStream) {
+                Open();
+                landed = -1;
+            }
             if (landed < 0) {
                 landed = m_FileStream->Length();
             }
             if (dropped > 0) {
-                held.push_front(Base::Format("[Warning]{0} log lines were lost while the disk was full\n", dropped));
-                heldBytes += held.front().size();
+                land(Base::Format("[Warning][{0:yyyy-MM-dd HH:mm:ss:fff}]{1} log records were lost while the disk was "
+                                  "full\n\n",
+                                  DateTime::Now(), dropped));
                 dropped = 0;
             }
             while (!held.empty()) {
-                m_FileStream->Write(Base::AsBytes(held.front()));
-                landed += static_cast<int64_t>(held.front().size());
+                land(held.front());
                 heldBytes -= held.front().size();
                 held.pop_front();
             }
             refused = false;
         } catch (const Base::Exception& error) {
-            // What a refused write left of its line goes, so that the line lands whole, once, when it is tried again.
-            try {
-                m_FileStream->SetLength(landed);
-            } catch (const Base::Exception&) {
-                landed = -1;
+            // What a refused write left of its record goes, so that the record lands whole, once, when it is tried
+            // again.
+            if (m_FileStream) {
+                try {
+                    m_FileStream->SetLength(landed);
+                } catch (const Base::Exception&) {
+                    landed = -1;
+                }
             }
+            retryAt = Clock::now() + std::chrono::seconds(RetrySeconds);
             if (!refused) {
                 refused = true;
                 Engine::Log::Error("The log file takes no more lines for now, they are held until it does: " +
@@ -182,21 +212,21 @@ void LogFileWriter::Perform() {
         }
     };
     for (;;) {
+        const bool waiting = !held.empty() || dropped > 0;
         std::optional<std::string> record =
-            held.empty() ? m_WritingLogs.Pop() : m_WritingLogs.TryPop(std::chrono::seconds(RetrySeconds));
-        if (!record && (held.empty() || m_WritingLogs.IsClosed())) {
+            waiting
+                ? m_WritingLogs.TryPop(std::max(std::chrono::ceil<std::chrono::milliseconds>(retryAt - Clock::now()),
+                                                std::chrono::milliseconds(1)))
+                : m_WritingLogs.Pop();
+        if (!record && (!waiting || m_WritingLogs.IsClosed())) {
             break;
         }
         if (record) {
-            *record += '\n';
-            if (heldBytes + record->size() > MaxHeldBytes) {
-                ++dropped;
-            } else {
-                heldBytes += record->size();
-                held.push_back(std::move(*record));
-            }
+            hold(std::move(*record));
         }
-        writeHeld();
+        if (!refused || Clock::now() >= retryAt) {
+            writeHeld();
+        }
     }
     // The run ends: one last try of what is still held.
     if (!held.empty() || dropped > 0) {

@@ -24,11 +24,12 @@ public:
 /// This launch's log file, written by a thread of its own so that nobody who logs waits for the disk.
 class LogFileWriter {
 public:
-    /// Lines that a full disk refuses are held, up to this many bytes, and tried again this often until it takes them.
+    /// Records that the disk refuses, or that wait for a file it would not make, are held up to this many bytes (the
+    /// oldest go beyond it, and the file says how many), and tried again no more often than this until it takes them.
     static constexpr size_t MaxHeldBytes = 4 << 20;
     static constexpr int RetrySeconds = 1;
 
-    /// Opens the file. When that fails it logs an error, and every record is dropped.
+    /// Opens the file. When the disk refuses, it logs an error, and the writer makes the file once it can.
     LogFileWriter();
     ~LogFileWriter() { Release(); }
 
@@ -52,6 +53,8 @@ public:
     [[nodiscard]] static std::vector<std::string> GetLogFiles(float constraintDays, uint32_t constraintCount);
 
 private:
+    /// Makes the folder and opens the file, or throws.
+    void Open();
     void Perform();
     void ClearExpiredLogFiles();
 
