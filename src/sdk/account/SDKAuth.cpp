@@ -439,6 +439,12 @@ void SDKAuth::SwitchAccountV3(InitParameter param, AuthCallBack callBack, bool q
         Answer(callBack, Code::AUTH_UNKNOWN_ERROR, NotStarted);
         return Auth::KeyStep("sdk_switch_account", NotStarted, name);
     }
+    // While nobody is logged in, a login asked before the switch is under way for no session yet: the switch takes
+    // its place, as a logout would end it. Landing first, it would write its own account over the switch's, which the
+    // channel already remembers, and the game would hear it succeed for a session that the switch replaced.
+    if (Base::IsBlank(SDKContext::Instance().AccountId())) {
+        SessionTicket::EndSessions();
+    }
     // The start is kept whatever happens meanwhile; the login that follows it is for the session in force now.
     Engine().InitV3(
         param,

@@ -1108,6 +1108,41 @@ TEST_F(AccountLogin, ASwitchWhoseChannelAnswersTwiceEndsOnce) {
     EXPECT_FALSE(SDKAuth::IsSwitchAccount);
 }
 
+// A switch made while nobody is logged in and a login is under way takes that login's place, whichever of their
+// answers lands first: one session, the switch's, which the channel remembers, and no success of the login it replaced.
+TEST_F(AccountLogin, ASwitchWhileALoginIsUnderWayEndsWithTheSwitchsSessionAlone) {
+    Services().SetSwitch("disable_gplay_account_sync_resolve", true);
+    ASSERT_TRUE(StartSdk().Success);
+    const std::string guests = "/auth2/authorize/anonymous";
+    // Both guest logins reach the account service and their answers wait there, the day's first.
+    Server().Inject(guests, {.HoldAnswer = true}, 2);
+    std::vector<AuthAnswer> first;
+    SDKAuth::InitAndLoginV3(
+        Device(),
+        [&first](Code code, const std::string& message, const Base::Value&) { first.push_back({code, message, ""}); },
+        false);
+    ASSERT_TRUE(StepUntil([&] { return Server().Holding(guests) == 1; }, 30));
+    // Stepped, not settled: a settling would wait for the held answers.
+    StepFor(1);
+    std::vector<Code> switched;
+    SDKAuth::SwitchAccountV3(
+        std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{
+            .Platform = Platform::Anonymous, .Account = "device-2@q9", .Password = "pw-device-2", .Udid = "udid-2"}),
+        [&switched](Code code, const std::string&, const Base::Value&) { switched.push_back(code); }, false);
+    ASSERT_TRUE(StepUntil([&] { return Server().Holding(guests) == 2; }, 30));
+    Server().Release();
+    ASSERT_TRUE(StepUntil([&] { return !first.empty() && !switched.empty(); }, 60));
+    Settle();
+    ASSERT_THAT(first, SizeIs(1));
+    EXPECT_EQ(first[0].Code, Code::AUTH_UNKNOWN_ERROR);
+    EXPECT_EQ(first[0].Message, SessionTicket::GoneMessage);
+    EXPECT_THAT(switched, testing::ElementsAre(Code::AUTH_SUCCESS));
+    EXPECT_EQ(Hub().AccountId(), Accounts().AccountOf("anonymous:device-2@q9"));
+    EXPECT_EQ(Login::Stored::LoadId(AMLoginProxy::PREFS_LAST_KEY_USER), "device-2@q9");
+    EXPECT_EQ(Engine::ProtectedStorage::GetString(V3SDKManager::NYX_REFRESH_TOKEN_KEY), Hub().RefreshToken());
+    EXPECT_FALSE(SDKAuth::IsSwitchAccount);
+}
+
 TEST_F(AccountLogin, ASwitchRefusesTheSilentRefreshOnlyWhileItRuns) {
     // Another device's guest logs in over the first one without asking the player which save to keep.
     Services().SetSwitch("disable_gplay_account_sync_resolve", true);
