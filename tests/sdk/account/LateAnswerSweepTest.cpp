@@ -414,6 +414,17 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
                              cases.size());
 }
 
+// A poll of the mail box on its way as the game quit leaves the next process free to poll: the poll that waited for its
+// answer was the ended process's.
+TEST_F(LateAnswerSweep, AMailPollOnItsWayAtAQuitLeavesTheNextProcessFreeToPoll) {
+    ASSERT_NO_FATAL_FAILURE(StartTheDay());
+    const std::string route = "/mailserver/mail/polling";
+    const DayRun late = RunDay(1, route, Event::QuitAndRestart, -1);
+    ASSERT_GE(late.HeldAt, 0) << "The day never polled the mail box.";
+    const DayRun again = RunDay(2, route, Event::Logout, -1);
+    EXPECT_GE(again.HeldAt, 0) << "The next process never polled the mail box.";
+}
+
 // A purchase's cancel of the order the last one left open, on its way as the game quit, leaves the next process free
 // to buy: the check of the order list that it held is the ended process's.
 TEST_F(LateAnswerSweep, ACancelOfAnOpenOrderOnItsWayAtAQuitLeavesTheNextProcessFreeToBuy) {
