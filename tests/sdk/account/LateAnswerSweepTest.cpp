@@ -268,22 +268,20 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
     const std::string identifier = Foundation::GetUDID();
     ASSERT_FALSE(identifier.empty());
     int run = 0;
-    // The day once with nothing held, step by step, to learn its routes.
+    // The day once with nothing held, step by step, to learn its routes. It is played as every case plays it, each
+    // step once the one before has answered and nothing settled in between, so that its clock, and so the timers that
+    // fire in it, are those of the cases' days; a route is learned at the step by whose answer the services had it, and
+    // what the last steps asked after they answered, once the day has settled.
     Begin();
     std::vector<Route> routes;
     {
         const auto steps = Steps(++run);
-        for (int at = 0; at < static_cast<int>(steps.size()); ++at) {
-            const size_t before = Server().Requests().size();
-            const auto answer = std::make_shared<std::optional<bool>>();
-            steps[at].second([answer](bool success) { *answer = success; });
-            ASSERT_TRUE(StepUntil([&] { return answer->has_value(); }, 120)) << steps[at].first;
-            ASSERT_TRUE(**answer) << steps[at].first << " failed with nothing held.";
-            Settle();
+        size_t seen = Server().Requests().size();
+        const auto learn = [&](int at) {
             const std::vector<DevServer::Request> asked = Server().Requests();
-            for (size_t index = before; index < asked.size(); ++index) {
-                if (std::ranges::none_of(routes, [&](const Route& known) { return known.Path == asked[index].Path; })) {
-                    routes.push_back({asked[index].Path, at});
+            for (; seen < asked.size(); ++seen) {
+                if (std::ranges::none_of(routes, [&](const Route& known) { return known.Path == asked[seen].Path; })) {
+                    routes.push_back({asked[seen].Path, at});
                 }
             }
             for (const std::string& type : ChatTypes()) {
@@ -291,7 +289,16 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
                     routes.push_back({type, at});
                 }
             }
+        };
+        for (int at = 0; at < static_cast<int>(steps.size()); ++at) {
+            const auto answer = std::make_shared<std::optional<bool>>();
+            steps[at].second([answer](bool success) { *answer = success; });
+            ASSERT_TRUE(StepUntil([&] { return answer->has_value(); }, 120)) << steps[at].first;
+            ASSERT_TRUE(**answer) << steps[at].first << " failed with nothing held.";
+            learn(at);
         }
+        Settle();
+        learn(static_cast<int>(steps.size()) - 1);
     }
     ASSERT_FALSE(routes.empty());
 
