@@ -1,7 +1,7 @@
 // The SDK's day against the services (a login with a character, a refresh, the character set again, the push token's
 // upload, a purchase at the store and one with each wallet, a mail's attachment claimed, a file and the character's
-// avatar downloaded, a bind) and the game's chat after it (its login, a private message, the private history), and
-// two sweeps over it.
+// avatar downloaded, a bind) and the game's chat after it (its login, a private message, the private history), then a
+// minute in which the game plays on and its timers come round, and two sweeps over it.
 //
 // Every answer of the day, held across every event that ends or changes the session: the day runs once with nothing
 // held, from the SDK's start in a new process to the next start (its login, the shop opened and each wallet set up),
@@ -18,9 +18,9 @@
 // with the held step and no event); when the device keeps a payment the next start is played, and then every purchase
 // the store or a wallet charged is granted once, as many as in those days; the day's mail is collected at most once and
 // the device identifier kept; the chat server keeps the day's message at most once, and has it when the game heard it
-// sent; and the game hears no success for a session that has gone (but for the SDK's start, a file of the game's and an
-// avatar, which are no session's), nor does the chat it quit with that session, nor the chat of the session after it of
-// the last one's requests. scripts/soak --sweep late runs every case (KVN_SWEEP_SAMPLE=0) or one
+// sent; and the game hears no success for a session that has gone (but for the SDK's start, a file of the game's, an
+// avatar and its playing on, which are no session's), nor does the chat it quit with that session, nor the chat of the
+// session after it of the last one's requests. scripts/soak --sweep late runs every case (KVN_SWEEP_SAMPLE=0) or one
 // (KVN_SWEEP_CASE=route:event); the suite runs a sample chosen by KVN_SOAK_SEED.
 //
 // Every file the day keeps, damaged in every way: see KeptFilesDaySweepTest.cpp.
@@ -96,6 +96,15 @@ protected:
         steps.emplace_back("chat history", [this](Done done) {
             Await(m_First, {"OnHistoryMessage"}, std::move(done));
             m_Client->GetHistoryMessageByTimeStamp(Peer(), Base::DateTime::MaxValue().Ticks(), false, 10);
+        });
+        // The game plays on before it quits, as a player's game does, so that every timer of the day comes round while
+        // the character, its mail box and its chat are in force and asks what it asks: the mail box's poll and the
+        // character's heartbeat come every 30 seconds, the chat's heartbeat and the wallets' resend of kept payments
+        // every 15. It plays on for twice the longest period, so that what the last of them asks is on its way long
+        // before the game quits.
+        steps.emplace_back("play on", [](Done done) {
+            TimerManager::Instance().RegisterTimer(
+                PlayOnTimer, static_cast<float>(2 * SDKMailImplement::HeartbeatInterval), [done] { done(true); }, 1);
         });
         // The next start, whose process ended the day's with its chat.
         for (auto& [name, step] : NextStart()) {
@@ -209,6 +218,8 @@ protected:
     }
 
 private:
+    static constexpr const char* PlayOnTimer = "day-play-on";
+
     static std::string Text(int run) { return "hello from day " + std::to_string(run); }
     [[nodiscard]] std::string Peer() const { return "gateway2|" + AppInfo().ClientId() + "|peer@chat.kvn.local"; }
 
@@ -268,22 +279,20 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
     const std::string identifier = Foundation::GetUDID();
     ASSERT_FALSE(identifier.empty());
     int run = 0;
-    // The day once with nothing held, step by step, to learn its routes.
+    // The day once with nothing held, step by step, to learn its routes. It is played as every case plays it, each
+    // step once the one before has answered and nothing settled in between, so that its clock, and so the timers that
+    // fire in it, are those of the cases' days; a route is learned at the step by whose answer the services had it, and
+    // what the last steps asked after they answered, once the day has settled.
     Begin();
     std::vector<Route> routes;
     {
         const auto steps = Steps(++run);
-        for (int at = 0; at < static_cast<int>(steps.size()); ++at) {
-            const size_t before = Server().Requests().size();
-            const auto answer = std::make_shared<std::optional<bool>>();
-            steps[at].second([answer](bool success) { *answer = success; });
-            ASSERT_TRUE(StepUntil([&] { return answer->has_value(); }, 120)) << steps[at].first;
-            ASSERT_TRUE(**answer) << steps[at].first << " failed with nothing held.";
-            Settle();
+        size_t seen = Server().Requests().size();
+        const auto learn = [&](int at) {
             const std::vector<DevServer::Request> asked = Server().Requests();
-            for (size_t index = before; index < asked.size(); ++index) {
-                if (std::ranges::none_of(routes, [&](const Route& known) { return known.Path == asked[index].Path; })) {
-                    routes.push_back({asked[index].Path, at});
+            for (; seen < asked.size(); ++seen) {
+                if (std::ranges::none_of(routes, [&](const Route& known) { return known.Path == asked[seen].Path; })) {
+                    routes.push_back({asked[seen].Path, at});
                 }
             }
             for (const std::string& type : ChatTypes()) {
@@ -291,7 +300,16 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
                     routes.push_back({type, at});
                 }
             }
+        };
+        for (int at = 0; at < static_cast<int>(steps.size()); ++at) {
+            const auto answer = std::make_shared<std::optional<bool>>();
+            steps[at].second([answer](bool success) { *answer = success; });
+            ASSERT_TRUE(StepUntil([&] { return answer->has_value(); }, 120)) << steps[at].first;
+            ASSERT_TRUE(**answer) << steps[at].first << " failed with nothing held.";
+            learn(at);
         }
+        Settle();
+        learn(static_cast<int>(steps.size()) - 1);
     }
     ASSERT_FALSE(routes.empty());
 
@@ -412,6 +430,17 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
     }
     std::cout << fmt::format("Late answers: {} of {} cases held every invariant.\n", cases.size() - failed,
                              cases.size());
+}
+
+// A poll of the mail box on its way as the game quit leaves the next process free to poll: the poll that waited for its
+// answer was the ended process's.
+TEST_F(LateAnswerSweep, AMailPollOnItsWayAtAQuitLeavesTheNextProcessFreeToPoll) {
+    ASSERT_NO_FATAL_FAILURE(StartTheDay());
+    const std::string route = "/mailserver/mail/polling";
+    const DayRun late = RunDay(1, route, Event::QuitAndRestart, -1);
+    ASSERT_GE(late.HeldAt, 0) << "The day never polled the mail box.";
+    const DayRun again = RunDay(2, route, Event::Logout, -1);
+    EXPECT_GE(again.HeldAt, 0) << "The next process never polled the mail box.";
 }
 
 // A purchase's cancel of the order the last one left open, on its way as the game quit, leaves the next process free

@@ -14,6 +14,7 @@
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/runtime/RunState.h"
 #include "sdk/core/runtime/TimerManager.h"
 #include "sdk/core/session/SessionTicket.h"
 #include "sdk/core/util/Tools.h"
@@ -40,6 +41,13 @@ constexpr const char* ChatReLoginEvent = "ChatHandlerOnReLogin";
 
 SDKContext& Hub() {
     return SDKContext::Instance();
+}
+
+/// Whether a poll for offline mails waits for its answer: the process's own, so that a poll that the last process left
+/// under way as it ended, whose answer reaches no one, keeps the next from ever polling.
+bool& PollInFlight() {
+    static RunState<bool> s_Polling;
+    return *s_Polling;
 }
 
 std::optional<MailNotice> NoticeOf(const ValueList& args) {
@@ -504,7 +512,7 @@ void SDKMailImplement::StopHeartBeat() {
 
 void SDKMailImplement::PollingOfflineMails() {
     NYX_LOG("Mail Polling...");
-    if (_isPollingOfflineMails) {
+    if (PollInFlight()) {
         NYX_LOG("Mail is polling offline mails, return.");
         return;
     }
@@ -513,11 +521,11 @@ void SDKMailImplement::PollingOfflineMails() {
     if (const int64_t latest = MailCacheManager::GetBiggestMailID(); latest != 0) {
         parameters.Set("latest_nmid", latest);
     }
-    _isPollingOfflineMails = true;
+    PollInFlight() = true;
     const uint64_t epoch = m_Epoch;
     Get("/mail/polling", std::move(parameters),
         [this, epoch](bool success, const std::string&, const std::optional<ValueMap>& map) {
-            _isPollingOfflineMails = false;
+            PollInFlight() = false;
             if (!success || !map || !IsCurrent(epoch)) {
                 return;
             }

@@ -158,7 +158,6 @@ private:
     SDKMailDataListCallBack _newMailcallBack;
     SDKMailSyncBriefCompleteCallBack _mailSyncBriefCallback;
     OnNyxFinish<Ids> _mailDeleteCallback;
-    bool _isPollingOfflineMails = false;
 
     /// Counts the changes of the character whose mails are open; a reply carries the value of its request.
     uint64_t m_Epoch = 0;
