@@ -158,6 +158,9 @@ protected:
 
     AccountDay() {
         StartTheProcess();
+        // This test's mail service numbers its mails from 1 again: what an earlier test of the process heard
+        // collected is of other mails.
+        Collected().clear();
         Simulated::SetPlayBillingProducts(
             R"([{"productId":"gems","type":"inapp","oneTimePurchaseOfferDetails":{"formattedPrice":"4,99 €",)"
             R"("priceAmountMicros":4990000,"priceCurrencyCode":"EUR"}}])");
