@@ -225,6 +225,7 @@ TEST_F(UserDatabase, ARefusalThatMayPassIsToldFromOneThatLasts) {
         {"SQLITE_BUSY", sqlite(SQLITE_BUSY, 0), true},
         {"SQLITE_LOCKED", sqlite(SQLITE_LOCKED, 0), true},
         {"SQLITE_CANTOPEN for no descriptors", sqlite(SQLITE_CANTOPEN, EMFILE), true},
+        {"SQLITE_CANTOPEN of a file that could not be made", sqlite(SQLITE_CANTOPEN, ENOENT), true},
         {"SQLITE_CANTOPEN for rights", sqlite(SQLITE_CANTOPEN, EACCES), false},
         {"SQLITE_READONLY", sqlite(SQLITE_READONLY, 0), false},
         {"SQLITE_NOTADB", sqlite(SQLITE_NOTADB, 0), false},

@@ -29,9 +29,12 @@ void Check(sqlite3* connection, int result, int expected = SQLITE_OK) {
 }
 
 /// Whether a file that could not be opened for that errno value may open later: the disk or the system was short of
-/// room, descriptors or memory, or failing, rather than the path or its rights being wrong.
+/// room, descriptors or memory, or failing, rather than the path or its rights being wrong. A file missing is among
+/// them: where the database's read and write open fails, as a full disk fails the making of its file, the database
+/// library tries a read-only open too, and tells the error of that one.
 bool OpenMayPass(int error) noexcept {
     switch (error) {
+    case ENOENT:
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
