@@ -419,6 +419,11 @@ sweep_files_case() {
         outcome=failed broken="the first state after the repair button's taps, but no repair ran"
     elif grep -qx ready "$last.out"; then
         outcome=${mended:-first state}
+        # What a boot that quits when ready is held to (see check).
+        local problems
+        problems=$(check)
+        [[ -z $problems ]] ||
+            outcome=failed broken="the first state, but $(paste -sd ';' <<<"$problems" | sed 's/;/; /g')"
     elif grep -q "the boot stopped" "$last.err"; then
         outcome=failed broken="never the first state: $(grep -h "the boot stopped" "$last.err" | tail -n 1)"
         [[ -z $answer ]] || broken="after the player's ${mended##*, then }: ${broken#never the first state: }"
