@@ -24,6 +24,9 @@ sweep_cases_files() {
         else
             printf '%s\n' "$path:missing" "$path:empty" "$path:zeroed" "$path:halved" "$path:flipped" "$path:folder" \
                 "$path:link" "$path:unreadable"
+            # A copy of a manifest that the CDN serves is also damaged while the network is down, which only the
+            # CDN mends: the boot stops at a box, and the network is back as the player is told.
+            ! held_route "$1" "$path" >/dev/null || echo "$path:offline"
         fi
     done < <(cd "$1" && find . -mindepth 1 | record_kinds | sort)
 }
@@ -236,7 +239,7 @@ damage_entry() {
     empty) truncate -s 0 "$target" ;;
     zeroed) head -c "$(stat -c %s "$target")" /dev/zero | dd of="$target" conv=notrunc status=none ;;
     halved) truncate -s $(($(stat -c %s "$target") / 2)) "$target" ;;
-    flipped) flip "$target" "$1:$2" ;;
+    flipped | offline) flip "$target" "$1:$2" ;;
     folder) rm -f "$target" && mkdir -p "$target/inside" && echo kept >"$target/inside/note" ;;
     file) rm -rf "$target" && echo "not a folder" >"$target" ;;
     link)
@@ -282,13 +285,92 @@ account_kept() {
     done
 }
 
+# repair_taps: what the player presses to repair the game: the loading screen's repair button and, once its
+# confirmation has come out, the confirmation's second button, which restarts the game to repair it. The client's
+# input is a FIFO, so that the run that the confirmation starts reads none of it again.
+repair_taps() {
+    printf 'frames 10\ntap %s\nframes 10\ntap %s' "$repair_button" "$retry_button"
+}
+
+# files_player <reason> <log>: the player of the kept-files sweep, as boot_at_the_screen calls it at each stop; answer
+# says what the player did last. At a box, the player taps its retry, which runs the boot again; where that comes back
+# to a box, the player presses the loading screen's repair button and its confirmation. A boot that stopped before it
+# started the SDK shows no box, only that button, which the player presses at once. A stop after the repair ends the
+# boot. Only the storage box tells the player to restart ("Try again; if it goes on, restart the device"): where its
+# retry comes back to it, the boot ends there, answered "restart", and the player starts the game again, whose next
+# stop has the repair. Every other box of the sample says to try again, and its button does what the player needs, a
+# restart of the game among them. Where the CDN held a fetch for the case, the network is back as the player is told.
+files_player() {
+    [[ -z $cdn_held ]] || ask_services POST /-/release >/dev/null
+    case $answer in
+    "")
+        if grep -q '\[Boot\] .* Starting the SDK' "$2.err"; then
+            answer=retry taps=$(printf 'frames 10\ntap %s' "$retry_button")
+        else
+            answer="no box" taps=$(repair_taps)
+        fi
+        ;;
+    retry)
+        if [[ $1 == "The device's storage failed"* ]]; then
+            answer=restart
+            return 1
+        fi
+        answer=repair taps=$(repair_taps)
+        ;;
+    restart) answer=repair taps=$(repair_taps) ;;
+    *) return 1 ;;
+    esac
+}
+
+# held_route <folder> <entry>: for an entry that is a copy of a manifest that the CDN serves (compared by its bytes),
+# the CDN's path of it.
+held_route() {
+    local published
+    [[ -f $1/$2 && ! -L $1/$2 ]] || return 1
+    while read -r published; do
+        cmp -s "$1/$2" "$published" && echo "/${published#"$cdn"/}" && return
+    done < <(find "$cdn/android/manifest" -type f)
+    return 1
+}
+
+# hold_once <route>: has the CDN hold the next fetch of the route until a release, as a network gone down does.
+hold_once() {
+    ask_services POST "/-/hold?route=$1&count=1" >/dev/null
+}
+
+# spend_hold <route> <fetched before>: where the client never fetched the held route since the access log held
+# <fetched before> lines of it, fetches it once; and lets go what the CDN holds, so that the hold leaves no later case
+# a stalled fetch.
+spend_hold() {
+    local asker tries
+    if (($(grep -c " $1 " "$access" || true) > $2)); then
+        ask_services POST /-/release >/dev/null
+        return
+    fi
+    ask_services GET "$1" >/dev/null &
+    asker=$!
+    for ((tries = 0; tries < limit * 10; tries++)); do
+        ask_services GET /-/held | grep -qF "\"$1\"" && break
+        sleep 0.1
+    done
+    ask_services POST /-/release >/dev/null
+    wait "$asker" || true
+}
+
 # sweep_files_case <path> <damage> <n>: one case; prints its outcome and, after a tab, the invariant it broke if any.
+# The client boots with the player at the screen (see files_player); a case that went through a box, or the repair,
+# starts once more, which must reach the first state too.
 sweep_files_case() {
     local path=$1 harm=$2 log=$logs/sweep-files-$3 outcome= broken= before after kept deleted leave_folder=1 arrived
+    local status=0 answer= restarted=0 cdn_held= fetched_before=0 last taps
     rm -rf "$player" "$elsewhere"
     mkdir -p "$elsewhere"
     cp -a "$sound" "$player"
     path=$(entry_in "$player" "$path")
+    if [[ $harm == offline ]]; then
+        cdn_held=$(held_route "$sound" "$path")
+        fetched_before=$(grep -c " $cdn_held " "$access" || true)
+    fi
     damage_entry "$path" "$harm"
     before=$(cd "$elsewhere" && find . -type f 2>/dev/null | sort)
     # What the player keeps outside the caches, but for the damaged entry itself, which the client may set aside.
@@ -300,28 +382,61 @@ sweep_files_case() {
     [[ $EUID != 0 || $path != . || $harm != missing ]] || chown 65534:65534 "$work"
     arrived=$(arrived_records)
     run_as_owner on
-    if boot_and_check "$log" >"$log.result"; then
-        outcome="first state"
-    elif grep -q Sanitizer "$log.err"; then
-        outcome=failed broken="a sanitizer report: $(grep -m1 Sanitizer "$log.err")"
+    [[ -z $cdn_held ]] || hold_once "$cdn_held"
+    trust_chat_proxy
+    boot_at_the_screen "$log" files_player || status=$?
+    last=$log
+    if [[ $answer == restart && $status == 0 ]]; then
+        restarted=1 last=$log-restarted
+        trust_chat_proxy
+        boot_at_the_screen "$last" files_player || status=$?
+    fi
+    local mended=
+    case $answer in
+    retry) mended="box, then its retry" ;;
+    restart) mended="box, then a restart" ;;
+    repair) mended="box, then the repair" ;;
+    "no box") mended="the repair button, then the repair" ;;
+    esac
+    ((!restarted)) || [[ $answer != repair ]] || mended="box, then a restart, then the repair"
+    if grep -q Sanitizer "$log.err" "$last.err"; then
+        outcome=failed broken="a sanitizer report: $(grep -h -m1 Sanitizer "$log.err" "$last.err" | head -n 1)"
     elif [[ $path == . && $harm == file ]] && grep -q "^kvn-client: .*$player" "$log.err"; then
         # The data folder is the device's to give an application, and the desktop host makes it itself: where a file
         # stands in its place, there is no game to show a box, and the host says why as it ends.
         outcome="no start: the host says why"
-    elif ! { grep -qx ready "$log.out" || grep -q "the boot stopped" "$log.err"; }; then
-        outcome=failed broken="no first state and no box: $(cat "$log.result")"
-    elif boot_and_check "$log-again" >"$log-again.result"; then
-        outcome="box, then the first state"
+    elif ((status == 124)); then
+        case $answer in
+        "") broken="neither the first state nor a box within ${limit}s" ;;
+        retry) broken="the box's retry led to neither the first state nor a box within ${limit}s" ;;
+        restart) broken="the restart led to neither the first state nor a box within ${limit}s" ;;
+        *) broken="the repair led to neither the first state nor a box within ${limit}s" ;;
+        esac
+        outcome=failed
+    elif grep -qx ready "$last.out" && [[ $answer == repair || $answer == "no box" ]] &&
+        ! grep -q '\[Boot\] .* Repairing: ' "$last.err"; then
+        # Else the confirmation's place on the screen, a box's retry too, would pass for a repair.
+        outcome=failed broken="the first state after the repair button's taps, but no repair ran"
+    elif grep -qx ready "$last.out"; then
+        outcome=${mended:-first state}
+        # What a boot that quits when ready is held to (see check).
+        local problems
+        problems=$(check)
+        [[ -z $problems ]] ||
+            outcome=failed broken="the first state, but $(paste -sd ';' <<<"$problems" | sed 's/;/; /g')"
+    elif grep -q "the boot stopped" "$last.err"; then
+        outcome=failed broken="never the first state: $(grep -h "the boot stopped" "$last.err" | tail -n 1)"
+        [[ -z $answer ]] || broken="after the player's ${mended##*, then }: ${broken#never the first state: }"
     else
-        : >"$player/files/FIX_ASSET_FLAG" 2>/dev/null || true
-        if boot_and_check "$log-repaired" >"$log-repaired.result"; then
-            outcome="box, then the repair"
-        else
-            outcome=failed broken="never the first state again: $(cat "$log.result")"
-        fi
+        outcome=failed broken="no first state and no box (status $status): $(last_words "$last.err")"
+    fi
+    # The box, the restart or the repair let the player in: the next start must be sound too.
+    if [[ -z $broken && -n $mended ]] && ! boot_and_check "$log-again" >"$log-again.result"; then
+        outcome=failed broken="the start after the player's ${mended##*, then }: $(cat "$log-again.result")"
     fi
     run_as_owner off
     [[ $EUID != 0 ]] || chown 0:0 "$work"
+    [[ -z $cdn_held ]] || spend_hold "$cdn_held" "$fetched_before"
     # What a link led to is the player's, whatever the client made of the link; and no kept file outside a cache goes.
     # A folder moved elsewhere and linked in its place is still the client's: the records it sent from it go.
     after=$(cd "$elsewhere" && find . -type f 2>/dev/null | sort)
@@ -347,10 +462,10 @@ sweep_files_case() {
     # Each boot plays the sound boot's account, but where the damage of the device's own file made a new device.
     if [[ -z $broken && $outcome != "no start"* ]] &&
         ! { identity_file "$path" "$harm" && [[ $(device_identity) != "$identity" ]]; }; then
-        broken=$(account_kept "$character" "$log" "$log-again" "$log-repaired")
+        broken=$(account_kept "$character" "$log" "$log-restarted" "$log-again")
         [[ -z $broken ]] || outcome=failed
     fi
-    [[ -n $broken ]] || rm -f "$log".* "$log"-again.* "$log"-repaired.*
+    [[ -n $broken ]] || rm -f "$log".* "$log"-restarted.* "$log"-again.*
     printf '%s\t%s\n' "$outcome" "$broken"
 }
 
@@ -461,8 +576,10 @@ sdk_day_sweep() {
 # What the client says as it stops at the out-of-space box.
 out_of_space='The disk is full'
 
-# The place of the second button of the sample's boxes, its retry, on the client's screen at its default size.
+# The places, on the client's screen at its default size, of the second button of the sample's boxes (a retry box's
+# retry, and the repair's confirmation) and of the loading screen's repair button, at the top left.
 retry_button="860 492"
+repair_button="60 44"
 
 # await_landed: gives the disk space again and waits, while the client plays on and for the boot's limit at most,
 # until nothing that a boot without a fault keeps is unlanded; landed says whether it all landed.
@@ -482,40 +599,43 @@ await_landed() {
     return 0
 }
 
-# boot_told_of_space <log> <mode>: boots as boot does, with the player at the screen. With the disk full from the at-th
-# operation on ("until"), once the client logs its out-of-space box, the disk has space again and the player taps the
-# box's retry. That boot must then reach the first state ("ready" joins <log>.out, as a boot that quits when ready
-# prints it) or stop at a box ("the boot stopped" joins <log>.err, with the reason); retried says whether the box was
-# retried. With the operation failed once, no box is retried. A game that came up with no box retried plays on until
-# what was refused has landed (see await_landed).
-boot_told_of_space() {
-    local status=0 taps=$work/taps fd stop stops=0 reason ended=
-    retried=0
-    rm -f "$taps"
-    mkfifo "$taps"
-    exec {fd}<>"$taps"
-    setpriv --pdeathsig KILL timeout -s KILL "$limit" setpriv --pdeathsig KILL "${client_user[@]}" \
-        "$bin/kvn-client" "${client_options[@]}" --input "$taps" >"$1.out" 2>"$1.err" &
+# boot_at_the_screen <log> <at stop> [at ready]: boots as boot does, with the player at the screen, who answers each
+# stop of the boot: "<at stop> <reason> <log>" runs in this shell, so that it may keep what the player did, and sets
+# taps to the lines that the player writes to the client's input (as kvn-client --input reads them) and returns 0, or
+# returns 1 to end the boot at that stop. From its start, and again from each answer, the boot has the boot's limit to
+# come to the first state ("[Sample] Home: " is logged) or to a stop. At the first state "<at ready>" runs, if given,
+# the client is ended and "ready" joins <log>.out, as a boot that quits when ready prints it; ended at a stop, "the
+# boot stopped" joins <log>.err, with the reason. A boot that comes to neither in time is killed, with status 124.
+boot_at_the_screen() {
+    local status=0 input=$work/taps fd stop stops=0 reason ended= deadline=$((SECONDS + limit))
+    rm -f "$input"
+    mkfifo "$input"
+    exec {fd}<>"$input"
+    # Each stretch has its own limit, which the loop keeps; this one only ends a client that the loop can no longer.
+    setpriv --pdeathsig KILL timeout -s KILL $((limit * 4)) setpriv --pdeathsig KILL "${client_user[@]}" \
+        "$bin/kvn-client" "${client_options[@]}" --input "$input" >"$1.out" 2>"$1.err" &
     client=$!
     while kill -0 "$client" 2>/dev/null; do
-        if grep -q '\[Sample\] Home: ' "$1.out" "$1.err"; then
+        if grep -qs '\[Sample\] Home: ' "$1.out" "$1.err"; then
             ended=ready
-            # The player was never told of the full disk, so gave it no space: it has space again now, and what it
-            # refused must land while the game plays on.
-            ((retried)) || await_landed
+            [[ -z ${3-} ]] || "$3"
             break
         fi
-        stop=$(grep -c '\[Boot\] .* Stopped: ' "$1.err" || true)
+        stop=$(grep -cs '\[Boot\] .* Stopped: ' "$1.err" || true)
         if ((stop > stops)); then
             stops=$stop
             reason=$(grep '\[Boot\] .* Stopped: ' "$1.err" | tail -n 1 | sed 's/.* Stopped: //')
-            if ((retried)) || [[ $2 != until ]] || ! grep -qi "$out_of_space" <<<"$reason"; then
+            taps=
+            if ! "$2" "$reason" "$1"; then
                 ended="kvn-client: the boot stopped. $reason"
                 break
             fi
-            retried=1
-            : >"$work/space-again"
-            printf 'frames 10\ntap %s\n' "$retry_button" >&"$fd"
+            deadline=$((SECONDS + limit))
+            printf '%s\n' "$taps" >&"$fd"
+        elif ((SECONDS >= deadline)); then
+            ended=hung
+            kill -KILL "$client" 2>/dev/null || true
+            break
         fi
         sleep 0.1
     done
@@ -523,15 +643,31 @@ boot_told_of_space() {
     wait "$client" 2>/dev/null || status=$?
     client=
     exec {fd}>&-
-    rm -f "$taps"
+    rm -f "$input"
     # A boot that reached the first state or a box and was then ended has done what was asked of it.
     case $ended in
     ready) echo ready >>"$1.out" ;;
+    hung) return 124 ;;
     ?*) echo "$ended" >>"$1.err" ;;
     *) return "$status" ;;
     esac
 }
 
+# told_of_space <reason>: the player of a boot whose disk is full from the at-th operation on ("until"): at the
+# out-of-space box, the disk has space again and the player taps the box's retry, once; retried says whether the
+# player did. With the operation failed once, no box is retried.
+told_of_space() {
+    ((!retried)) && [[ $fault_mode == until ]] && grep -qi "$out_of_space" <<<"$1" || return 1
+    retried=1
+    : >"$work/space-again"
+    taps=$(printf 'frames 10\ntap %s' "$retry_button")
+}
+
+# space_landed: a game that came up with no box retried was never told of the full disk, so its player gave it no
+# space: it has space again now, and what it refused must land while the game plays on (see await_landed).
+space_landed() {
+    ((retried)) || await_landed
+}
 # faulted_boot <log> <at> <mode> [error] [match]: one boot from an empty data folder with the write faults preloaded; the
 # status says how it ended. With a match (an expression kind_pattern made) only the operations of that kind count. The
 # faults' own log is <log>.faults. A disk full from the at-th operation on ("until") stays full until the player is
@@ -544,7 +680,9 @@ faulted_boot() {
     export LD_PRELOAD=$out/lib/libkvn_write_faults.so KVN_FAULT_ROOT=$player KVN_FAULT_AT=$2 KVN_FAULT_MODE=$3 \
         KVN_FAULT_ERROR=${4:-ENOSPC} KVN_FAULT_LOG=$1.faults KVN_FAULT_CUE=$work/space-again KVN_FAULT_MATCH=${5:-}
     if [[ $3 == until || $3 == once ]]; then
-        boot_told_of_space "$1" "$3" || status=$?
+        local fault_mode=$3
+        retried=0
+        boot_at_the_screen "$1" told_of_space space_landed || status=$?
     else
         boot "$1" || status=$?
     fi
