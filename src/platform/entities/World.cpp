@@ -887,7 +887,34 @@ void QueryBuilder::AddAll(TypeId id, bool write, bool enabled) {
     }
 }
 
-EntityQuery::EntityQuery(World& world, QueryBuilder desc) : m_World(&world), m_Desc(std::move(desc)) {}
+EntityQuery::EntityQuery(World& world, QueryBuilder desc)
+    : m_World(&world), m_Alive(world.AliveToken()), m_Desc(std::move(desc)) {}
+
+EntityQuery::~EntityQuery() {
+    // The job reads the query's chunks, access and filter; once the world has ended it is long done.
+    m_LastJob.Complete();
+}
+
+World& EntityQuery::GetWorld() const {
+    if (m_Alive.expired()) [[unlikely]] {
+        throw EntityException("EntityQuery::GetWorld: the query's world has ended.");
+    }
+    return *m_World;
+}
+
+bool EntityQuery::RefuseEnded(const char* member) noexcept {
+    if (std::ranges::find(m_ToldEnded, member) == m_ToldEnded.end()) {
+        try {
+            m_ToldEnded.push_back(member);
+            Log::Write(LogType::Error, fmt::format("{}: the query's world has ended, so it matches nothing. Make the "
+                                                   "query again from the world that took its place.",
+                                                   member));
+        } catch (...) {
+            // Out of memory: the refusal stands untold.
+        }
+    }
+    return true;
+}
 
 bool EntityQuery::Matches(const Archetype& archetype) const {
     if (archetype.IsPrefab() && !m_Desc.m_IncludePrefab) {
@@ -912,7 +939,7 @@ bool EntityQuery::Matches(const Archetype& archetype) const {
 }
 
 const std::vector<Archetype*>& EntityQuery::Archetypes() {
-    if (RefusedInJob("EntityQuery::Archetypes")) [[unlikely]] {
+    if (RefusedInJob("EntityQuery::Archetypes") || Ended("EntityQuery::Archetypes")) [[unlikely]] {
         static const std::vector<Archetype*> s_None;
         return s_None;
     }
@@ -959,6 +986,9 @@ bool EntityQuery::PassesChangeFilter(const Chunk& chunk, uint32_t lastVersion,
 }
 
 bool EntityQuery::IsEmptyIgnoreFilter() {
+    if (Ended("EntityQuery::IsEmptyIgnoreFilter")) [[unlikely]] {
+        return true;
+    }
     for (Archetype* archetype : Archetypes()) {
         if (!archetype->Chunks().empty()) {
             return false;
@@ -968,11 +998,14 @@ bool EntityQuery::IsEmptyIgnoreFilter() {
 }
 
 bool EntityQuery::IsEmpty() {
+    if (Ended("EntityQuery::IsEmpty")) [[unlikely]] {
+        return true;
+    }
     return CalculateEntityCount() == 0;
 }
 
 int32_t EntityQuery::CalculateEntityCount() {
-    if (RefusedInJob("EntityQuery::CalculateEntityCount")) [[unlikely]] {
+    if (RefusedInJob("EntityQuery::CalculateEntityCount") || Ended("EntityQuery::CalculateEntityCount")) [[unlikely]] {
         return 0;
     }
     CompleteDependency();
@@ -987,6 +1020,9 @@ int32_t EntityQuery::CalculateEntityCount() {
 
 std::vector<Entity> EntityQuery::ToEntityArray() {
     std::vector<Entity> entities;
+    if (Ended("EntityQuery::ToEntityArray")) [[unlikely]] {
+        return entities;
+    }
     ForEachChunk([&](const ChunkView& view) {
         view.ForEach([&](int32_t i) { entities.push_back(view.Entities()[size_t(i)]); });
     });
@@ -1006,6 +1042,9 @@ JobAccess EntityQuery::Access(const JobAccess& extra) const {
 }
 
 void EntityQuery::CompleteDependency() {
+    if (Ended("EntityQuery::CompleteDependency")) [[unlikely]] {
+        return;
+    }
     for (const TypeId type : m_Desc.m_All) {
         if (std::find(m_Desc.m_Written.begin(), m_Desc.m_Written.end(), type) != m_Desc.m_Written.end()) {
             m_World->CompleteForWrite(type);

@@ -262,10 +262,16 @@ private:
     bool m_FilterWriteGroup = false;
 };
 
-/// A cached set of matching archetypes. Owned by its world; references stay valid for the world's life.
+/// A cached set of matching archetypes. One that World::GetQuery or a system's GetQuery answers belongs to the world:
+/// a reference to it stays valid for the world's life, and one kept past the world's end is the caller's dangling
+/// reference. One made with the constructor is its maker's, and may outlive its world (a scene reload, with the query
+/// kept in game code): from then on each call that would reach the world logs an error and answers as a query that
+/// matches nothing (GetWorld throws an EntityException), and its destructor touches nothing of the world.
 class EntityQuery {
 public:
     EntityQuery(World& world, QueryBuilder desc);
+    /// Waits for the query's last job, which reads the query as it runs.
+    ~EntityQuery();
 
     /// Only chunks in which T was written since the owning system last ran pass.
     template <class T>
@@ -287,7 +293,7 @@ public:
     /// it makes them.
     template <class F>
     void ForEachChunk(F&& f) {
-        if (RefusedInJob("EntityQuery::ForEachChunk")) [[unlikely]] {
+        if (RefusedInJob("EntityQuery::ForEachChunk") || Ended("EntityQuery::ForEachChunk")) [[unlikely]] {
             return;
         }
         CompleteDependency();
@@ -311,7 +317,7 @@ public:
     template <class F>
     JobHandle ScheduleParallel(F work, JobHandle dependsOn = {}, const JobAccess& extra = {}) {
         static_assert(std::is_nothrow_invocable_v<F&, const ChunkView&>, "Chunk work must be noexcept.");
-        if (RefusedInJob("EntityQuery::ScheduleParallel")) [[unlikely]] {
+        if (RefusedInJob("EntityQuery::ScheduleParallel") || Ended("EntityQuery::ScheduleParallel")) [[unlikely]] {
             return {};
         }
         JobAccess access = Access(extra);
@@ -344,7 +350,8 @@ public:
         return job;
     }
 
-    [[nodiscard]] World& GetWorld() const noexcept { return *m_World; }
+    /// Throws an EntityException once the world has ended.
+    [[nodiscard]] World& GetWorld() const;
     [[nodiscard]] const std::vector<Archetype*>& Archetypes();
     void CompleteDependency();
     /// The bit mask of the entities of the chunk that pass the enabled filter; none for a chunk that lacks a type the
@@ -407,6 +414,9 @@ private:
     [[nodiscard]] bool Matches(const Archetype& archetype) const;
     /// In a job, logs that the member is refused there and answers true.
     [[nodiscard]] static bool RefusedInJob(const char* member) noexcept;
+    /// Whether the query's world has ended; then logs that the member is refused, once for each member.
+    [[nodiscard]] bool Ended(const char* member) noexcept { return m_Alive.expired() && RefuseEnded(member); }
+    [[gnu::cold, gnu::noinline]] bool RefuseEnded(const char* member) noexcept;
     /// Asks for the first line of each array of the chunk that the scheduled job reads or writes: a job's first reads
     /// of a chunk then find them in cache, and the processor carries each run on from there.
     void PrefetchArrayStarts(const Chunk& chunk) const noexcept {
@@ -434,6 +444,10 @@ private:
     [[nodiscard]] uint32_t WriteVersion() const noexcept;
 
     World* m_World;
+    /// The world's token, which expires as the world ends.
+    std::weak_ptr<const void> m_Alive;
+    /// The members whose refusal after the world's end has been logged.
+    std::vector<const char*> m_ToldEnded;
     QueryBuilder m_Desc;
     std::vector<TypeId> m_ChangeFilter;
     uint32_t m_LastVersion = 0;

@@ -1291,6 +1291,22 @@ TEST(Entities, AHandleOrABufferKeptPastItsWorldsEndActsOnNothingInTheNext) {
     EXPECT_FALSE(ComponentLookup<Health>(&next).HasComponent(foreign));
 }
 
+// A query that game code made ended before the job it scheduled ran, and the job read the freed query.
+TEST(Entities, AQueryMadeByGameCodeWaitsForItsJobAsItEnds) {
+    World world;
+    world.CreateEntity<Health>();
+    std::atomic<int32_t> seen{0};
+    JobScheduler::SetWorkerLimit(0);
+    {
+        EntityQuery query(world, World::Query().WithRW<Health>());
+        (void)query.ScheduleParallel([&seen](const ChunkView& view) noexcept { seen += view.Count(); });
+    }
+    const int32_t atItsEnd = seen;
+    world.CompleteAllJobs();
+    JobScheduler::SetWorkerLimit(-1);
+    EXPECT_EQ(atItsEnd, 1);
+}
+
 // An archetype kept past its world (in a static, across a scene reload) made entities in a freed chunk.
 // Game code holds an archetype the world answered: it may read it, and only the world changes its chunks.
 template <class A>

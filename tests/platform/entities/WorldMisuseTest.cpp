@@ -224,6 +224,8 @@ struct Ctx {
     std::string_view Where;
     // In a job, the check of what its commands did, made once the job is over and they are played.
     std::function<bool()>* Later = nullptr;
+    // After its world ended: a query that game code made with the constructor over that world and kept.
+    EntityQuery* Ended = nullptr;
     // Plays the buffer back and answers `check` on the main thread; in a job, whose commands are played once it is
     // over, leaves the check to then, on the main thread, and answers true.
     bool Played(std::function<bool(const Ctx&)> check) const {
@@ -254,6 +256,20 @@ struct Row {
 // A row that must answer right wherever it is called outside a job; inside one, the table of refusals holds it.
 std::optional<std::string> Answers(const Ctx& c) {
     return c.InJob ? std::nullopt : std::optional<std::string>("");
+}
+
+// What a query kept past its world's end logs as it refuses a call that would reach the world.
+constexpr std::string_view EndedWorld = ": the query's world has ended";
+
+// A row of a query's call that must be refused on a query kept past its world's end, and elsewhere held to the table
+// of refusals in a job.
+std::optional<std::string> RefusedOnceEnded(const Ctx& c) {
+    return c.Ended ? std::optional<std::string>(EndedWorld) : std::nullopt;
+}
+
+// The same, for a row that must answer right wherever it is called outside a job.
+std::optional<std::string> RefusedOnceEndedElseAnswers(const Ctx& c) {
+    return c.Ended ? std::optional<std::string>(EndedWorld) : Answers(c);
 }
 
 // The error a call refused inside a job logs.
@@ -546,15 +562,24 @@ const std::vector<Row>& Rows() {
         {"EntityQuery::EntityQuery", NoHandle,
          [](Ctx& c) { return EntityQuery(c.World, World::Query().With<Health>()).CalculateEntityCount() >= 1; }},
         // A filter's effect is read by a count, which a job is refused.
-        {"EntityQuery::SetChangeFilter", NoHandle,
+        {"EntityQuery::SetChangeFilter", NoHandle | AfterWorldEnded,
          [](Ctx& c) {
+             if (c.Ended) {
+                 // It changes the query alone; what reads the world after it is refused.
+                 c.Ended->SetChangeFilter<Health>();
+                 return c.Ended->CalculateEntityCount() == 0;
+             }
              c.Query.SetChangeFilter<Health>();
              c.Query.SetChangeFilter<Health>();
              return FiltersChanges(c, c.World.GlobalVersion());
          },
-         Answers},
-        {"EntityQuery::ResetFilter", NoHandle,
+         RefusedOnceEndedElseAnswers},
+        {"EntityQuery::ResetFilter", NoHandle | AfterWorldEnded,
          [](Ctx& c) {
+             if (c.Ended) {
+                 c.Ended->ResetFilter();
+                 return c.Ended->IsEmpty();
+             }
              c.Query.SetChangeFilter<Health>();
              c.Query.SetLastVersion(c.World.GlobalVersion());
              c.Query.ResetFilter();
@@ -562,30 +587,53 @@ const std::vector<Row>& Rows() {
              c.Query.SetLastVersion(0);
              return all;
          },
-         Answers},
-        {"EntityQuery::SetLastVersion", NoHandle,
+         RefusedOnceEndedElseAnswers},
+        {"EntityQuery::SetLastVersion", NoHandle | AfterWorldEnded,
          [](Ctx& c) {
+             if (c.Ended) {
+                 c.Ended->SetLastVersion(0);
+                 return c.Ended->ToEntityArray().empty();
+             }
              // Everything was written after version 0, and nothing after the world's present version.
              c.Query.SetChangeFilter<Health>();
              c.Query.SetLastVersion(0);
              const bool all = c.Query.CalculateEntityCount() == c.World.EntityCount();
              return FiltersChanges(c, c.World.GlobalVersion()) && all;
          },
-         Answers},
-        {"EntityQuery::IsEmptyIgnoreFilter", NoHandle, [](Ctx& c) { return !c.Query.IsEmptyIgnoreFilter(); }},
-        {"EntityQuery::IsEmpty", NoHandle, [](Ctx& c) { return !c.Query.IsEmpty(); }},
-        {"EntityQuery::CalculateEntityCount", NoHandle,
-         [](Ctx& c) { return c.Query.CalculateEntityCount() == c.World.EntityCount(); }},
-        {"EntityQuery::ToEntityArray", NoHandle,
-         [](Ctx& c) { return int32_t(c.Query.ToEntityArray().size()) == c.World.EntityCount(); }},
-        {"EntityQuery::ForEachChunk", NoHandle,
+         RefusedOnceEndedElseAnswers},
+        // On a query kept past its world's end, each answers as a query that matches nothing.
+        {"EntityQuery::IsEmptyIgnoreFilter", NoHandle | AfterWorldEnded,
+         [](Ctx& c) { return c.Ended ? c.Ended->IsEmptyIgnoreFilter() : !c.Query.IsEmptyIgnoreFilter(); },
+         RefusedOnceEnded},
+        {"EntityQuery::IsEmpty", NoHandle | AfterWorldEnded,
+         [](Ctx& c) { return c.Ended ? c.Ended->IsEmpty() : !c.Query.IsEmpty(); }, RefusedOnceEnded},
+        {"EntityQuery::CalculateEntityCount", NoHandle | AfterWorldEnded,
+         [](Ctx& c) {
+             return c.Ended ? c.Ended->CalculateEntityCount() == 0
+                            : c.Query.CalculateEntityCount() == c.World.EntityCount();
+         },
+         RefusedOnceEnded},
+        {"EntityQuery::ToEntityArray", NoHandle | AfterWorldEnded,
+         [](Ctx& c) {
+             return c.Ended ? c.Ended->ToEntityArray().empty()
+                            : int32_t(c.Query.ToEntityArray().size()) == c.World.EntityCount();
+         },
+         RefusedOnceEnded},
+        {"EntityQuery::ForEachChunk", NoHandle | AfterWorldEnded,
          [](Ctx& c) {
              int32_t seen = 0;
-             c.Query.ForEachChunk([&](const ChunkView& view) { seen += view.Count(); });
-             return seen == c.World.EntityCount();
-         }},
+             (c.Ended ? *c.Ended : c.Query).ForEachChunk([&](const ChunkView& view) { seen += view.Count(); });
+             return seen == (c.Ended ? 0 : c.World.EntityCount());
+         },
+         RefusedOnceEnded},
         {"EntityQuery::ScheduleParallel", NoHandle | AfterWorldEnded | OfAnotherWorld,
          [](Ctx& c) {
+             // A query kept past its world's end schedules nothing, and its work never runs.
+             bool refused = true;
+             if (c.Ended) {
+                 const JobHandle none = c.Ended->ScheduleParallel([](const ChunkView&) noexcept { std::abort(); });
+                 refused = none.IsNull();
+             }
              // After the misuse's job: a wait for a read of Health waits for it, and it is given every entity.
              const auto seen = std::make_shared<std::atomic<int32_t>>(0);
              std::optional<RunOnlyWhenWaited> held;
@@ -601,22 +649,40 @@ const std::vector<Row>& Rows() {
              held.reset();
              // Left running: whatever comes next (a change, a wait, the world's end) must wait for it.
              c.Query.ScheduleParallel([](const ChunkView& view) noexcept { view.Get<Health>()[0].Value = 100; }, c.Job);
-             return all;
+             return all && refused;
          },
-         Answers},
-        {"EntityQuery::GetWorld", NoHandle, [](Ctx& c) { return &c.Query.GetWorld() == &c.World; }},
-        {"EntityQuery::Archetypes", NoHandle, [](Ctx& c) { return !c.Query.Archetypes().empty(); }},
-        {"EntityQuery::CompleteDependency", NoHandle,
+         RefusedOnceEndedElseAnswers},
+        // One kept past its world's end throws: there is no world to answer.
+        {"EntityQuery::GetWorld", NoHandle | AfterWorldEnded,
+         [](Ctx& c) { return &(c.Ended ? *c.Ended : c.Query).GetWorld() == &c.World && !c.Ended; },
+         RefusedOnceEnded},
+        {"EntityQuery::Archetypes", NoHandle | AfterWorldEnded,
+         [](Ctx& c) { return c.Ended ? c.Ended->Archetypes().empty() : !c.Query.Archetypes().empty(); },
+         RefusedOnceEnded},
+        {"EntityQuery::CompleteDependency", NoHandle | AfterWorldEnded,
          [](Ctx& c) {
-             // The query writes Health: it waits for the jobs that write it.
+             // The query writes Health: it waits for the jobs that write it; one kept past its world's end waits for
+             // none of the live world's.
              const RunOnlyWhenWaited held;
              const auto ran = TrackedWriter(c);
-             c.Query.CompleteDependency();
-             return *ran == 8;
+             (c.Ended ? *c.Ended : c.Query).CompleteDependency();
+             const bool waited = *ran == 8;
+             c.World.CompleteForRead(TypeIdOf<Health>());
+             return waited != (c.Ended != nullptr);
          },
-         Answers},
-        {"EntityQuery::EnabledMask", NoHandle,
+         RefusedOnceEndedElseAnswers},
+        // It reads the chunk it is given alone, also on a query kept past its world's end.
+        {"EntityQuery::EnabledMask", NoHandle | AfterWorldEnded,
          [](Ctx& c) {
+             if (c.Ended) {
+                 // It filters on Active: the chunk with it enabled passes, the plain one does not.
+                 const EntityPlace plain = c.World.PlaceOf(c.Plain);
+                 const auto active = std::ranges::find_if(c.World.Archetypes(), [](const auto& archetype) {
+                     return archetype->Has(TypeIdOf<Active>()) && !archetype->Chunks().empty();
+                 });
+                 return plain.Chunk && c.Ended->EnabledMask(*plain.Chunk) == 0 && active != c.World.Archetypes().end() &&
+                        c.Ended->EnabledMask(*(*active)->Chunks().front()) != 0;
+             }
              // Also a chunk that the query does not match, which lacks the type whose enabled bits it reads.
              EntityQuery& active = c.World.GetQuery(World::Query().With<Active>());
              const EntityPlace own = c.World.PlaceOf(c.Entity);
@@ -1318,6 +1384,8 @@ struct Outcome {
         } else if (refusal && !refusal->empty()) {
             if (!saying(*refusal) && !(orAnswer && right && !thrown)) {
                 wrong = "was not refused with \"" + *refusal + "\" but said " + told;
+            } else if (c.Ended && !right && !thrown) {
+                wrong = "was refused with \"" + *refusal + "\" but answered as more than a query that matches nothing";
             }
         } else if (refusal) {
             if (thrown) {
@@ -1350,6 +1418,8 @@ std::string RunCase(const Row& row, unsigned misuse) {
         Scene main("main");
         World::SetDefaultGameObjectInjectionWorld(&main.World);
         std::optional<Scene> elsewhere;
+        // Made before the world it queries ends, used there, and kept.
+        std::optional<EntityQuery> kept;
         CommandBuffer buffer;
         Entity entity = main.Entity;
         Archetype* archetype = main.Archetype;
@@ -1372,6 +1442,10 @@ std::string RunCase(const Row& row, unsigned misuse) {
             buffer.Playback(elsewhere->World);
             if (misuse == AfterWorldEnded) {
                 system = main.System;
+                kept.emplace(elsewhere->World, World::Query().WithRW<Health>().With<Active>());
+                kept->SetChangeFilter<Health>();
+                (void)kept->CalculateEntityCount();
+                kept->ScheduleParallel([](const ChunkView& view) noexcept { view.Get<Health>()[0].Value = 1; });
                 elsewhere.reset();
             }
         } else if (misuse == ThreadPlaceholder) {
@@ -1403,6 +1477,7 @@ std::string RunCase(const Row& row, unsigned misuse) {
               false,
               misuse != OfAnotherWorld,
               graphics};
+        c.Ended = kept ? &*kept : nullptr;
         if (misuse == FromJob) {
             std::atomic<bool> ran{false};
             std::function<bool()> later;
