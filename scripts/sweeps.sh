@@ -653,11 +653,13 @@ boot_at_the_screen() {
     esac
 }
 
-# told_of_space <reason>: the player of a boot whose disk is full from the at-th operation on ("until"): at the
-# out-of-space box, the disk has space again and the player taps the box's retry, once; retried says whether the
-# player did. With the operation failed once, no box is retried.
+# told_of_space <reason>: the player of a boot whose disk refused a write: at the box, the player taps its retry,
+# once; retried says whether the player did. Where the disk is full from the at-th operation on ("until"), only the
+# out-of-space box is retried, and the disk has space again as the player taps; with the operation failed once, the
+# disk has space again already, and any box that tells of it is retried.
 told_of_space() {
-    ((!retried)) && [[ $fault_mode == until ]] && grep -qi "$out_of_space" <<<"$1" || return 1
+    ((!retried)) || return 1
+    [[ $fault_mode == once ]] || grep -qi "$out_of_space" <<<"$1" || return 1
     retried=1
     : >"$work/space-again"
     taps=$(printf 'frames 10\ntap %s' "$retry_button")
@@ -787,7 +789,7 @@ sweep_writes_case() {
     elif grep -qx ready "$log.out"; then
         outcome="first state"
     elif ((retried)) && grep -q "the boot stopped" "$log.err"; then
-        outcome=failed broken="the out-of-space box's retry, with space again, stopped: $(last_words "$log.err")"
+        outcome=failed broken="the box's retry, with space again, stopped: $(last_words "$log.err")"
     elif grep -q "the boot stopped" "$log.err"; then
         outcome="box: $(grep -m1 -o 'the boot stopped.*' "$log.err" | cut -c18-80)"
         if [[ $error == ENOSPC ]] && ! grep "the boot stopped" "$log.err" | grep -qi "$out_of_space"; then
@@ -799,6 +801,11 @@ sweep_writes_case() {
         outcome="no start: the host says why"
     else
         outcome=failed broken="no first state and no box: $(last_words "$log.err")"
+    fi
+    # A box that the player retried, with the disk failed once for no space, told of the full disk too.
+    if [[ -z $broken && $mode == once && $error == ENOSPC ]] && ((retried)) &&
+        ! grep -m1 '\[Boot\] .* Stopped: ' "$log.err" | grep -qi "$out_of_space"; then
+        outcome=failed broken="a full disk was told as another failure: $(grep -m1 -o 'Stopped: .*' "$log.err")"
     fi
     # A refused write is tried again until it lands, once there is space: what a day without a fault keeps is there,
     # each file and each table of a database with its rows, but for what stands in a folder that was never made, which
@@ -851,7 +858,13 @@ sweep_writes_case() {
     # No analytics record comes twice, but where a kill may have cut the answer of one that the stream had taken.
     [[ -n $broken || $mode == kill ]] || broken=$(sent_twice "$arrived") || true
     [[ -z $broken ]] || outcome=failed
-    ((!retried)) || [[ -n $broken ]] || outcome="the out-of-space box, then its retry: $outcome"
+    if ((retried)) && [[ -z $broken ]]; then
+        if [[ $mode == until ]]; then
+            outcome="the out-of-space box, then its retry: $outcome"
+        else
+            outcome="box: $(grep -m1 -o 'Stopped: .*' "$log.err" | cut -c10- | sed "s/: '.*//" | cut -c1-60), then its retry: $outcome"
+        fi
+    fi
     [[ -n $broken ]] || rm -f "$log".* "$log"-again.*
     printf '%s\t%s\t%s\n' "$met" "$outcome" "$broken"
 }
