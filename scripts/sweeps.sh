@@ -98,9 +98,10 @@ arrived_records() {
 # record_cache: the folder of the analytics records that wait on the device, from the data folder.
 record_cache=files/KinesisCachedData
 
-# waiting_records <data folder>: the records that wait there, "<identity> <path from the data folder>" a line, sorted.
+# waiting_records <data folder>: the records that wait there, "<identity> <path from the data folder>" a line, sorted;
+# where a link stands in the records' folder's place, those behind it.
 waiting_records() {
-    (cd "$1" 2>/dev/null && find "$record_cache" -type f -name 'KinesisRecord_*.bin' -exec sha256sum {} + 2>/dev/null |
+    (cd "$1" 2>/dev/null && find -H "$record_cache" -type f -name 'KinesisRecord_*.bin' -exec sha256sum {} + 2>/dev/null |
         awk '{ print $1, $2 }' | sort) || true
 }
 
@@ -367,6 +368,8 @@ sweep_files_case() {
     mkdir -p "$elsewhere"
     cp -a "$sound" "$player"
     path=$(entry_in "$player" "$path")
+    local folder_damaged=0
+    [[ ! -d $player/$path || -L $player/$path ]] || folder_damaged=1
     if [[ $harm == offline ]]; then
         cdn_held=$(held_route "$sound" "$path")
         fetched_before=$(grep -c " $cdn_held " "$access" || true)
@@ -451,8 +454,12 @@ sweep_files_case() {
         outcome=failed broken="deleted outside a cache: $deleted"
     fi
     # Every analytics record that waited is sent once by the next starts or waits still, but where the damage reached it.
+    # A folder moved elsewhere and linked in its place keeps its records whole behind the link, and the data folder at
+    # mode 000 or 300 keeps them where they were: neither reached a record.
     if [[ -z $broken ]]; then
-        broken=$(records_broken "$path" "$arrived" "$sound_records")
+        local reached=$path
+        [[ $folder_damaged != 1 || ($harm != link && ($path != . || $harm == missing || $harm == file)) ]] || reached=
+        broken=$(records_broken "$reached" "$arrived" "$sound_records")
         [[ -z $broken ]] || outcome=failed
     fi
     if [[ -z $broken && $outcome != "no start"* ]] && ! identity_file "$path" "$harm" &&
