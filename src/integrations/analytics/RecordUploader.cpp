@@ -178,7 +178,15 @@ void RecordUploader::Deploy() {
 
 Base::Task<> RecordUploader::Put(Upload upload) {
     ++m_Running;
-    const Base::ScopeExit endRequest([this] { --m_Running; });
+    // The uploader is the run's: one made afresh in its place (the process quit, and the next one started) owns neither
+    // this request nor the record, whose file the quit wrote and the next run sends. So an answer that comes after
+    // reaches no uploader, as it would reach no process.
+    const std::weak_ptr<const bool> run = m_Run;
+    const Base::ScopeExit endRequest([this, run] {
+        if (!run.expired()) {
+            --m_Running;
+        }
+    });
     const bool fromMemory = upload.FileName.empty();
     if (fromMemory) {
         const std::lock_guard lock(m_UnansweredLock);
@@ -198,6 +206,9 @@ Base::Task<> RecordUploader::Put(Upload upload) {
     } catch (...) {
         error = CaughtMessage();
     }
+    if (run.expired()) {
+        co_return;
+    }
     // Once delivered, the record's file goes at once, on the worker that heard: a quit before the main thread got to it
     // would leave the file for the next run to send again. For a record from memory, that is the file that a quit may
     // have written meanwhile. Nothing is left for the main thread to do.
@@ -208,6 +219,9 @@ Base::Task<> RecordUploader::Put(Upload upload) {
         co_return;
     }
     co_await Base::SwitchToMainThread();
+    if (run.expired()) {
+        co_return;
+    }
     // One that failed stays unanswered until the main thread keeps it, so that a quit before then still writes it.
     if (fromMemory) {
         TakeUnanswered(upload);
