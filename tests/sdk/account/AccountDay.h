@@ -144,6 +144,8 @@ struct DayRun {
     int MailAskedAgain = 0;
     /// Whether the game was told that the event failed.
     bool EventRefused = false;
+    /// The mails of the day's character that the events of its mail box named after the event.
+    std::vector<int64_t> MailEventsAfterTheEvent;
 };
 
 /// Game code that takes the first character and says how the login ended.
@@ -600,11 +602,12 @@ protected:
     void Claim(Done done) {
         m_MailCharacter = Hub().CharacterInfo().CharacterId;
         m_Mail = m_Mails.Deliver(m_MailCharacter, {.HasAttachment = 1, .Subject = "supplies", .Attachment = "wood"});
-        Collect(m_Mail, std::move(done));
+        Collect(m_Mail, std::move(done), [this](int64_t id) { m_MailEvents.push_back(id); });
     }
 
-    /// The box opens and synchronises, and the mail's attachment is taken by moving it to the collection box.
-    static void Collect(int64_t mail, Done done) {
+    /// The box opens and synchronises, and the mail's attachment is taken by moving it to the collection box. `heard`,
+    /// when given, hears the id of each mail that the box's events name: a new mail, and one lost at the service.
+    static void Collect(int64_t mail, Done done, const std::function<void(int64_t)>& heard = nullptr) {
         const auto claim = [done, id = mail] {
             SDKMail::CollectionMail(
                 std::to_string(id), "1",
@@ -617,7 +620,21 @@ protected:
                 },
                 std::nullopt);
         };
-        SDKMail::Init("client", nullptr, std::nullopt, false, nullptr, claim, nullptr);
+        SDKMailImplement::SDKMailDataListCallBack fresh;
+        OnNyxFinish<SDKMailImplement::Ids> lost;
+        if (heard) {
+            fresh = [heard](bool, const std::string&, const std::optional<std::vector<MailDataPtr>>& mails) {
+                for (const MailDataPtr& each : mails.value_or(std::vector<MailDataPtr>())) {
+                    if (each && each->Base) {
+                        heard(each->MailId());
+                    }
+                }
+            };
+            lost = [heard](bool, int, const std::string&, const SDKMailImplement::Ids& ids) {
+                std::ranges::for_each(ids, heard);
+            };
+        }
+        SDKMail::Init("client", nullptr, std::nullopt, false, fresh, claim, lost);
     }
 
     /// How often the game heard each mail, by its id, listed as collected in this process: a mail claimed twice is
@@ -833,6 +850,7 @@ protected:
     virtual void Begin() {
         SDKMailImplement::Instance().DeInit();
         m_Mail = 0;
+        m_MailEvents.clear();
         // As on the first day, when the device had no avatar of the character yet and so asked the file service.
         if (const std::string& avatars = SDKFileServer::AvatarCacheFolder(); !avatars.empty()) {
             std::error_code ignored;
@@ -870,6 +888,7 @@ protected:
         }
         bool made = false;
         int loginsAtTheEvent = 0;
+        size_t mailEventsAtTheEvent = 0;
         const bool quit = event == Event::QuitAndRestart;
         std::shared_ptr<std::optional<bool>> heldAnswer;
         bool answeredBefore = false;
@@ -884,6 +903,7 @@ protected:
             AfterTheEvent(event);
             listen();
             loginsAtTheEvent = *logins;
+            mailEventsAtTheEvent = m_MailEvents.size();
         };
         if (!held && eventAfter < 0) {
             make();
@@ -923,6 +943,15 @@ protected:
         }
         result.SucceededAfterTheEvent = heldAnswer && !answeredBefore && heldAnswer->value_or(false);
         result.CharacterLoginsAfterTheEvent = *logins - loginsAtTheEvent;
+        if (made) {
+            for (size_t index = mailEventsAtTheEvent; index < m_MailEvents.size(); ++index) {
+                if (std::ranges::any_of(m_Mails.Mails(m_MailCharacter), [&](const DevServer::MailService::Mail& mail) {
+                        return mail.Id == m_MailEvents[index];
+                    })) {
+                    result.MailEventsAfterTheEvent.push_back(m_MailEvents[index]);
+                }
+            }
+        }
         if (m_Mail != 0) {
             const auto heard = Collected().find(std::to_string(m_Mail));
             result.MailHeard = heard == Collected().end() ? 0 : heard->second;
@@ -934,6 +963,9 @@ protected:
         Hub().UnregisterEvent(SDKEventBus::V3EventType::OnCharacterLogin, this);
         return result;
     }
+
+    /// The ids of the mails that the events of the box that the day's claim opened named, in the order heard.
+    [[nodiscard]] const std::vector<int64_t>& MailEvents() const { return m_MailEvents; }
 
     DevServer::AccountService& Accounts() { return m_Accounts; }
     DevServer::PayService& Pay() { return m_Pay; }
@@ -955,6 +987,8 @@ private:
     /// The day's mail and the character it came for; 0 before it came.
     int64_t m_Mail = 0;
     std::string m_MailCharacter;
+    /// The ids of the mails that the events of the box that the day's claim opened named, in the order heard.
+    std::vector<int64_t> m_MailEvents;
 };
 
 } // namespace NYX

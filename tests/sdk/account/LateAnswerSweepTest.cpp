@@ -21,10 +21,11 @@
 // start, or still waits whole on the device (twice only where the stream's own answer was held across a quit: the
 // stream took it and the answer never reached the process, so the next start sends it again); the chat server keeps the
 // day's message at most once, and has it when the game heard it sent; and the game hears no success for a session that
-// has gone (but for the SDK's start, a file of the game's, an avatar and its playing on, which are no session's), nor
-// does the chat it quit with that session, nor the chat of the session after it of the last one's requests.
-// scripts/soak --sweep late runs every case (KVN_SWEEP_SAMPLE=0) or one (KVN_SWEEP_CASE=route:event); the suite runs a
-// sample chosen by KVN_SOAK_SEED.
+// has gone (but for the SDK's start, a file of the game's, an avatar, its analytics records and its playing on, which
+// are no session's), nor a mail of that session's character from the events of its mail box (a mail comes once the box
+// is open, which the box's poll brings as new), nor does the chat it quit with that session, nor the chat of the
+// session after it of the last one's requests. scripts/soak --sweep late runs every case (KVN_SWEEP_SAMPLE=0) or one
+// (KVN_SWEEP_CASE=route:event); the suite runs a sample chosen by KVN_SOAK_SEED.
 //
 // Every file the day keeps, damaged in every way: see KeptFilesDaySweepTest.cpp.
 #include "AccountDay.h"
@@ -104,8 +105,13 @@ protected:
                 };
             }
         }
+        // A mail comes for the character once its box is open, which the box's poll, first asked as the chat logs in,
+        // brings as new.
         steps.emplace_back("chat login", [this](Done done) {
             m_ChatCharacter = Hub().CharacterInfo().CharacterId;
+            if (!m_ChatCharacter.empty()) {
+                Mails().Deliver(m_ChatCharacter, {.Subject = "news"});
+            }
             StartChat(m_First, std::move(done));
         });
         steps.emplace_back("chat send", [this, run](Done done) {
@@ -350,6 +356,8 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
         }
         Settle();
         learn(static_cast<int>(steps.size()) - 1);
+        // Else no case could hear the box of a session that had gone name a mail.
+        ASSERT_FALSE(MailEvents().empty()) << "The box's poll never brought the mail that came once the box was open.";
     }
     ASSERT_FALSE(routes.empty());
 
@@ -423,6 +431,9 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
             broke = "the game heard " + late.HeldStep + " succeed for a session that had gone";
         } else if (EndsTheSession(event) && late.CharacterLoginsAfterTheEvent > 0) {
             broke = "the game heard a character login for a session that had gone";
+        } else if (EndsTheSession(event) && !late.MailEventsAfterTheEvent.empty()) {
+            broke = fmt::format("the game heard the mail box of a session that had gone name its mail {}",
+                                late.MailEventsAfterTheEvent.front());
         } else if (late.Left.Granted != late.Left.Charged || late.Left.GrantedTwice > 0 ||
                    (late.Left.Granted != answered.Granted && late.Left.Granted != never.Granted)) {
             broke =
