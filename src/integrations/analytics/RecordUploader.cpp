@@ -126,16 +126,15 @@ void RecordUploader::Trace(std::string key, std::string parameter, MessagePtr me
     m_Queue.push_back(std::move(upload));
 }
 
-const Base::Bytes& RecordUploader::Encode(const IMessage& message) {
-    // Each thread has its own, so that the workers and the main thread can encode at once.
-    thread_local Base::MemoryStream t_Encoded;
-    thread_local CodedOutputStream t_Encoder;
-    t_Encoded.SetLength(0);
-    t_Encoded.SetPosition(0);
-    t_Encoder.Reset(t_Encoded, true);
-    message.Encode(t_Encoder);
-    t_Encoder.Flush();
-    return t_Encoded.Data();
+Base::Bytes RecordUploader::Encode(const IMessage& message) {
+    // Made for each record, never kept per thread: the pool's workers live to the end of the run, and what a thread
+    // kept would be seen as lost by a leak checker as the process exits beside them.
+    Base::MemoryStream encoded;
+    CodedOutputStream encoder;
+    encoder.Reset(encoded, true);
+    message.Encode(encoder);
+    encoder.Flush();
+    return encoded.Data();
 }
 
 void RecordUploader::LoadCache() {

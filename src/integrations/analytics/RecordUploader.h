@@ -74,8 +74,8 @@ protected:
     /// Where the records are sent from; none for the main thread.
     [[nodiscard]] virtual WorkerLane* Lane() noexcept { return nullptr; }
 
-    /// Any thread. Valid until this thread's next call.
-    [[nodiscard]] static const Base::Bytes& Encode(const IMessage& message);
+    /// Any thread.
+    [[nodiscard]] static Base::Bytes Encode(const IMessage& message);
 
 private:
     /// Orders files from the oldest.
