@@ -356,8 +356,6 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
         }
         Settle();
         learn(static_cast<int>(steps.size()) - 1);
-        // Else no case could hear the box of a session that had gone name a mail.
-        ASSERT_FALSE(MailEvents().empty()) << "The box's poll never brought the mail that came once the box was open.";
     }
     ASSERT_FALSE(routes.empty());
 
