@@ -471,8 +471,16 @@ protected:
 
     /// The analytics stream of the process that starts now: the services' one, and its uploader, which starts by
     /// sending what an earlier process left waiting on the device.
-    static void StartTheAnalytics(const std::string& services) {
-        KVN::Integrations::RegisterTypes();
+    /// `whole` registers every type of the integrations, as a process of its own may; else only the stream's settings
+    /// and records, once: the rest would put hooks in the SDK (the Firebase identifier's) for every later test.
+    static void StartTheAnalytics(const std::string& services, bool whole = true) {
+        static bool s_StreamTypes = false;
+        if (whole) {
+            KVN::Integrations::RegisterTypes();
+        } else if (!std::exchange(s_StreamTypes, true)) {
+            KVNConfig::KinesisConfig::RegisterType();
+            KVN::Msg_Framework_bi_kinesis_pb_client::HotFix_Initlize();
+        }
         Testing::WriteSettings<KVNConfig::KinesisConfig>(Base::Json::Write(Base::ValueMap{{"ServiceUrl", services}}));
         KVN::KinesisAnalytics::Init(false);
     }
@@ -835,7 +843,7 @@ protected:
         // The process that ended took its wallets, push channels and analytics uploader along.
         StartTheWallets();
         Push::BootstrapChannels();
-        StartTheAnalytics(Server().Url());
+        StartTheAnalytics(Server().Url(), false);
         SDKMailImplement::Instance().DeInit();
         Hub().Init(std::make_shared<SDKAppInfo>(AppInfo()),
                    [done = std::move(done)](bool success, const std::string&, const std::optional<std::string>&) {
