@@ -1028,7 +1028,8 @@ tell_unfinished() {
 
 # sweep_late: the SDK's whole day against the services (a login with a character, a refresh, the character set again,
 # the push token's upload, a purchase at the store and one with each wallet, a mail's attachment claimed, a file and the
-# character's avatar downloaded, a bind), then the game's chat (its login, a private message and the private history),
+# character's avatar downloaded, a bind, analytics records logged), then the game's chat (its login, a private message
+# and the private history),
 # with the first answer of each route it asks made, held across each event that ends or changes the session (a logout,
 # another account's login, a switch, a bind of another identity, an unbind, a quit and a start again), and let go after
 # it. The routes come from the services' own log of a day with nothing held. The test prints the table; each case that

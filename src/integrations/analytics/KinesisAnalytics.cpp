@@ -34,10 +34,13 @@ private:
     // The record is the uploader's alone until the answer, so the worker encodes it: the main thread only hands it
     // over, and wakes a worker only when none is free.
     Base::Task<bool> Send(const Upload& upload) override {
+        // Read before the wait: the answer may come once a run made afresh has put another uploader in this one's
+        // place.
+        const bool debug = Debug();
         const CloudStream::Answer answer =
             co_await Client->PutRecord({upload.Parameter, upload.Key, Encode(*upload.Message)});
         const bool delivered = answer.StatusCode == StatusOk;
-        if (!Debug()) {
+        if (!debug) {
             co_return delivered;
         }
         co_await Base::SwitchToMainThread();

@@ -126,16 +126,15 @@ void RecordUploader::Trace(std::string key, std::string parameter, MessagePtr me
     m_Queue.push_back(std::move(upload));
 }
 
-const Base::Bytes& RecordUploader::Encode(const IMessage& message) {
-    // Each thread has its own, so that the workers and the main thread can encode at once.
-    thread_local Base::MemoryStream t_Encoded;
-    thread_local CodedOutputStream t_Encoder;
-    t_Encoded.SetLength(0);
-    t_Encoded.SetPosition(0);
-    t_Encoder.Reset(t_Encoded, true);
-    message.Encode(t_Encoder);
-    t_Encoder.Flush();
-    return t_Encoded.Data();
+Base::Bytes RecordUploader::Encode(const IMessage& message) {
+    // Made for each record, never kept per thread: the pool's workers live to the end of the run, and what a thread
+    // kept would be seen as lost by a leak checker as the process exits beside them.
+    Base::MemoryStream encoded;
+    CodedOutputStream encoder;
+    encoder.Reset(encoded, true);
+    message.Encode(encoder);
+    encoder.Flush();
+    return encoded.Data();
 }
 
 void RecordUploader::LoadCache() {
@@ -178,7 +177,15 @@ void RecordUploader::Deploy() {
 
 Base::Task<> RecordUploader::Put(Upload upload) {
     ++m_Running;
-    const Base::ScopeExit endRequest([this] { --m_Running; });
+    // The uploader is the run's: one made afresh in its place (the process quit, and the next one started) owns neither
+    // this request nor the record, whose file the quit wrote and the next run sends. So an answer that comes after
+    // reaches no uploader, as it would reach no process.
+    const std::weak_ptr<const bool> run = m_Run;
+    const Base::ScopeExit endRequest([this, run] {
+        if (!run.expired()) {
+            --m_Running;
+        }
+    });
     const bool fromMemory = upload.FileName.empty();
     if (fromMemory) {
         const std::lock_guard lock(m_UnansweredLock);
@@ -198,6 +205,9 @@ Base::Task<> RecordUploader::Put(Upload upload) {
     } catch (...) {
         error = CaughtMessage();
     }
+    if (run.expired()) {
+        co_return;
+    }
     // Once delivered, the record's file goes at once, on the worker that heard: a quit before the main thread got to it
     // would leave the file for the next run to send again. For a record from memory, that is the file that a quit may
     // have written meanwhile. Nothing is left for the main thread to do.
@@ -208,6 +218,9 @@ Base::Task<> RecordUploader::Put(Upload upload) {
         co_return;
     }
     co_await Base::SwitchToMainThread();
+    if (run.expired()) {
+        co_return;
+    }
     // One that failed stays unanswered until the main thread keeps it, so that a quit before then still writes it.
     if (fromMemory) {
         TakeUnanswered(upload);

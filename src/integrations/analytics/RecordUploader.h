@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -73,8 +74,8 @@ protected:
     /// Where the records are sent from; none for the main thread.
     [[nodiscard]] virtual WorkerLane* Lane() noexcept { return nullptr; }
 
-    /// Any thread. Valid until this thread's next call.
-    [[nodiscard]] static const Base::Bytes& Encode(const IMessage& message);
+    /// Any thread.
+    [[nodiscard]] static Base::Bytes Encode(const IMessage& message);
 
 private:
     /// Orders files from the oldest.
@@ -125,6 +126,8 @@ private:
     std::array<std::deque<std::string>, Generations> m_Generations;
     /// Every file that is not being sent, with its generation; `Generations` for one that waits for the next run.
     std::map<FileKey, size_t> m_Files;
+    /// Lives as long as the uploader: a request tells by it whether the uploader that sent it is still the run's.
+    std::shared_ptr<const bool> m_Run = std::make_shared<const bool>(true);
 };
 
 } // namespace KVN

@@ -32,8 +32,11 @@ private:
             .Timeout = Timeout,
             .CertificateHook = ResourceManagement::WebRequestSkipCertificate::Handler(),
         });
+        // Read before the wait: the answer may come once a run made afresh has put another uploader in this one's
+        // place.
+        const bool debug = Debug();
         co_await request->Send();
-        if (!request->Succeeded() && Debug()) {
+        if (!request->Succeeded() && debug) {
             D::Error("Faild put record with Exception: " + request->Error());
         }
         co_return request->Succeeded();

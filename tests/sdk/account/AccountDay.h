@@ -1,11 +1,14 @@
 #pragma once
 
 // The SDK's day against the services: a login with a character, the push token's upload, a purchase at the store and
-// one with each wallet, a mail's attachment claimed, a file and the character's avatar downloaded, a bind; and what it
-// leaves there and on the device. The sweeps of late answers and of kept files play it.
+// one with each wallet, a mail's attachment claimed, a file and the character's avatar downloaded, a bind, analytics
+// records logged; and what it leaves there and on the device. The sweeps of late answers and of kept files play it.
+#include "base/async/Threads.h"
 #include "base/codec/Json.h"
 #include "base/io/File.h"
 #include "base/text/Strings.h"
+#include "core/update/FrameUpdateRegistry.h"
+#include "devserver/services/Analytics.h"
 #include "devserver/services/account/AccountService.h"
 #include "devserver/services/files/FileService.h"
 #include "devserver/services/mail/MailService.h"
@@ -18,8 +21,14 @@
 #include "host/simulated/studio/PlayGames.h"
 #include "host/simulated/studio/Wechat.h"
 #include "host/simulated/studio/WechatPayH5.h"
+#include "integrations/RegisterTypes.h"
+#include "integrations/analytics/KinesisAnalytics.h"
+#include "integrations/analytics/KinesisConfig.h"
+#include "integrations/analytics/Records.h"
+#include "net/proto/CodedInputStream.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Preferences.h"
+#include "platform/engine/Random.h"
 #include "platform/storage/ProtectedStorage.h"
 #include "sdk/account/SDKAuth.h"
 #include "sdk/core/GlobalUtil.h"
@@ -37,6 +46,7 @@
 #include "sdk/services/mail/SDKMail.h"
 #include "sdk/services/push/PushChannels.h"
 #include "sdk/services/push/SDKPush.h"
+#include "support/assets/Assets.h"
 #include "support/sdk/SdkServicesTest.h"
 
 #include <fmt/format.h>
@@ -44,6 +54,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <tuple>
@@ -133,6 +144,8 @@ struct DayRun {
     int MailAskedAgain = 0;
     /// Whether the game was told that the event failed.
     bool EventRefused = false;
+    /// The mails of the day's character that the events of its mail box named after the event.
+    std::vector<int64_t> MailEventsAfterTheEvent;
 };
 
 /// Game code that takes the first character and says how the login ended.
@@ -205,8 +218,8 @@ protected:
     /// The steps whose answer is no session's: a file of the game's is the same for every account, and so is a
     /// character's avatar, which the game asks by the character's id and the file service serves to every player; the
     /// game may hear them downloaded whoever is logged in. The SDK's start comes before any session, and the game's
-    /// playing on is its own.
-    static inline const std::set<std::string> OfNoSession{"file", "avatar", "start", "play on"};
+    /// playing on is its own, and so are its analytics records, of which it hears nothing.
+    static inline const std::set<std::string> OfNoSession{"file", "avatar", "start", "play on", "records"};
 
     /// What of the day a sweep plays its own way: the address of the services, the game's chat (none when it is
     /// empty), the mail's claim, the identity that the bind links, and whether the character has an avatar yet.
@@ -328,6 +341,163 @@ protected:
         return {orders.begin(), orders.end()};
     }
 
+    /// How many analytics records each day logs, each of its own.
+    static constexpr int DayRecords = 3;
+
+    /// The analytics records that wait on the device for the stream, by their files' paths from the data folder.
+    [[nodiscard]] static std::vector<std::string> WaitingRecords() {
+        std::vector<std::string> files;
+        std::error_code error;
+        const std::filesystem::path data = Engine::Application::PersistentDataPath();
+        for (std::filesystem::directory_iterator entry(KVNConfig::KinesisConfig::KinesisCachedDataDir(), error), end;
+             !error && entry != end; entry.increment(error)) {
+            const std::string name = entry->path().filename().string();
+            if (name.starts_with("KinesisRecord_") && name.ends_with(".bin")) {
+                files.push_back(entry->path().lexically_relative(data).string());
+            }
+        }
+        std::ranges::sort(files);
+        return files;
+    }
+
+    /// The analytics records that wait in the data folder (the one in use, or a copy of it), by their identity at the
+    /// stream, which is the SHA-256 of their files' bytes, as those are what their sends carry; each with its file's
+    /// path from the folder.
+    [[nodiscard]] static std::map<std::string, std::string> RecordsWaitingIn(const std::filesystem::path& folder) {
+        namespace fs = std::filesystem;
+        std::map<std::string, std::string> records;
+        const fs::path cached = folder / fs::path(KVNConfig::KinesisConfig::KinesisCachedDataDir())
+                                             .lexically_relative(Engine::Application::PersistentDataPath());
+        std::error_code error;
+        for (fs::directory_iterator entry(cached, error), end; !error && entry != end; entry.increment(error)) {
+            const std::string name = entry->path().filename().string();
+            std::error_code gone;
+            if (!name.starts_with("KinesisRecord_") || !name.ends_with(".bin") || !entry->is_regular_file(gone)) {
+                continue;
+            }
+            try {
+                const Base::Bytes bytes = Base::File::ReadBytes(entry->path().string());
+                records.emplace(DevServer::Analytics::IdentityOf({.Data = std::string(bytes.begin(), bytes.end())}),
+                                entry->path().lexically_relative(folder).string());
+            } catch (const Base::IOException&) {
+                // One that cannot be read is no record that waits.
+            }
+        }
+        return records;
+    }
+
+    /// The name that tells the n-th analytics record of a day apart, by the day's identity.
+    [[nodiscard]] static std::string RecordName(const std::string& identity, int n) {
+        return identity + "#" + std::to_string(n);
+    }
+
+    /// Whether a record that waits in the data folder is whole, the one of that name: one that the next start can send.
+    [[nodiscard]] static bool WaitsWhole(const std::string& file, const std::string& name) {
+        try {
+            const Base::Bytes bytes = Base::File::ReadBytes(
+                (std::filesystem::path(Engine::Application::PersistentDataPath()) / file).string());
+            KVN::CodedInputStream reader(bytes);
+            KVN::UserClick click;
+            click.Decode(reader);
+            return click.ControlId == name;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+
+    /// The invariant that the analytics records broke since `before`, empty where none did: none reached the stream
+    /// twice (unless `twice` allows it, as a kill may cut the answer of one it took); each of `waited` (those that
+    /// waited on the device as the day began, by their identity, with their files) reached it, or still waits, unless
+    /// `excused` allows the loss of its file; and each that the days of `days` (by their identities) logged reached
+    /// it, or still waits whole. The game is never told of a record that its disk refused, so nothing else excuses
+    /// a loss.
+    [[nodiscard]] std::string RecordsBroken(const std::map<std::string, int64_t>& before,
+                                            const std::map<std::string, std::string>& waited,
+                                            const std::function<bool(const std::string& file)>& excused,
+                                            const std::vector<std::string>& days, bool twice = false) const {
+        if (const int64_t times = MostSent(before); times > 1 && !twice) {
+            return fmt::format("an analytics record was sent {} times", times);
+        }
+        const std::map<std::string, int64_t> now = m_Analytics.Arrived();
+        const std::map<std::string, std::string> waiting = RecordsWaitingIn(Engine::Application::PersistentDataPath());
+        for (const auto& [identity, file] : waited) {
+            const auto earlier = before.find(identity);
+            const auto later = now.find(identity);
+            const int64_t since =
+                (later == now.end() ? 0 : later->second) - (earlier == before.end() ? 0 : earlier->second);
+            if (since == 0 && !waiting.contains(identity) && !excused(file)) {
+                return "an analytics record that waited on the device was lost: " + file;
+            }
+        }
+        std::vector<std::string> lost;
+        const std::vector<DevServer::Analytics::StreamRecord> arrived = m_Analytics.StreamRecords();
+        for (const std::string& day : days) {
+            for (int n = 1; n <= DayRecords; ++n) {
+                const std::string name = RecordName(day, n);
+                const bool came = std::ranges::any_of(arrived, [&](const DevServer::Analytics::StreamRecord& record) {
+                    return Base::Contains(record.Data, name);
+                });
+                if (!came &&
+                    std::ranges::none_of(waiting, [&](const auto& each) { return WaitsWhole(each.second, name); })) {
+                    lost.push_back(name);
+                }
+            }
+        }
+        return lost.empty() ? ""
+                            : "an analytics record that the day logged neither reached the stream nor waits whole on "
+                              "the device: " +
+                                  Base::Join(" ", lost);
+    }
+
+    /// Runs the once-per-second updates, on which the uploader sends again what waits, until `done` holds.
+    static bool TickUntil(const std::function<bool()>& done, int ticks = 60) {
+        for (; !done() && ticks > 0; --ticks) {
+            KVN::FrameUpdateRegistry::Update(1.01f);
+            (void)Base::ThreadPool::WaitUntilIdle(std::chrono::seconds(30));
+            Settle();
+        }
+        return done();
+    }
+
+    /// The most times that one analytics record reached the stream since `before`.
+    [[nodiscard]] int64_t MostSent(const std::map<std::string, int64_t>& before) const {
+        int64_t most = 0;
+        for (const auto& [identity, times] : m_Analytics.Arrived()) {
+            const auto earlier = before.find(identity);
+            most = std::max(most, times - (earlier == before.end() ? 0 : earlier->second));
+        }
+        return most;
+    }
+
+    /// The analytics stream of the process that starts now: the services' one, and its uploader, which starts by
+    /// sending what an earlier process left waiting on the device.
+    /// `whole` registers every type of the integrations, as a process of its own may; else only the stream's settings
+    /// and records, once: the rest would put hooks in the SDK (the Firebase identifier's) for every later test.
+    static void StartTheAnalytics(const std::string& services, bool whole = true) {
+        static bool s_StreamTypes = false;
+        if (whole) {
+            KVN::Integrations::RegisterTypes();
+        } else if (!std::exchange(s_StreamTypes, true)) {
+            KVNConfig::KinesisConfig::RegisterType();
+            KVN::Msg_Framework_bi_kinesis_pb_client::HotFix_Initlize();
+        }
+        Testing::WriteSettings<KVNConfig::KinesisConfig>(Base::Json::Write(Base::ValueMap{{"ServiceUrl", services}}));
+        KVN::KinesisAnalytics::Init(false);
+    }
+
+    /// The game logs the day's analytics records, each told apart by the day's identity.
+    static void LogRecords(const std::string& identity) {
+        // A record's file is named for the partition that the shared generator draws: drawn alike on every run, the
+        // files that wait are the same entries of the data folder, and so are the sweep's cases.
+        Engine::Random::Seed(1);
+        for (int n = 1; n <= DayRecords; ++n) {
+            auto click = std::make_shared<KVN::UserClick>();
+            click->Sid = n;
+            click->ControlId = RecordName(identity, n);
+            KVN::KinesisAnalytics::TraceEvent("pb_user_click", "bi_client_pb", click);
+        }
+    }
+
     static AuthCallBack Told(Done done) {
         return [done = std::move(done)](Code code, const std::string&, const Base::Value&) {
             done(code == Code::AUTH_SUCCESS || code == Code::AUTH_SET_CHARACTER_SUCCESS);
@@ -440,11 +610,12 @@ protected:
     void Claim(Done done) {
         m_MailCharacter = Hub().CharacterInfo().CharacterId;
         m_Mail = m_Mails.Deliver(m_MailCharacter, {.HasAttachment = 1, .Subject = "supplies", .Attachment = "wood"});
-        Collect(m_Mail, std::move(done));
+        Collect(m_Mail, std::move(done), [this](int64_t id) { m_MailEvents.push_back(id); });
     }
 
-    /// The box opens and synchronises, and the mail's attachment is taken by moving it to the collection box.
-    static void Collect(int64_t mail, Done done) {
+    /// The box opens and synchronises, and the mail's attachment is taken by moving it to the collection box. `heard`,
+    /// when given, hears the id of each mail that the box's events name: a new mail, and one lost at the service.
+    static void Collect(int64_t mail, Done done, const std::function<void(int64_t)>& heard = nullptr) {
         const auto claim = [done, id = mail] {
             SDKMail::CollectionMail(
                 std::to_string(id), "1",
@@ -457,7 +628,21 @@ protected:
                 },
                 std::nullopt);
         };
-        SDKMail::Init("client", nullptr, std::nullopt, false, nullptr, claim, nullptr);
+        SDKMailImplement::SDKMailDataListCallBack fresh;
+        OnNyxFinish<SDKMailImplement::Ids> lost;
+        if (heard) {
+            fresh = [heard](bool, const std::string&, const std::optional<std::vector<MailDataPtr>>& mails) {
+                for (const MailDataPtr& each : mails.value_or(std::vector<MailDataPtr>())) {
+                    if (each && each->Base) {
+                        heard(each->MailId());
+                    }
+                }
+            };
+            lost = [heard](bool, int, const std::string&, const SDKMailImplement::Ids& ids) {
+                std::ranges::for_each(ids, heard);
+            };
+        }
+        SDKMail::Init("client", nullptr, std::nullopt, false, fresh, claim, lost);
     }
 
     /// How often the game heard each mail, by its id, listed as collected in this process: a mail claimed twice is
@@ -655,9 +840,10 @@ protected:
     void StartAgain(Done done) {
         QuitAndEndTheProcess();
         StartTheProcess();
-        // The process that ended took its wallets and push channels along.
+        // The process that ended took its wallets, push channels and analytics uploader along.
         StartTheWallets();
         Push::BootstrapChannels();
+        StartTheAnalytics(Server().Url(), false);
         SDKMailImplement::Instance().DeInit();
         Hub().Init(std::make_shared<SDKAppInfo>(AppInfo()),
                    [done = std::move(done)](bool success, const std::string&, const std::optional<std::string>&) {
@@ -672,6 +858,7 @@ protected:
     virtual void Begin() {
         SDKMailImplement::Instance().DeInit();
         m_Mail = 0;
+        m_MailEvents.clear();
         // As on the first day, when the device had no avatar of the character yet and so asked the file service.
         if (const std::string& avatars = SDKFileServer::AvatarCacheFolder(); !avatars.empty()) {
             std::error_code ignored;
@@ -709,6 +896,7 @@ protected:
         }
         bool made = false;
         int loginsAtTheEvent = 0;
+        size_t mailEventsAtTheEvent = 0;
         const bool quit = event == Event::QuitAndRestart;
         std::shared_ptr<std::optional<bool>> heldAnswer;
         bool answeredBefore = false;
@@ -723,6 +911,7 @@ protected:
             AfterTheEvent(event);
             listen();
             loginsAtTheEvent = *logins;
+            mailEventsAtTheEvent = m_MailEvents.size();
         };
         if (!held && eventAfter < 0) {
             make();
@@ -762,6 +951,15 @@ protected:
         }
         result.SucceededAfterTheEvent = heldAnswer && !answeredBefore && heldAnswer->value_or(false);
         result.CharacterLoginsAfterTheEvent = *logins - loginsAtTheEvent;
+        if (made) {
+            for (size_t index = mailEventsAtTheEvent; index < m_MailEvents.size(); ++index) {
+                if (std::ranges::any_of(m_Mails.Mails(m_MailCharacter), [&](const DevServer::MailService::Mail& mail) {
+                        return mail.Id == m_MailEvents[index];
+                    })) {
+                    result.MailEventsAfterTheEvent.push_back(m_MailEvents[index]);
+                }
+            }
+        }
         if (m_Mail != 0) {
             const auto heard = Collected().find(std::to_string(m_Mail));
             result.MailHeard = heard == Collected().end() ? 0 : heard->second;
@@ -774,12 +972,16 @@ protected:
         return result;
     }
 
+    /// The ids of the mails that the events of the box that the day's claim opened named, in the order heard.
+    [[nodiscard]] const std::vector<int64_t>& MailEvents() const { return m_MailEvents; }
+
     DevServer::AccountService& Accounts() { return m_Accounts; }
     DevServer::PayService& Pay() { return m_Pay; }
     DevServer::MailService& Mails() { return m_Mails; }
 
     DevServer::MessageService m_Messages{Server(), Gateway()};
     DevServer::FileService m_Files{Server(), Gateway()};
+    DevServer::Analytics m_Analytics{Server()};
 
     /// Set in a process that plays a day of the device, whose data folder the next day's process takes over.
     bool m_KeepTheDevice = false;
@@ -793,6 +995,8 @@ private:
     /// The day's mail and the character it came for; 0 before it came.
     int64_t m_Mail = 0;
     std::string m_MailCharacter;
+    /// The ids of the mails that the events of the box that the day's claim opened named, in the order heard.
+    std::vector<int64_t> m_MailEvents;
 };
 
 } // namespace NYX

@@ -3,19 +3,13 @@
 #include "AccountDay.h"
 
 #include "base/codec/Json.h"
-#include "core/update/FrameUpdateRegistry.h"
 #include "devserver/chat/ChatServer.h"
 #include "devserver/services/Analytics.h"
 #include "devserver/services/files/FileService.h"
 #include "devserver/services/message/MessageService.h"
 #include "host/simulated/studio/SdkCore.h"
-#include "integrations/RegisterTypes.h"
 #include "integrations/analytics/KinesisAnalytics.h"
-#include "integrations/analytics/KinesisConfig.h"
-#include "integrations/analytics/Records.h"
-#include "net/proto/CodedInputStream.h"
 #include "platform/engine/Advertising.h"
-#include "platform/engine/Random.h"
 #include "sdk/chat/ChatClient.h"
 #include "sdk/chat/ChatFixture.h"
 #include "sdk/chat/ChatHistoryStore.h"
@@ -71,147 +65,6 @@ namespace {
 class KeptFilesDaySweep : public AccountDay {
 protected:
     KeptFilesDaySweep() { StartTheWallets(); }
-
-    /// How many analytics records each day logs, each of its own.
-    static constexpr int DayRecords = 3;
-
-    /// The analytics records that wait on the device for the stream, by their files' paths from the data folder.
-    [[nodiscard]] static std::vector<std::string> WaitingRecords() {
-        std::vector<std::string> files;
-        std::error_code error;
-        const std::filesystem::path data = Engine::Application::PersistentDataPath();
-        for (std::filesystem::directory_iterator entry(KVNConfig::KinesisConfig::KinesisCachedDataDir(), error), end;
-             !error && entry != end; entry.increment(error)) {
-            const std::string name = entry->path().filename().string();
-            if (name.starts_with("KinesisRecord_") && name.ends_with(".bin")) {
-                files.push_back(entry->path().lexically_relative(data).string());
-            }
-        }
-        std::ranges::sort(files);
-        return files;
-    }
-
-    /// The analytics records that wait in the data folder (the one in use, or a copy of it), by their identity at the
-    /// stream, which is the SHA-256 of their files' bytes, as those are what their sends carry; each with its file's
-    /// path from the folder.
-    [[nodiscard]] static std::map<std::string, std::string> RecordsWaitingIn(const std::filesystem::path& folder) {
-        namespace fs = std::filesystem;
-        std::map<std::string, std::string> records;
-        const fs::path cached = folder / fs::path(KVNConfig::KinesisConfig::KinesisCachedDataDir())
-                                             .lexically_relative(Engine::Application::PersistentDataPath());
-        std::error_code error;
-        for (fs::directory_iterator entry(cached, error), end; !error && entry != end; entry.increment(error)) {
-            const std::string name = entry->path().filename().string();
-            std::error_code gone;
-            if (!name.starts_with("KinesisRecord_") || !name.ends_with(".bin") || !entry->is_regular_file(gone)) {
-                continue;
-            }
-            try {
-                const Base::Bytes bytes = Base::File::ReadBytes(entry->path().string());
-                records.emplace(DevServer::Analytics::IdentityOf({.Data = std::string(bytes.begin(), bytes.end())}),
-                                entry->path().lexically_relative(folder).string());
-            } catch (const Base::IOException&) {
-                // One that cannot be read is no record that waits.
-            }
-        }
-        return records;
-    }
-
-    /// The name that tells the n-th analytics record of a day apart, by the day's identity.
-    [[nodiscard]] static std::string RecordName(const std::string& identity, int n) {
-        return identity + "#" + std::to_string(n);
-    }
-
-    /// Whether a record that waits in the data folder is whole, the one of that name: one that the next start can send.
-    [[nodiscard]] static bool WaitsWhole(const std::string& file, const std::string& name) {
-        try {
-            const Base::Bytes bytes = Base::File::ReadBytes(
-                (std::filesystem::path(Engine::Application::PersistentDataPath()) / file).string());
-            KVN::CodedInputStream reader(bytes);
-            KVN::UserClick click;
-            click.Decode(reader);
-            return click.ControlId == name;
-        } catch (const std::exception&) {
-            return false;
-        }
-    }
-
-    /// The invariant that the analytics records broke since `before`, empty where none did: none reached the stream
-    /// twice (unless `twice` allows it, as a kill may cut the answer of one it took); each of `waited` (those that
-    /// waited on the device as the day began, by their identity, with their files) reached it, or still waits, unless
-    /// `excused` allows the loss of its file; and each that the days of `days` (by their identities) logged reached
-    /// it, or still waits whole. The game is never told of a record that its disk refused, so nothing else excuses
-    /// a loss.
-    [[nodiscard]] std::string RecordsBroken(const std::map<std::string, int64_t>& before,
-                                            const std::map<std::string, std::string>& waited,
-                                            const std::function<bool(const std::string& file)>& excused,
-                                            const std::vector<std::string>& days, bool twice = false) const {
-        if (const int64_t times = MostSent(before); times > 1 && !twice) {
-            return fmt::format("an analytics record was sent {} times", times);
-        }
-        const std::map<std::string, int64_t> now = m_Analytics.Arrived();
-        const std::map<std::string, std::string> waiting = RecordsWaitingIn(Engine::Application::PersistentDataPath());
-        for (const auto& [identity, file] : waited) {
-            const auto earlier = before.find(identity);
-            const auto later = now.find(identity);
-            const int64_t since =
-                (later == now.end() ? 0 : later->second) - (earlier == before.end() ? 0 : earlier->second);
-            if (since == 0 && !waiting.contains(identity) && !excused(file)) {
-                return "an analytics record that waited on the device was lost: " + file;
-            }
-        }
-        std::vector<std::string> lost;
-        const std::vector<DevServer::Analytics::StreamRecord> arrived = m_Analytics.StreamRecords();
-        for (const std::string& day : days) {
-            for (int n = 1; n <= DayRecords; ++n) {
-                const std::string name = RecordName(day, n);
-                const bool came = std::ranges::any_of(arrived, [&](const DevServer::Analytics::StreamRecord& record) {
-                    return Base::Contains(record.Data, name);
-                });
-                if (!came &&
-                    std::ranges::none_of(waiting, [&](const auto& each) { return WaitsWhole(each.second, name); })) {
-                    lost.push_back(name);
-                }
-            }
-        }
-        return lost.empty() ? ""
-                            : "an analytics record that the day logged neither reached the stream nor waits whole on "
-                              "the device: " +
-                                  Base::Join(" ", lost);
-    }
-
-    /// Runs the once-per-second updates, on which the uploader sends again what waits, until `done` holds.
-    static bool TickUntil(const std::function<bool()>& done, int ticks = 60) {
-        for (; !done() && ticks > 0; --ticks) {
-            KVN::FrameUpdateRegistry::Update(1.01f);
-            (void)Base::ThreadPool::WaitUntilIdle(std::chrono::seconds(30));
-            Settle();
-        }
-        return done();
-    }
-
-    /// The most times that one analytics record reached the stream since `before`.
-    [[nodiscard]] int64_t MostSent(const std::map<std::string, int64_t>& before) const {
-        int64_t most = 0;
-        for (const auto& [identity, times] : m_Analytics.Arrived()) {
-            const auto earlier = before.find(identity);
-            most = std::max(most, times - (earlier == before.end() ? 0 : earlier->second));
-        }
-        return most;
-    }
-
-    /// The game logs the day's analytics records, each told apart by the day's identity.
-    static void LogRecords(const std::string& identity) {
-        // A record's file is named for the partition that the shared generator draws: drawn alike on every run, the
-        // files that wait are the same entries of the data folder, and so are the sweep's cases.
-        Engine::Random::Seed(1);
-        for (int n = 1; n <= DayRecords; ++n) {
-            auto click = std::make_shared<KVN::UserClick>();
-            click->Sid = n;
-            click->ControlId = RecordName(identity, n);
-            KVN::KinesisAnalytics::TraceEvent("pb_user_click", "bi_client_pb", click);
-        }
-    }
 
     /// The character that chats privately with the day's character, on a socket of its own.
     static constexpr const char* ChatPeer = "1002";
@@ -319,9 +172,7 @@ protected:
         ASSERT_TRUE(StepUntil([&] { return started->has_value(); }, 60)) << "The SDK did not start.";
         ASSERT_TRUE((*started)->Success) << (*started)->Message;
         // The analytics stream is the first process's; its uploader starts by sending what the last day left waiting.
-        KVN::Integrations::RegisterTypes();
-        Testing::WriteSettings<KVNConfig::KinesisConfig>(Base::Json::Write(Base::ValueMap{{"ServiceUrl", role.at(1)}}));
-        KVN::KinesisAnalytics::Init(false);
+        StartTheAnalytics(role.at(1));
         // The device identifier as the damaged folder gives it, and as the day leaves it.
         const std::string identifier = Foundation::GetUDID();
         // Told at once, beside the outcome, for a day that ends before its outcome.
@@ -530,7 +381,6 @@ protected:
         return Base::Join(", ", broken);
     }
 
-    DevServer::Analytics m_Analytics{Server()};
     std::shared_ptr<Testing::RecordingChatHandler> m_ChatHandler = std::make_shared<Testing::RecordingChatHandler>();
     std::unique_ptr<Chat::ChatClient> m_Chat;
 };

@@ -1,14 +1,14 @@
-// The SDK's day against the services (a login with a character, a refresh, the character set again, the push token's
-// upload, a purchase at the store and one with each wallet, a mail's attachment claimed, a file and the character's
-// avatar downloaded, a bind) and the game's chat after it (its login, a private message, the private history), then a
-// minute in which the game plays on and its timers come round, and two sweeps over it.
+// The SDK's day against the services (a login with a character, a refresh, the character set again, analytics records
+// logged, the push token's upload, a purchase at the store and one with each wallet, a mail's attachment claimed, a
+// file and the character's avatar downloaded, a bind) and the game's chat after it (its login, a private message, the
+// private history), then a minute in which the game plays on and its timers come round, and two sweeps over it.
 //
 // Every answer of the day, held across every event that ends or changes the session: the day runs once with nothing
 // held, from the SDK's start in a new process to the next start (its login, the shop opened and each wallet set up),
 // and every route that it asked, the SDK's start's, the purchase's order, payment report and verification, the mail
 // box's and the chat's among them, as the services' own log names them (a chat route is "chat:" and the type of the
-// frame that asks it), is a row. Each day begins from the first day's state, with no avatar cached, and a route that
-// a day no longer asks fails its case: its late answer was never tried. For each row and each event (a logout, another
+// frame that asks it), is a row. Each day begins from the first day's state, with no avatar cached, and a route that a
+// day no longer asks fails its case: its late answer was never tried. For each row and each event (a logout, another
 // account's login, a switch of account, a bind of another identity, an unbind of the day's identity at the account
 // service, a quit of the game and its start again on the same data folder) the day runs again with that route's first
 // answer made and held on its way back; the event is made while it is held, and the answer, made from the state before
@@ -17,9 +17,13 @@
 // or of the day in which it was never asked (or, when the game was told that the event failed, of the day that ended
 // with the held step and no event); when the device keeps a payment the next start is played, and then every purchase
 // the store or a wallet charged is granted once, as many as in those days; the day's mail is collected at most once and
-// the device identifier kept; the chat server keeps the day's message at most once, and has it when the game heard it
-// sent; and the game hears no success for a session that has gone (but for the SDK's start, a file of the game's, an
-// avatar and its playing on, which are no session's), nor does the chat it quit with that session, nor the chat of the
+// the device identifier kept; each analytics record that the day logged reaches the stream once by the end of the next
+// start, or still waits whole on the device (twice only where the stream's own answer was held across a quit: the
+// stream took it and the answer never reached the process, so the next start sends it again); the chat server keeps the
+// day's message at most once, and has it when the game heard it sent; and the game hears no success for a session that
+// has gone (but for the SDK's start, a file of the game's, an avatar, its analytics records and its playing on, which
+// are no session's), nor a mail of that session's character from the events of its mail box (a mail comes once the box
+// is open, which the box's poll brings as new), nor does the chat it quit with that session, nor the chat of the
 // session after it of the last one's requests. scripts/soak --sweep late runs every case (KVN_SWEEP_SAMPLE=0) or one
 // (KVN_SWEEP_CASE=route:event); the suite runs a sample chosen by KVN_SOAK_SEED.
 //
@@ -28,6 +32,8 @@
 
 #include "base/time/DateTime.h"
 #include "devserver/chat/ChatServer.h"
+#include "devserver/services/Analytics.h"
+#include "integrations/analytics/KinesisAnalytics.h"
 #include "sdk/chat/ChatClient.h"
 #include "sdk/chat/ChatFixture.h"
 #include "sdk/core/foundation/Foundation.h"
@@ -74,6 +80,21 @@ protected:
         auto steps = Day(run);
         // The game's process starts again on the day's data folder, as every day begins.
         steps.insert(steps.begin(), {"start", [this](Done done) { StartAgain(std::move(done)); }});
+        // The game logs its analytics records once the character is in force, before anything that an event can
+        // meet, so that the stream's send is a route of the day; the step is over once the stream has answered each.
+        const auto character = std::ranges::find_if(steps, [](const auto& step) { return step.first == "character"; });
+        steps.insert(character == steps.end() ? character : character + 1,
+                     {"records", [this, run](Done done) {
+                          m_RecordsLogged = run;
+                          LogRecords(RecordsOf(run));
+                          auto looks = std::make_shared<int>(600);
+                          TimerManager::Instance().RegisterTimer(RecordsLook, 0.1F, [done, looks] {
+                              if (KVN::KinesisAnalytics::Idle() || --*looks == 0) {
+                                  TimerManager::Instance().UnregisterTimer(RecordsLook);
+                                  done(KVN::KinesisAnalytics::Idle());
+                              }
+                          });
+                      }});
         // The character that the day logs in has an avatar at the file service.
         for (auto& [name, step] : steps) {
             if (name == "avatar") {
@@ -84,8 +105,13 @@ protected:
                 };
             }
         }
+        // A mail comes for the character once its box is open, which the box's poll, first asked as the chat logs in,
+        // brings as new.
         steps.emplace_back("chat login", [this](Done done) {
             m_ChatCharacter = Hub().CharacterInfo().CharacterId;
+            if (!m_ChatCharacter.empty()) {
+                Mails().Deliver(m_ChatCharacter, {.Subject = "news"});
+            }
             StartChat(m_First, std::move(done));
         });
         steps.emplace_back("chat send", [this, run](Done done) {
@@ -157,7 +183,24 @@ protected:
         m_Waiting = nullptr;
         m_QuitAt = 0;
         m_ChatCharacter.clear();
+        m_RecordsLogged = 0;
         AccountDay::Begin();
+    }
+
+    /// The analytics records of the day `run`, told apart from every other day's by its number: a switch or another
+    /// login makes none of them another day's.
+    static std::string RecordsOf(int run) { return "late-day-" + std::to_string(run); }
+
+    /// The invariant that the analytics records of the day `run` broke since `before`, empty where none did: each that
+    /// it logged reached the stream once by the end of its next start, or still waits whole on the device, and none
+    /// came twice, but where `cutAnswer` allows it (the stream took a record whose answer the quit of its process cut,
+    /// and the next start sends it again). The uploader of the process in force sends what waits once a second, and is
+    /// given those seconds first.
+    std::string RecordsBrokenBy(int run, const std::map<std::string, int64_t>& before, bool cutAnswer) {
+        (void)TickUntil([] { return KVN::KinesisAnalytics::Idle() && WaitingRecords().empty(); });
+        return RecordsBroken(
+            before, {}, [](const std::string&) { return false; },
+            m_RecordsLogged == run ? std::vector{RecordsOf(run)} : std::vector<std::string>{}, cutAnswer);
     }
 
     void AfterTheEvent(Event event) override {
@@ -219,6 +262,7 @@ protected:
 
 private:
     static constexpr const char* PlayOnTimer = "day-play-on";
+    static constexpr const char* RecordsLook = "day-records-look";
 
     static std::string Text(int run) { return "hello from day " + std::to_string(run); }
     [[nodiscard]] std::string Peer() const { return "gateway2|" + AppInfo().ClientId() + "|peer@chat.kvn.local"; }
@@ -266,6 +310,8 @@ private:
     size_t m_QuitAt = 0;
     /// The character of the day's first chat.
     std::string m_ChatCharacter;
+    /// The day that logged its analytics records, 0 while none did.
+    int m_RecordsLogged = 0;
 };
 
 /// The routes that the day asks, by the services' own log, each with the step that first asked it.
@@ -354,8 +400,11 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
     for (const auto& [path, event] : cases) {
         const Testing::SweepCase running(path + ":" + NameOf(event), limit);
         const int thisRun = ++run;
+        const std::map<std::string, int64_t> arrived = m_Analytics.Arrived();
         const DayRun late = RunDay(thisRun, path, event, -1);
         const ChatOutcome chat = LookAtTheChat(thisRun);
+        const std::string records = RecordsBrokenBy(
+            thisRun, arrived, path == DevServer::Analytics::StreamRoute && event == Event::QuitAndRestart);
         std::string broke;
         if (late.HeldAt < 0) {
             // A route of the day that this day never asked is a route whose late answer was never tried.
@@ -380,6 +429,9 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
             broke = "the game heard " + late.HeldStep + " succeed for a session that had gone";
         } else if (EndsTheSession(event) && late.CharacterLoginsAfterTheEvent > 0) {
             broke = "the game heard a character login for a session that had gone";
+        } else if (EndsTheSession(event) && !late.MailEventsAfterTheEvent.empty()) {
+            broke = fmt::format("the game heard the mail box of a session that had gone name its mail {}",
+                                late.MailEventsAfterTheEvent.front());
         } else if (late.Left.Granted != late.Left.Charged || late.Left.GrantedTwice > 0 ||
                    (late.Left.Granted != answered.Granted && late.Left.Granted != never.Granted)) {
             broke =
@@ -392,6 +444,8 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
             broke = fmt::format("the game heard the day's mail collected {} times, and the mail service was asked to "
                                 "collect it {} times more after it had taken its attachment",
                                 late.MailHeard, late.MailAskedAgain);
+        } else if (!records.empty()) {
+            broke = records;
         } else if (const std::string now = Foundation::GetUDID(); now != identifier) {
             broke = fmt::format("the device identifier changed from '{}' to '{}'", identifier, now);
         } else if (late.Left.EventBound != "unlinked" && late.Left.EventBound != answered.EventBound) {
@@ -465,6 +519,21 @@ TEST_F(LateAnswerSweep, AnAvatarDownloadOnItsWayAtAQuitLeavesTheNextProcessFreeT
     ASSERT_EQ(late.HeldStep, "avatar");
     const DayRun again = RunDay(2, route, Event::Logout, -1);
     EXPECT_EQ(again.HeldStep, "avatar") << "The next process never asked for the avatar.";
+}
+
+// An analytics record's send on its way as the game quit reaches no uploader of the next process: the stream took the
+// record, whose file the quit wrote, and the next start sends it again; and the next process is free to send its own.
+TEST_F(LateAnswerSweep, ARecordOnItsWayAtAQuitLeavesTheNextProcessFreeToSendItsOwn) {
+    ASSERT_NO_FATAL_FAILURE(StartTheDay());
+    const std::string route = DevServer::Analytics::StreamRoute;
+    const std::map<std::string, int64_t> before = m_Analytics.Arrived();
+    const DayRun late = RunDay(1, route, Event::QuitAndRestart, -1);
+    ASSERT_EQ(late.HeldStep, "records");
+    EXPECT_EQ(RecordsBrokenBy(1, before, true), "");
+    const std::map<std::string, int64_t> again = m_Analytics.Arrived();
+    const DayRun next = RunDay(2, route, Event::Logout, -1);
+    EXPECT_EQ(next.HeldStep, "records") << "The next process never sent a record.";
+    EXPECT_EQ(RecordsBrokenBy(2, again, false), "");
 }
 
 /// The day up to the store's purchase, which answers only once its payment's state has been reported: the report of a
