@@ -205,8 +205,10 @@ protected:
     /// The steps whose answer is no session's: a file of the game's is the same for every account, and so is a
     /// character's avatar, which the game asks by the character's id and the file service serves to every player; the
     /// game may hear them downloaded whoever is logged in. The SDK's start comes before any session, and the game's
-    /// playing on is its own, and so is the SDK's start again at the next start, before that start's login.
-    static inline const std::set<std::string> OfNoSession{"file", "avatar", "start", "play on", "next start"};
+    /// playing on is its own, and so is the SDK's start again at the next start, before that start's login; the next
+    /// start's shop asks the store alone, whose prices are the same for every player.
+    static inline const std::set<std::string> OfNoSession{"file",    "avatar",     "start",
+                                                          "play on", "next start", "next shop"};
 
     /// What of the day a sweep plays its own way: the address of the services, the game's chat (none when it is
     /// empty), the mail's claim, the identity that the bind links, and whether the character has an avatar yet.

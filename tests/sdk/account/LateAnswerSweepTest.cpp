@@ -42,6 +42,7 @@
 #include <iostream>
 #include <map>
 #include <random>
+#include <set>
 
 namespace NYX {
 namespace {
@@ -185,11 +186,12 @@ protected:
     }
 
     /// The chat's routes asked so far, by the types of the frames the chat server received ("login" for the
-    /// connection, whose first answer is the login), each with how many frames of it came.
+    /// connection, whose first answer is the login), each with how many frames of it (or connections) came.
     std::vector<std::pair<std::string, size_t>> ChatTypes() const {
         std::vector<std::pair<std::string, size_t>> routes;
         for (const std::string& type : m_Chat.ReceivedTypes()) {
-            routes.emplace_back(std::string(ChatRoute) + type, m_Chat.Received(type));
+            routes.emplace_back(std::string(ChatRoute) + type,
+                                type == "login" ? m_Chat.Connections() : m_Chat.Received(type));
         }
         return routes;
     }
@@ -291,13 +293,24 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
     // the SDK's start and the login again, the game's playing on the heartbeats, the mail box's poll and the wallets'
     // resend of kept payments: each is a case of its own at each step that asks it. A step that asks a route many
     // times (a poll) has one case of it, its first answer in that step: a later one of the same step finds the SDK in
-    // the state that the first left.
-    Begin();
+    // the state that the first left. The day is played twice and learned from the second, which begins as every
+    // case's day does, after another day; a later step's case is one that both days asked at that step, since a step
+    // that asks a route only now and then (the push token's upload, asked again in some days and not in others)
+    // would leave its case unmet as often.
     std::vector<Route> routes;
-    {
+    std::set<std::pair<std::string, int>> askedBefore;
+    for (int pass = 0; pass < 2; ++pass) {
+        Begin();
+        for (const Route& route : routes) {
+            askedBefore.emplace(route.Path, route.Step);
+        }
+        routes.clear();
         const auto steps = Steps(++run);
         size_t seen = Server().Requests().size();
         std::map<std::string, size_t> chatSeen;
+        for (const auto& [type, count] : ChatTypes()) {
+            chatSeen[type] = count;
+        }
         const auto learn = [&](int at) {
             const auto add = [&](const std::string& path) {
                 if (std::ranges::any_of(routes,
@@ -313,8 +326,7 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
             for (; seen < asked.size(); ++seen) {
                 add(asked[seen].Path);
             }
-            // A type is asked again when more frames of it came; a connection's "login" counts no frames, and is
-            // learned at the first connection alone.
+            // A type is asked at a step when more frames of it (for "login", more connections) came in it.
             for (const auto& [type, count] : ChatTypes()) {
                 const auto known = chatSeen.find(type);
                 if (known == chatSeen.end() || known->second < count) {
@@ -333,6 +345,9 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
         Settle();
         learn(static_cast<int>(steps.size()) - 1);
     }
+    std::erase_if(routes, [&](const Route& route) {
+        return route.Name != route.Path && !askedBefore.contains({route.Path, route.Step});
+    });
     ASSERT_FALSE(routes.empty());
 
     std::vector<std::pair<Route, Event>> cases;
@@ -381,7 +396,10 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
         const std::string name = nameOf(test);
         const Testing::SweepCase running(name, limit);
         const int thisRun = ++run;
-        const DayRun late = RunDay(thisRun, route.Path, event, -1, 0, true, route.Step);
+        // The first step's case holds the route's first answer of the day, wherever it comes; a later step's the first
+        // from that step on.
+        const DayRun late = RunDay(thisRun, route.Path, event, -1, 0, true,
+                                   route.Name == route.Path ? std::nullopt : std::optional(route.Step));
         const ChatOutcome chat = LookAtTheChat(thisRun);
         std::string broke;
         if (late.HeldAt < 0) {
