@@ -3,27 +3,28 @@
 // avatar downloaded, a bind) and the game's chat after it (its login, a private message, the private history), then a
 // minute in which the game plays on and its timers come round, and two sweeps over it.
 //
-// Every answer of the day, held across every event that ends or changes the session: the day runs once with nothing
-// held, from the SDK's start in a new process to the next start (its login, the shop opened and each wallet set up),
-// and every route that it asked, the SDK's start's, the purchase's order, payment report and verification, the mail
-// box's and the chat's among them, as the services' own log names them (a chat route is "chat:" and the type of the
-// frame that asks it), at each step that asked it, is a row: the next start asks the SDK's start and the login again.
-// Each day begins from the first day's state, with no avatar cached, and a route that a day's step no longer asks
-// fails its case: its late answer there was never tried. For each row and each event (a logout, another account's
-// login, a switch of account, a bind of another identity, an unbind of the day's identity at the account service, a
-// quit of the game and its start again on the same data folder) the day runs again with that route's first answer in
-// that step made and held on its way back; the event is made while it is held, and the answer, made from the state
-// before the event, then let go. The session, its tokens, the stored refresh token, the character, the remembered
-// channel login, the bindings and the claim must then equal those of the day in which the held step answered before the
-// event, or of the day in which it was never asked (or, when the game was told that the event failed, of the day that
-// ended with the held step and no event); when the device keeps a payment the next start is played, and then every
-// purchase the store or a wallet charged is granted once, as many as in those days; the day's mail is collected at most
-// once and the device identifier kept; the chat server keeps the day's message at most once, and has it when the game
-// heard it sent; and the game hears no success for a session that has gone (but for the SDK's start, a file of the
-// game's, an avatar and its playing on, which are no session's), nor does the chat it quit with that session, nor the
-// chat of the session after it of the last one's requests. scripts/soak --sweep late runs every case
-// (KVN_SWEEP_SAMPLE=0) or one (KVN_SWEEP_CASE=route:event, or route@step:event for a step after the first that asks the
-// route, with a dash for each space of the step's name); the suite runs a sample chosen by KVN_SOAK_SEED.
+// Every answer of the day, held across every event that ends or changes the session: the day runs twice with nothing
+// held, from the SDK's start in a new process to the next start (its SDK start and login, the shop opened and each
+// wallet set up), and every route that the second asked, the SDK's start's, the purchase's order, payment report and
+// verification, the mail box's and the chat's among them, as the services' own log names them (a chat route is "chat:"
+// and the type of the frame that asks it), at each step that asked it (a later step only when both days asked it
+// there), is a row: the next start asks the SDK's start and the login again. Each day begins from the first day's
+// state, with no avatar cached, and a route that a day no longer asks from its step on fails its case: its late answer
+// there was never tried. For each row and each event (a logout, another account's login, a switch of account, a bind of
+// another identity, an unbind of the day's identity at the account service, a quit of the game and its start again on
+// the same data folder) the day runs again with that route's first answer in that step made and held on its way back;
+// the event is made while it is held, and the answer, made from the state before the event, then let go. The session,
+// its tokens, the stored refresh token, the character, the remembered channel login, the bindings and the claim must
+// then equal those of the day in which the held step answered before the event, or of the day in which it was never
+// asked (or, when the game was told that the event failed, of the day that ended with the held step and no event); when
+// the device keeps a payment the next start is played, and then every purchase the store or a wallet charged is granted
+// once, as many as in those days; the day's mail is collected at most once and the device identifier kept; the chat
+// server keeps the day's message at most once, and has it when the game heard it sent; and the game hears no success
+// for a session that has gone (but for the SDK's start, a file of the game's, an avatar and its playing on, which are
+// no session's), nor does the chat it quit with that session, nor the chat of the session after it of the last one's
+// requests. scripts/soak --sweep late runs every case (KVN_SWEEP_SAMPLE=0) or one (KVN_SWEEP_CASE=route:event, or
+// route@step:event for a step after the first that asks the route, with a dash for each space of the step's name); the
+// suite runs a sample chosen by KVN_SOAK_SEED.
 //
 // Every file the day keeps, damaged in every way: see KeptFilesDaySweepTest.cpp.
 #include "AccountDay.h"
@@ -286,17 +287,17 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
     const std::string identifier = Foundation::GetUDID();
     ASSERT_FALSE(identifier.empty());
     int run = 0;
-    // The day once with nothing held, step by step, to learn its routes. It is played as every case plays it, each
-    // step once the one before has answered and nothing settled in between, so that its clock, and so the timers that
-    // fire in it, are those of the cases' days; a route is learned at each step by whose answer the services had it
-    // asked again, and what the last steps asked after they answered, once the day has settled. The next start asks
-    // the SDK's start and the login again, the game's playing on the heartbeats, the mail box's poll and the wallets'
-    // resend of kept payments: each is a case of its own at each step that asks it. A step that asks a route many
-    // times (a poll) has one case of it, its first answer in that step: a later one of the same step finds the SDK in
-    // the state that the first left. The day is played twice and learned from the second, which begins as every
+    // The day with nothing held, step by step, to learn its routes. It is played as every case plays it, each step once
+    // the one before has answered and nothing settled in between, so that its clock, and so the timers that fire in it,
+    // are those of the cases' days; a route is learned at each step by whose answer the services had it asked again,
+    // and what the last steps asked after they answered, once the day has settled. The next start asks the SDK's start
+    // and the login again, each wallet its own order, the game's playing on the mail box's poll: each is a case of its
+    // own at each step that asks it (a day with nothing held keeps no payment to send again). A step that asks a route
+    // many times (a poll) has one case of it, its first answer in that step: a later one of the same step finds the SDK
+    // in the state that the first left. The day is played twice and learned from the second, which begins as every
     // case's day does, after another day; a later step's case is one that both days asked at that step, since a step
-    // that asks a route only now and then (the push token's upload, asked again in some days and not in others)
-    // would leave its case unmet as often.
+    // that asks a route only now and then (the push token's upload, asked again in some days and not in others) would
+    // leave its case unmet as often.
     std::vector<Route> routes;
     std::set<std::pair<std::string, int>> askedBefore;
     for (int pass = 0; pass < 2; ++pass) {
@@ -415,11 +416,17 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
         const Outcome never = reference(late.HeldAt, event, Order::NoStep);
         const std::optional<Outcome> after =
             event == Event::Unbind ? std::optional(reference(late.HeldAt, event, Order::EventFirst)) : std::nullopt;
-        // An event that the game was told had failed (a switch asked while the SDK was still starting) may leave the
-        // session as the held step left it without the event.
+        // An event that the game was told had failed (a switch or a login asked while the SDK was still starting) may
+        // leave the session as the held step left it without the event; another account's login begins with a logout,
+        // which a refused login leaves made, as a logout after the held step does. The first day's SDK start comes
+        // after a logout, so only the next start's tells the two apart.
+        const auto refusedAs = [&] {
+            return late.Left.SessionEquals(reference(late.HeldAt, event, Order::NoEvent)) ||
+                   (event == Event::AnotherLogin &&
+                    late.Left.SessionEquals(reference(late.HeldAt, Event::Logout, Order::StepFirst)));
+        };
         if (!late.Left.SessionEquals(answered) && !late.Left.SessionEquals(never) &&
-            !(after && late.Left.SessionEquals(*after)) &&
-            !(late.EventRefused && late.Left.SessionEquals(reference(late.HeldAt, event, Order::NoEvent)))) {
+            !(after && late.Left.SessionEquals(*after)) && !(late.EventRefused && refusedAs())) {
             broke = "left " + late.Left.Text() + "; with nothing late: " + answered.Text() + " or " + never.Text() +
                     (after ? " or " + after->Text() : "");
         } else if (EndsTheSession(event) && late.SucceededAfterTheEvent && !OfNoSession.contains(late.HeldStep)) {
