@@ -280,6 +280,9 @@ struct Route {
     std::string Path;
     int Step;
     std::string Name;
+    /// The step from which a later step's case holds the route: the one after the last step before it that asked the
+    /// route, so that an ask of the step's that comes a little sooner, as the last step ends, is held all the same.
+    int From = 0;
 };
 
 TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherAccount) {
@@ -318,10 +321,13 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
                                         [&](const Route& known) { return known.Path == path && known.Step == at; })) {
                     return;
                 }
-                const bool first = std::ranges::none_of(routes, [&](const Route& known) { return known.Path == path; });
+                int from = 0;
+                for (const Route& known : routes) {
+                    from = known.Path == path ? known.Step + 1 : from;
+                }
                 std::string step = steps[at].first;
                 std::ranges::replace(step, ' ', '-');
-                routes.push_back({path, at, first ? path : path + "@" + step});
+                routes.push_back({path, at, from == 0 ? path : path + "@" + step, from});
             };
             const std::vector<DevServer::Request> asked = Server().Requests();
             for (; seen < asked.size(); ++seen) {
@@ -398,9 +404,9 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
         const Testing::SweepCase running(name, limit);
         const int thisRun = ++run;
         // The first step's case holds the route's first answer of the day, wherever it comes; a later step's the first
-        // from that step on.
+        // after the last step before it that asked the route.
         const DayRun late = RunDay(thisRun, route.Path, event, -1, 0, true,
-                                   route.Name == route.Path ? std::nullopt : std::optional(route.Step));
+                                   route.Name == route.Path ? std::nullopt : std::optional(route.From));
         const ChatOutcome chat = LookAtTheChat(thisRun);
         std::string broke;
         if (late.HeldAt < 0) {
