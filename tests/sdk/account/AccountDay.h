@@ -218,8 +218,11 @@ protected:
     /// The steps whose answer is no session's: a file of the game's is the same for every account, and so is a
     /// character's avatar, which the game asks by the character's id and the file service serves to every player; the
     /// game may hear them downloaded whoever is logged in. The SDK's start comes before any session, and the game's
-    /// playing on is its own, and so are its analytics records, of which it hears nothing.
-    static inline const std::set<std::string> OfNoSession{"file", "avatar", "start", "play on", "records"};
+    /// playing on is its own, and so are its analytics records, of which it hears nothing, and the SDK's start again
+    /// at the next start, before that start's login; the next start's shop asks the store alone, whose prices are the
+    /// same for every player.
+    static inline const std::set<std::string> OfNoSession{"file",    "avatar",     "start",    "play on",
+                                                          "records", "next start", "next shop"};
 
     /// What of the day a sweep plays its own way: the address of the services, the game's chat (none when it is
     /// empty), the mail's claim, the identity that the bind links, and whether the character has an avatar yet.
@@ -740,20 +743,27 @@ protected:
             const auto answer = std::make_shared<std::optional<bool>>();
             step([answer](bool success) { *answer = success; });
             const bool answered = StepUntil([&] { return answer->has_value(); }, 120);
-            // The start must log in, and the shop open; a wallet must answer its set-up.
-            const bool wallet = name != "next start" && name != "next shop";
+            // The SDK must start and log in, and the shop open; a wallet must answer its set-up.
+            const bool wallet = name != "next start" && name != "next login" && name != "next shop";
             EXPECT_TRUE(answered && (wallet || **answer)) << "The next start's " << name << " failed.";
-            if (name == "next start" && !(answered && **answer)) {
+            if ((name == "next start" || name == "next login") && !(answered && **answer)) {
                 return;
             }
         }
     }
 
-    /// The next start's steps, each once the one before has answered: the start and login, the shop opened, and each
-    /// wallet set up.
+    /// The next start's steps, each once the one before has answered: the SDK's start in a new process, its login, the
+    /// shop opened, and each wallet set up. The start and the login are steps of their own, so that an answer of the
+    /// start held across an event is asked before the login, which the game then asks of its own accord.
     std::vector<std::pair<std::string, Step>> NextStart() {
         std::vector<std::pair<std::string, Step>> steps{
-            {"next start", [this](Done done) { Restart(done); }},
+            {"next start", [this](Done done) { StartAgain(std::move(done)); }},
+            {"next login",
+             [](Done done) {
+                 // Past the throttle of quick logins, as a quit and a start again are.
+                 StepFor(1);
+                 SDKAuth::UnifiedLogin(Device(1), std::make_shared<Player>(std::move(done)));
+             }},
             {"next shop", [](Done done) { OpenTheStore(std::move(done)); }},
         };
         for (const char* provider : {"alipayv2", "paypal", "weixin", "weixinh5"}) {
@@ -874,11 +884,13 @@ protected:
         Settle();
     }
 
-    /// Runs the day. With `held`, holds the first answer of that route, makes the event while it is held and lets it
-    /// go; without, makes the event after step `eventAfter` answered (before the first step when it is -1), or ends the
-    /// day there without it when `makeTheEvent` is false. The day ends with the event, or `alsoPlay` steps after it.
+    /// Runs the day. With `held`, holds the first answer of that route asked from step `holdAt` on, makes the event
+    /// while it is held and lets it go; without, makes the event after step `eventAfter` answered (before the first
+    /// step when it is -1), or ends the day there without it when `makeTheEvent` is false. The day ends with the event,
+    /// or `alsoPlay` steps after it. A request that a step makes after its own answer may come during the next step,
+    /// so a hold from step `holdAt` on may be met there; the run tells where it was met.
     DayRun RunDay(int run, const std::optional<std::string>& held, Event event, int eventAfter, int alsoPlay = 0,
-                  bool makeTheEvent = true) {
+                  bool makeTheEvent = true, std::optional<int> holdAt = std::nullopt) {
         Begin();
         Simulated::RecordCalls();
         const size_t ordersBefore = m_Pay.Orders().size();
@@ -891,7 +903,7 @@ protected:
         };
         listen();
         DayRun result;
-        if (held) {
+        if (held && !holdAt) {
             Hold(*held);
         }
         bool made = false;
@@ -917,6 +929,9 @@ protected:
             make();
         }
         for (int at = 0; at < static_cast<int>(steps.size()) && (!made || alsoPlay-- > 0); ++at) {
+            if (held && holdAt == at) {
+                Hold(*held);
+            }
             const auto answer = std::make_shared<std::optional<bool>>();
             steps[at].second([answer](bool success) {
                 EXPECT_FALSE(*answer) << "Answered again.";

@@ -3,29 +3,32 @@
 // file and the character's avatar downloaded, a bind) and the game's chat after it (its login, a private message, the
 // private history), then a minute in which the game plays on and its timers come round, and two sweeps over it.
 //
-// Every answer of the day, held across every event that ends or changes the session: the day runs once with nothing
-// held, from the SDK's start in a new process to the next start (its login, the shop opened and each wallet set up),
-// and every route that it asked, the SDK's start's, the purchase's order, payment report and verification, the mail
-// box's and the chat's among them, as the services' own log names them (a chat route is "chat:" and the type of the
-// frame that asks it), is a row. Each day begins from the first day's state, with no avatar cached, and a route that a
-// day no longer asks fails its case: its late answer was never tried. For each row and each event (a logout, another
-// account's login, a switch of account, a bind of another identity, an unbind of the day's identity at the account
-// service, a quit of the game and its start again on the same data folder) the day runs again with that route's first
-// answer made and held on its way back; the event is made while it is held, and the answer, made from the state before
-// the event, then let go. The session, its tokens, the stored refresh token, the character, the remembered channel
-// login, the bindings and the claim must then equal those of the day in which the held step answered before the event,
-// or of the day in which it was never asked (or, when the game was told that the event failed, of the day that ended
-// with the held step and no event); when the device keeps a payment the next start is played, and then every purchase
-// the store or a wallet charged is granted once, as many as in those days; the day's mail is collected at most once and
-// the device identifier kept; each analytics record that the day logged reaches the stream once by the end of the next
-// start, or still waits whole on the device (twice only where the stream's own answer was held across a quit: the
-// stream took it and the answer never reached the process, so the next start sends it again); the chat server keeps the
-// day's message at most once, and has it when the game heard it sent; and the game hears no success for a session that
-// has gone (but for the SDK's start, a file of the game's, an avatar, its analytics records and its playing on, which
-// are no session's), nor a mail of that session's character from the events of its mail box (a mail comes once the box
-// is open, which the box's poll brings as new), nor does the chat it quit with that session, nor the chat of the
-// session after it of the last one's requests. scripts/soak --sweep late runs every case (KVN_SWEEP_SAMPLE=0) or one
-// (KVN_SWEEP_CASE=route:event); the suite runs a sample chosen by KVN_SOAK_SEED.
+// Every answer of the day, held across every event that ends or changes the session: the day runs twice with nothing
+// held, from the SDK's start in a new process to the next start (its SDK start and login, the shop opened and each
+// wallet set up), and every route that the second asked, the SDK's start's, the purchase's order, payment report and
+// verification, the mail box's and the chat's among them, as the services' own log names them (a chat route is "chat:"
+// and the type of the frame that asks it), at each step that asked it (a later step only when both days asked it
+// there), is a row: the next start asks the SDK's start and the login again. Each day begins from the first day's
+// state, with no avatar cached, and a route that a day no longer asks from its step on fails its case: its late answer
+// there was never tried. For each row and each event (a logout, another account's login, a switch of account, a bind of
+// another identity, an unbind of the day's identity at the account service, a quit of the game and its start again on
+// the same data folder) the day runs again with that route's first answer in that step made and held on its way back;
+// the event is made while it is held, and the answer, made from the state before the event, then let go. The session,
+// its tokens, the stored refresh token, the character, the remembered channel login, the bindings and the claim must
+// then equal those of the day in which the held step answered before the event, or of the day in which it was never
+// asked (or, when the game was told that the event failed, of the day that ended with the held step and no event); when
+// the device keeps a payment the next start is played, and then every purchase the store or a wallet charged is granted
+// once, as many as in those days; the day's mail is collected at most once and the device identifier kept; the chat
+// server keeps the day's message at most once, and has it when the game heard it sent; each analytics record that the
+// day logged reaches the stream once by the end of the next start, or still waits whole on the device (twice only where
+// the stream's own answer was held across a quit: the stream took it and the answer never reached the process, so the
+// next start sends it again); and the game hears no success for a session that has gone (but for the SDK's start, a
+// file of the game's, an avatar, its analytics records and its playing on, which are no session's), nor a mail of that
+// session's character from the events of its mail box (a mail comes once the box is open, which the box's poll brings
+// as new), nor does the chat it quit with that session, nor the chat of the session after it of the last one's
+// requests. scripts/soak --sweep late runs every case (KVN_SWEEP_SAMPLE=0) or one (KVN_SWEEP_CASE=route:event, or
+// route@step:event for a step after the first that asks the route, with a dash for each space of the step's name); the
+// suite runs a sample chosen by KVN_SOAK_SEED.
 //
 // Every file the day keeps, damaged in every way: see KeptFilesDaySweepTest.cpp.
 #include "AccountDay.h"
@@ -46,6 +49,7 @@
 #include <iostream>
 #include <map>
 #include <random>
+#include <set>
 
 namespace NYX {
 namespace {
@@ -226,11 +230,12 @@ protected:
     }
 
     /// The chat's routes asked so far, by the types of the frames the chat server received ("login" for the
-    /// connection, whose first answer is the login).
-    std::vector<std::string> ChatTypes() const {
-        std::vector<std::string> routes;
+    /// connection, whose first answer is the login), each with how many frames of it (or connections) came.
+    std::vector<std::pair<std::string, size_t>> ChatTypes() const {
+        std::vector<std::pair<std::string, size_t>> routes;
         for (const std::string& type : m_Chat.ReceivedTypes()) {
-            routes.push_back(std::string(ChatRoute) + type);
+            routes.emplace_back(std::string(ChatRoute) + type,
+                                type == "login" ? m_Chat.Connections() : m_Chat.Received(type));
         }
         return routes;
     }
@@ -314,10 +319,16 @@ private:
     int m_RecordsLogged = 0;
 };
 
-/// The routes that the day asks, by the services' own log, each with the step that first asked it.
+/// A route that the day asks, by the services' own log, and a step that asks it. The case of the first step that asks
+/// a route is named by the route alone; a later step's by the route and the step, "ROUTE@STEP", with a dash for each
+/// space of the step's name.
 struct Route {
     std::string Path;
     int Step;
+    std::string Name;
+    /// The step from which a later step's case holds the route: the one after the last step before it that asked the
+    /// route, so that an ask of the step's that comes a little sooner, as the last step ends, is held all the same.
+    int From = 0;
 };
 
 TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherAccount) {
@@ -325,26 +336,56 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
     const std::string identifier = Foundation::GetUDID();
     ASSERT_FALSE(identifier.empty());
     int run = 0;
-    // The day once with nothing held, step by step, to learn its routes. It is played as every case plays it, each
-    // step once the one before has answered and nothing settled in between, so that its clock, and so the timers that
-    // fire in it, are those of the cases' days; a route is learned at the step by whose answer the services had it, and
-    // what the last steps asked after they answered, once the day has settled.
-    Begin();
+    // The day with nothing held, step by step, to learn its routes. It is played as every case plays it, each step once
+    // the one before has answered and nothing settled in between, so that its clock, and so the timers that fire in it,
+    // are those of the cases' days; a route is learned at each step by whose answer the services had it asked again,
+    // and what the last steps asked after they answered, once the day has settled. The next start asks the SDK's start
+    // and the login again, each wallet its own order, the game's playing on the mail box's poll: each is a case of its
+    // own at each step that asks it (a day with nothing held keeps no payment to send again). A step that asks a route
+    // many times (a poll) has one case of it, its first answer in that step: a later one of the same step finds the SDK
+    // in the state that the first left. The day is played twice and learned from the second, which begins as every
+    // case's day does, after another day; a later step's case is one that both days asked at that step, since a step
+    // that asks a route only now and then (the push token's upload, asked again in some days and not in others) would
+    // leave its case unmet as often.
     std::vector<Route> routes;
-    {
+    std::set<std::pair<std::string, int>> askedBefore;
+    for (int pass = 0; pass < 2; ++pass) {
+        Begin();
+        for (const Route& route : routes) {
+            askedBefore.emplace(route.Path, route.Step);
+        }
+        routes.clear();
         const auto steps = Steps(++run);
         size_t seen = Server().Requests().size();
+        std::map<std::string, size_t> chatSeen;
+        for (const auto& [type, count] : ChatTypes()) {
+            chatSeen[type] = count;
+        }
         const auto learn = [&](int at) {
+            const auto add = [&](const std::string& path) {
+                if (std::ranges::any_of(routes,
+                                        [&](const Route& known) { return known.Path == path && known.Step == at; })) {
+                    return;
+                }
+                int from = 0;
+                for (const Route& known : routes) {
+                    from = known.Path == path ? known.Step + 1 : from;
+                }
+                std::string step = steps[at].first;
+                std::ranges::replace(step, ' ', '-');
+                routes.push_back({path, at, from == 0 ? path : path + "@" + step, from});
+            };
             const std::vector<DevServer::Request> asked = Server().Requests();
             for (; seen < asked.size(); ++seen) {
-                if (std::ranges::none_of(routes, [&](const Route& known) { return known.Path == asked[seen].Path; })) {
-                    routes.push_back({asked[seen].Path, at});
-                }
+                add(asked[seen].Path);
             }
-            for (const std::string& type : ChatTypes()) {
-                if (std::ranges::none_of(routes, [&](const Route& known) { return known.Path == type; })) {
-                    routes.push_back({type, at});
+            // A type is asked at a step when more frames of it (for "login", more connections) came in it.
+            for (const auto& [type, count] : ChatTypes()) {
+                const auto known = chatSeen.find(type);
+                if (known == chatSeen.end() || known->second < count) {
+                    add(type);
                 }
+                chatSeen[type] = count;
             }
         };
         for (int at = 0; at < static_cast<int>(steps.size()); ++at) {
@@ -357,29 +398,35 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
         Settle();
         learn(static_cast<int>(steps.size()) - 1);
     }
+    std::erase_if(routes, [&](const Route& route) {
+        return route.Name != route.Path && !askedBefore.contains({route.Path, route.Step});
+    });
     ASSERT_FALSE(routes.empty());
 
-    std::vector<std::pair<std::string, Event>> cases;
+    std::vector<std::pair<Route, Event>> cases;
     for (const Route& route : routes) {
         for (const Event event : Events) {
-            cases.emplace_back(route.Path, event);
+            cases.emplace_back(route, event);
         }
     }
+    const auto nameOf = [](const std::pair<Route, Event>& each) { return each.first.Name + ":" + NameOf(each.second); };
     const char* only = std::getenv("KVN_SWEEP_CASE");
     if (only && *only) {
         const std::string wanted(only);
-        std::erase_if(cases, [&](const auto& test) { return test.first + ":" + NameOf(test.second) != wanted; });
-        ASSERT_FALSE(cases.empty()) << "The day asks no such route, or there is no such event: " << wanted;
+        std::erase_if(cases, [&](const auto& test) { return nameOf(test) != wanted; });
+        ASSERT_FALSE(cases.empty()) << "The day asks no such route at that step, or there is no such event: " << wanted;
     } else if (const int sample = Testing::SoakNumber("KVN_SWEEP_SAMPLE", 6);
                sample > 0 && sample < static_cast<int>(cases.size())) {
         std::mt19937 random(static_cast<uint32_t>(Testing::SoakNumber("KVN_SOAK_SEED", 1)));
         std::ranges::shuffle(cases, random);
         cases.resize(static_cast<size_t>(sample));
     }
-    cases = Testing::ShardOf(std::move(cases), [](const auto& each) { return each.first + ":" + NameOf(each.second); });
+    cases = Testing::ShardOf(std::move(cases), nameOf);
 
     // The days in which nothing came late: the held step answered before the event, or was never asked, or (for an
-    // unbind, which the account service makes in its own order among the step's requests) was asked after it.
+    // unbind, which the account service makes in its own order among the step's requests) was asked after it. They are
+    // told by the step that met the hold, which is the case's own, so a later step's case is judged against the days
+    // whose event came at that step, after every earlier one had answered.
     enum class Order { StepFirst, NoStep, EventFirst, NoEvent };
     std::map<std::tuple<int, Event, Order>, Outcome> references;
     const auto reference = [&](int step, Event event, Order order) {
@@ -397,32 +444,44 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
     std::map<std::string, std::map<std::string, std::string>> table;
     int failed = 0;
     const std::chrono::seconds limit = Testing::SweepCaseLimit(600);
-    for (const auto& [path, event] : cases) {
-        const Testing::SweepCase running(path + ":" + NameOf(event), limit);
+    for (const auto& test : cases) {
+        const auto& [route, event] = test;
+        const std::string name = nameOf(test);
+        const Testing::SweepCase running(name, limit);
         const int thisRun = ++run;
         const std::map<std::string, int64_t> arrived = m_Analytics.Arrived();
-        const DayRun late = RunDay(thisRun, path, event, -1);
+        // The first step's case holds the route's first answer of the day, wherever it comes; a later step's the first
+        // after the last step before it that asked the route.
+        const DayRun late = RunDay(thisRun, route.Path, event, -1, 0, true,
+                                   route.Name == route.Path ? std::nullopt : std::optional(route.From));
         const ChatOutcome chat = LookAtTheChat(thisRun);
         const std::string records = RecordsBrokenBy(
-            thisRun, arrived, path == DevServer::Analytics::StreamRoute && event == Event::QuitAndRestart);
+            thisRun, arrived, route.Path == DevServer::Analytics::StreamRoute && event == Event::QuitAndRestart);
         std::string broke;
         if (late.HeldAt < 0) {
-            // A route of the day that this day never asked is a route whose late answer was never tried.
-            table[path][NameOf(event)] = "not met";
+            // A route that this day never asked from the case's step on is a route whose late answer there was never
+            // tried. One that the step asks after its own answer may be met in the next step, as the day learned it.
+            table[route.Name][NameOf(event)] = "not met";
             ++failed;
-            ADD_FAILURE() << "broke: " << path << ":" << NameOf(event) << ": the day never asked the route";
-            std::cout << "broke: " << path << ":" << NameOf(event) << ": the day never asked the route\n";
+            ADD_FAILURE() << "broke: " << name << ": the day never asked the route from its step on";
+            std::cout << "broke: " << name << ": the day never asked the route from its step on\n";
             continue;
         }
         const Outcome answered = reference(late.HeldAt, event, Order::StepFirst);
         const Outcome never = reference(late.HeldAt, event, Order::NoStep);
         const std::optional<Outcome> after =
             event == Event::Unbind ? std::optional(reference(late.HeldAt, event, Order::EventFirst)) : std::nullopt;
-        // An event that the game was told had failed (a switch asked while the SDK was still starting) may leave the
-        // session as the held step left it without the event.
+        // An event that the game was told had failed (a switch or a login asked while the SDK was still starting) may
+        // leave the session as the held step left it without the event; another account's login begins with a logout,
+        // which a refused login leaves made, as a logout after the held step does. The first day's SDK start comes
+        // after a logout, so only the next start's tells the two apart.
+        const auto refusedAs = [&] {
+            return late.Left.SessionEquals(reference(late.HeldAt, event, Order::NoEvent)) ||
+                   (event == Event::AnotherLogin &&
+                    late.Left.SessionEquals(reference(late.HeldAt, Event::Logout, Order::StepFirst)));
+        };
         if (!late.Left.SessionEquals(answered) && !late.Left.SessionEquals(never) &&
-            !(after && late.Left.SessionEquals(*after)) &&
-            !(late.EventRefused && late.Left.SessionEquals(reference(late.HeldAt, event, Order::NoEvent)))) {
+            !(after && late.Left.SessionEquals(*after)) && !(late.EventRefused && refusedAs())) {
             broke = "left " + late.Left.Text() + "; with nothing late: " + answered.Text() + " or " + never.Text() +
                     (after ? " or " + after->Text() : "");
         } else if (EndsTheSession(event) && late.SucceededAfterTheEvent && !OfNoSession.contains(late.HeldStep)) {
@@ -459,24 +518,24 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
         } else if (!chat.HeardByTheNext.empty()) {
             broke = "the chat of the next session heard an answer of the last one's: " + chat.HeardByTheNext.front();
         }
-        table[path][NameOf(event)] = broke.empty() ? "held" : "FAILED";
+        table[route.Name][NameOf(event)] = broke.empty() ? "held" : "FAILED";
         if (!broke.empty()) {
             ++failed;
-            ADD_FAILURE() << "broke: " << path << ":" << NameOf(event) << ": " << broke;
-            std::cout << "broke: " << path << ":" << NameOf(event) << ": " << broke << "\n";
+            ADD_FAILURE() << "broke: " << name << ": " << broke;
+            std::cout << "broke: " << name << ": " << broke << "\n";
         }
     }
 
-    std::cout << fmt::format("Late answers: {} routes of the day, {} cases\n", routes.size(), cases.size());
-    std::string header = fmt::format("{:<48}", "route");
+    std::cout << fmt::format("Late answers: {} routes and steps of the day, {} cases\n", routes.size(), cases.size());
+    std::string header = fmt::format("{:<56}", "route");
     for (const Event event : Events) {
         header += fmt::format(" {:<14}", NameOf(event));
     }
     std::cout << header << "\n";
     for (const Route& route : routes) {
-        std::string row = fmt::format("{:<48}", route.Path);
+        std::string row = fmt::format("{:<56}", route.Name);
         for (const Event event : Events) {
-            const auto& cells = table[route.Path];
+            const auto& cells = table[route.Name];
             const auto cell = cells.find(NameOf(event));
             row += fmt::format(" {:<14}", cell == cells.end() ? "-" : cell->second);
         }
