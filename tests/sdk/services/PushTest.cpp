@@ -4,6 +4,7 @@
 #include "base/codec/Json.h"
 #include "base/time/DateTime.h"
 #include "devserver/services/message/MessageService.h"
+#include "host/simulated/DeviceThreads.h"
 #include "host/simulated/studio/GlobalChannel.h"
 #include "host/simulated/vendors/Push.h"
 #include "platform/engine/Preferences.h"
@@ -413,6 +414,36 @@ TEST_F(PushRegistration, FirebaseTellsTheOneShotListenerOnceAndFreesItsPendingAn
     const std::vector<Base::Value> messages = heardMessages.All();
     EXPECT_EQ(messages.at(0)["k"], 1);
     EXPECT_TRUE(messages.at(1).IsNull());
+}
+
+// Firebase keeps the listeners it was given past the quit of the process that gave them: a token or message that
+// reaches one later reaches neither the channel the quit freed nor the next process's.
+TEST_F(PushRegistration, FirebaseListenersOfAQuitProcessReachNoChannel) {
+    Start();
+    SDKPush::Init(Mode::FCM, {}, std::nullopt, std::nullopt, false);
+    ASSERT_TRUE(StepUntil([] { return FirebaseAndroidObject::Instance().PendingCount() == 0; }, 30));
+    ASSERT_TRUE(Simulated::DeviceThreads::WaitUntilIdle());
+    QuitAndEndTheProcess();
+
+    Push::BootstrapChannels();
+    std::atomic<int> heard = 0;
+    const Push::OnTokenReceived tokens =
+        Push::MakeTokenHandler([&](Push::Proxy*, const Push::PushTokenReceivedEventArgs&) { ++heard; });
+    const Push::OnMessageReceived messages = Push::MakeMessageHandler([&](Push::Proxy*, const auto&) { ++heard; });
+    FirebasePushProxy::Instance()->AddTokenReceived(tokens);
+    FirebasePushProxy::Instance()->AddMessageReceived(messages);
+    const Base::ScopeExit removed([&] {
+        FirebasePushProxy::Instance()->RemoveTokenReceived(tokens);
+        FirebasePushProxy::Instance()->RemoveMessageReceived(messages);
+    });
+    std::atomic<bool> once = false;
+    SDKPush::OnReceivedDeviceToken([&](const std::optional<std::string>&) { once = true; });
+    Simulated::RenewPushToken(PushService::Firebase);
+    Simulated::DeliverFirebaseMessage(R"({"k":1})");
+    ASSERT_TRUE(Simulated::DeviceThreads::WaitUntilIdle());
+    Settle();
+    EXPECT_EQ(heard, 0);
+    EXPECT_FALSE(once);
 }
 
 TEST(PushMessage, ANumberThatDidNotReadReachesTheGameAsNoNumber) {

@@ -345,7 +345,13 @@ void FirebasePushProxy::Init(InitCallBack cb, const std::optional<std::string>&,
                              bool) {
     NYX_LOG("Initial firebase push sdk.");
     FirebaseAndroidObject::Instance().CheckDependencyAvailable(
-        [this, cb](bool requestSucceed, int code, const std::string& errMsg, const std::string& data) {
+        [weak = weak_from_this(), cb](bool requestSucceed, int code, const std::string& errMsg,
+                                      const std::string& data) {
+            // The answer of a run that has ended reaches no one; a live channel is held until its answer is through.
+            const std::shared_ptr<FirebasePushProxy> self = weak.lock();
+            if (!self) {
+                return;
+            }
             if (!requestSucceed || code != 2000) {
                 const std::string message = Base::Format(
                     "Could not resolve all Firebase dependencies.code={0} errMsg={1} data={2}", code, errMsg, data);
@@ -356,9 +362,16 @@ void FirebasePushProxy::Init(InitCallBack cb, const std::optional<std::string>&,
             AnswerIfAny(cb, ResultCode::OK, "", Base::Value());
             FirebaseAndroidObject& firebase = FirebaseAndroidObject::Instance();
             (void)firebase.AuthInitEnabled(true);
-            (void)firebase.SetTokenReceivedListener([this](const std::string& token) { NotifyTokenReceived(token); });
-            (void)firebase.SetMessageReceivedListener(
-                [this](const Push::PushMessageReceivedEventArgs& args) { NotifyMessageReceived(args); });
+            (void)firebase.SetTokenReceivedListener([weak](const std::string& token) {
+                if (const std::shared_ptr<FirebasePushProxy> channel = weak.lock()) {
+                    channel->NotifyTokenReceived(token);
+                }
+            });
+            (void)firebase.SetMessageReceivedListener([weak](const Push::PushMessageReceivedEventArgs& args) {
+                if (const std::shared_ptr<FirebasePushProxy> channel = weak.lock()) {
+                    channel->NotifyMessageReceived(args);
+                }
+            });
             (void)firebase.RequestToken({});
             (void)firebase.RequestPermission(
                 [](bool success, int permissionCode, const std::string& message, const std::string& permissionData) {

@@ -72,8 +72,9 @@ private:
     Java::Object _messageReceivedProxy;
 };
 
-/// Firebase Cloud Messaging. Its handlers run on the wrapper's thread.
-class FirebasePushProxy final : public Push::Proxy {
+/// Firebase Cloud Messaging. Its handlers run on the wrapper's thread. The wrapper keeps the listeners it was given
+/// past the run that gave them, so they hold the channel only weakly: one that outlives its channel reaches no one.
+class FirebasePushProxy final : public Push::Proxy, public std::enable_shared_from_this<FirebasePushProxy> {
 public:
     static void BootstrapInit();
     [[nodiscard]] static std::shared_ptr<FirebasePushProxy> Instance();
