@@ -578,6 +578,18 @@ protected:
                   Code::IAS_SUCCESS);
     }
     size_t Polls() { return Server().Requests("/pay2/wxpay/order").size(); }
+    /// Buys, and holds the answer of the payment's first status request; what the purchase hears comes in the result.
+    std::shared_ptr<std::optional<Heard>> BuyWhileTheFirstStatusIsHeld() {
+        Server().Inject("/pay2/wxpay/order", {.HoldAnswer = true});
+        auto heard = std::make_shared<std::optional<Heard>>();
+        AdvanceClock(1);
+        SDKPayV3::BuyItem(
+            Item("weixinh5"),
+            [heard](Code code, const std::string& message, const Base::Value&) { *heard = Heard{code, message, {}}; },
+            "", "");
+        EXPECT_TRUE(StepUntil([&] { return Server().Holding("/pay2/wxpay/order") == 1; }, 120));
+        return heard;
+    }
 };
 
 TEST_F(WechatWeb, FourAnswersWithoutAStateThenSuccessPaysAndVerifiesTheOrder) {
@@ -631,14 +643,8 @@ TEST_F(WechatWeb, APaidOrderWhoseStatusComesAfterANewerPaymentStartedPollingIsSt
 TEST_F(WechatWeb, APaymentAnsweredAfterItsSessionEndedTellsTheGameNothingPaidAndIsKeptForItsOwnOrder) {
     Ready();
     // The payment's state comes back after the player logged out.
-    Server().Inject("/pay2/wxpay/order", {.HoldAnswer = true});
-    auto heard = std::make_shared<std::optional<Heard>>();
-    AdvanceClock(1);
-    SDKPayV3::BuyItem(
-        Item("weixinh5"),
-        [heard](Code code, const std::string& message, const Base::Value&) { *heard = Heard{code, message, {}}; }, "",
-        "");
-    ASSERT_TRUE(StepUntil([&] { return Server().Holding("/pay2/wxpay/order") == 1; }, 120));
+    const auto heard = BuyWhileTheFirstStatusIsHeld();
+    ASSERT_EQ(Server().Holding("/pay2/wxpay/order"), 1u);
     SDKContext::Instance().Logout();
     Server().Release();
     ASSERT_TRUE(StepUntil([&] { return heard->has_value(); }, 120));
@@ -647,6 +653,26 @@ TEST_F(WechatWeb, APaymentAnsweredAfterItsSessionEndedTellsTheGameNothingPaidAnd
     // Paid all the same: the device keeps it until the pay service grants its order, once.
     const std::string orderId = LastOrder()["order_id"].AsText();
     EXPECT_TRUE(StepUntil([&] { return Kept("NYX_WECHATH5_PATH") == 1 || Pay().Honoured(orderId) == 1; }, 120));
+    Connect();
+    ASSERT_EQ(Testing::AskOnce([](auto done) { SDKPayV3Proxy::P("weixinh5")->Init(done, {}); }).Result,
+              Code::IAS_SUCCESS);
+    ASSERT_TRUE(StepUntil([&] { return Kept("NYX_WECHATH5_PATH") == 0; }, 120));
+    EXPECT_EQ(Pay().Honoured(orderId), 1);
+}
+
+TEST_F(WechatWeb, APollThatALogoutLeavesWithoutAStateKeepsThePaymentWhichTheNextLoginGrantsOnce) {
+    Ready();
+    // The first status tells nothing yet; the player logs out while it is on its way, and every later status
+    // request fails for want of a token.
+    Pay().ScriptTradeStates({""});
+    const auto heard = BuyWhileTheFirstStatusIsHeld();
+    ASSERT_EQ(Server().Holding("/pay2/wxpay/order"), 1u);
+    const std::string orderId = LastOrder()["order_id"].AsText();
+    SDKContext::Instance().Logout();
+    Server().Release();
+    ASSERT_TRUE(StepUntil([&] { return heard->has_value(); }, 120));
+    EXPECT_NE((*heard)->Result, Code::IAS_SUCCESS);
+    EXPECT_EQ(Kept("NYX_WECHATH5_PATH"), 1u) << "A payment of an unknown state was forgotten.";
     Connect();
     ASSERT_EQ(Testing::AskOnce([](auto done) { SDKPayV3Proxy::P("weixinh5")->Init(done, {}); }).Result,
               Code::IAS_SUCCESS);

@@ -80,6 +80,9 @@ struct Poll : std::enable_shared_from_this<Poll> {
     int FinishCode = H5Finished;
     int RetryCount = 0;
     int64_t RequestStart = 0;
+    /// Whether the poll ended on a trade state. One that ran out of tries without a state (failed requests, as after
+    /// a logout, which takes the token that every status request needs) knows nothing of the payment.
+    bool StateKnown = false;
 
     static std::shared_ptr<Poll>& Current() {
         static RunState<std::shared_ptr<Poll>> s_Current;
@@ -142,12 +145,15 @@ struct Poll : std::enable_shared_from_this<Poll> {
             Finish(Code::IAS_ERROR_UNKNOWN_ERROR,
                    "Fetch wechat order status retry timeout.count=" + std::to_string(RetryCount));
         } else if (state == "SUCCESS") {
+            StateKnown = true;
             NYX_LOG("[Succeed] fetch wechat order status.{0} tradeState={1}", OrderId, state);
             Finish(Code::IAS_SUCCESS, "Succeed.count=" + std::to_string(RetryCount));
         } else if (state == "CLOSED") {
+            StateKnown = true;
             NYX_LOG("Fetch wechat order closed status.{0} tradeState={1}", OrderId, state);
             Finish(Code::IAS_ERROR_PAYMENT_IS_CANCEL, "Succeed.count=" + std::to_string(RetryCount));
         } else {
+            StateKnown = true;
             NYX_LOG("Not need retry fetch wechat order status while exist tradeState. tradeState={0}", state);
             Finish(Code::IAS_ERROR_UNKNOWN_ERROR, "Succeed.count=" + std::to_string(RetryCount));
         }
@@ -469,10 +475,12 @@ void WechatPayH5::Buy(BuyItemInfoPtr info, const std::string& /*orderID*/, BuyIt
                     return;
                 }
                 auto poll = std::make_shared<Poll>();
-                poll->Answer = [this, relay, orderId](Code answer, const std::string& message,
-                                                      const std::string& pollData) {
-                    // On the main thread. Closed, unpaid or never told: the order is cancelled, and not kept.
-                    if (answer != Code::IAS_SUCCESS) {
+                poll->Answer = [this, relay, orderId, ended = std::weak_ptr<Poll>(poll)](
+                                   Code answer, const std::string& message, const std::string& pollData) {
+                    // On the main thread. Closed or unpaid: the order is cancelled, and not kept. A poll that never
+                    // heard a state leaves the payment kept unconfirmed, for the heartbeat and the next start to ask.
+                    const std::shared_ptr<Poll> self = ended.lock();
+                    if (answer != Code::IAS_SUCCESS && self && self->StateKnown) {
                         m_Payments.Remove(orderId);
                     }
                     relay(answer, message, pollData);
