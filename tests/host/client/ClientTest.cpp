@@ -314,14 +314,22 @@ protected:
         return Testing::Eventually(done, std::chrono::milliseconds(20), limit);
     }
 
-    /// Waits until the output holds `text` that many times.
-    static bool WaitFor(std::string_view text, size_t times = 1, std::chrono::seconds limit = std::chrono::minutes(1)) {
-        return Eventually([&] { return Occurrences(Output(), text) >= times; }, limit);
+    /// Waits until the output holds `text` that many times, for as long as the program makes progress: it fails once
+    /// the output has not grown for `quiet` (a minute unless told otherwise), so that a boot slowed by a busy machine
+    /// is waited for and a stuck one is not. Ten times `quiet` bounds the whole, for a program that logs on and never
+    /// gets there.
+    static bool WaitFor(std::string_view text, size_t times = 1, std::chrono::seconds quiet = std::chrono::minutes(1)) {
+        return WaitWhileGrowing(text, times, quiet, quiet * 10);
     }
 
-    /// Waits until the output holds `text`, for as long as the program makes progress: it fails only once the output
-    /// has not grown for `quiet`, however long the whole takes, as for an emulated client on a busy machine.
+    /// Waits as WaitFor does, for `text` once, however long the whole takes, as for an emulated client on a busy
+    /// machine.
     static bool WaitWhileProgressing(std::string_view text, std::chrono::seconds quiet) {
+        return WaitWhileGrowing(text, 1, quiet, std::chrono::hours(24));
+    }
+
+    static bool WaitWhileGrowing(std::string_view text, size_t times, std::chrono::seconds quiet,
+                                 std::chrono::seconds whole) {
         size_t length = 0;
         auto grewAt = Clock::now();
         return Testing::Eventually(
@@ -331,10 +339,10 @@ protected:
                            length = output.size();
                            grewAt = Clock::now();
                        }
-                       return output.find(text) != std::string::npos || Clock::now() - grewAt > quiet;
+                       return Occurrences(output, text) >= times || Clock::now() - grewAt > quiet;
                    },
-                   std::chrono::milliseconds(20), std::chrono::hours(24)) &&
-               Output().find(text) != std::string::npos;
+                   std::chrono::milliseconds(20), whole) &&
+               Occurrences(Output(), text) >= times;
     }
 
     static size_t Occurrences(std::string_view output, std::string_view text) {
