@@ -446,6 +446,40 @@ TEST_F(PushRegistration, FirebaseListenersOfAQuitProcessReachNoChannel) {
     EXPECT_FALSE(once);
 }
 
+// Firebase keeps a token request's proxy until it answers, also past the quit of the process that asked: that answer
+// reaches nothing of the ended run, neither its freed table of awaited answers nor the next run's, whose keys start
+// again at the same numbers.
+TEST_F(PushRegistration, AFirebaseTokenAnswerAfterAQuitLeavesTheNextRunAwaitingItsOwn) {
+    Simulated::HoldFirebaseTokenRequests(true);
+    const Base::ScopeExit released([] {
+        Simulated::HoldFirebaseTokenRequests(false);
+        while (Simulated::AnswerOldestFirebaseTokenRequest()) {
+        }
+    });
+    Start();
+    SDKPush::Init(Mode::FCM, {}, std::nullopt, std::nullopt, false);
+    ASSERT_TRUE(StepUntil([] { return Simulated::HeldFirebaseTokenRequests() == 1; }, 30));
+    ASSERT_TRUE(Simulated::DeviceThreads::WaitUntilIdle());
+    const std::vector<int32_t> firstRun = FirebaseAndroidObject::Instance().PendingKeys();
+    ASSERT_EQ(firstRun.size(), 1U);
+    QuitAndEndTheProcess();
+
+    Push::BootstrapChannels();
+    Start();
+    SDKPush::Init(Mode::FCM, {}, std::nullopt, std::nullopt, false);
+    ASSERT_TRUE(StepUntil([] { return Simulated::HeldFirebaseTokenRequests() == 2; }, 30));
+    ASSERT_TRUE(Simulated::DeviceThreads::WaitUntilIdle());
+    ASSERT_EQ(FirebaseAndroidObject::Instance().PendingKeys(), firstRun) << "The next run counts its keys afresh.";
+
+    ASSERT_TRUE(Simulated::AnswerOldestFirebaseTokenRequest());
+    ASSERT_TRUE(Simulated::DeviceThreads::WaitUntilIdle());
+    Settle();
+    EXPECT_EQ(FirebaseAndroidObject::Instance().PendingKeys(), firstRun) << "The ended run's answer took this one's.";
+
+    ASSERT_TRUE(Simulated::AnswerOldestFirebaseTokenRequest());
+    EXPECT_TRUE(StepUntil([] { return FirebaseAndroidObject::Instance().PendingCount() == 0; }, 30));
+}
+
 TEST(PushMessage, ANumberThatDidNotReadReachesTheGameAsNoNumber) {
     // Neither channel hands the game a 0 or a 1 for a number that it could not read.
     const std::string text = R"({"id":12x,"code":00,"flag":01,"big":1e999})";

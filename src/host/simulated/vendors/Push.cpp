@@ -28,6 +28,8 @@ struct Services {
                                                  {PushService::JPush, "jpush-token-1"}};
     /// The listeners each service was last given.
     std::map<std::string, Object> Listeners;
+    bool HoldTokenRequests = false;
+    std::vector<Object> HeldTokenRequests;
     int DependencyCode = 2000;
     int BadgeResets = 0;
     std::string HuaweiAppId;
@@ -123,6 +125,13 @@ void InstallPush() {
                 })
         .Method("requestToken",
                 [](const Object&, const Object& finish) {
+                    {
+                        const std::lock_guard lock(TheServices().Mutex);
+                        if (TheServices().HoldTokenRequests) {
+                            TheServices().HeldTokenRequests.push_back(finish);
+                            return true;
+                        }
+                    }
                     const std::string token = TokenOf(PushService::Firebase);
                     Notify(finish, "onSdkFinish", 2000, std::string(), token);
                     Notify(Kept("firebase-token"), "onSdkChanged", token);
@@ -147,6 +156,31 @@ void SetPushPlugins(std::optional<std::vector<std::string>> entries) {
 void SetPushToken(PushService service, std::string token) {
     const std::lock_guard lock(TheServices().Mutex);
     TheServices().Tokens[service] = std::move(token);
+}
+
+void HoldFirebaseTokenRequests(bool hold) {
+    const std::lock_guard lock(TheServices().Mutex);
+    TheServices().HoldTokenRequests = hold;
+}
+
+size_t HeldFirebaseTokenRequests() {
+    const std::lock_guard lock(TheServices().Mutex);
+    return TheServices().HeldTokenRequests.size();
+}
+
+bool AnswerOldestFirebaseTokenRequest() {
+    Object finish;
+    {
+        const std::lock_guard lock(TheServices().Mutex);
+        std::vector<Object>& held = TheServices().HeldTokenRequests;
+        if (held.empty()) {
+            return false;
+        }
+        finish = held.front();
+        held.erase(held.begin());
+    }
+    Notify(finish, "onSdkFinish", 2000, std::string(), TokenOf(PushService::Firebase));
+    return true;
 }
 
 void SetFirebaseDependencyCode(int code) {

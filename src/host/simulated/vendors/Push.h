@@ -2,6 +2,7 @@
 // helper. Each hands out a token once it is started, on the device's UI thread.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,13 @@ void SetFirebaseDependencyCode(int code);
 /// Reports a token again, as a service does when it renews one: Firebase through its change listener, JPush through
 /// "onRegistrationId", the others through their token method.
 void RenewPushToken(PushService service);
+/// While held, Firebase keeps each token request's answer, as a wrapper that waits on its service does, until
+/// `AnswerOldestFirebaseTokenRequest` gives it.
+void HoldFirebaseTokenRequests(bool hold);
+/// The token requests that Firebase holds.
+[[nodiscard]] size_t HeldFirebaseTokenRequests();
+/// Answers the oldest held token request with the current token; false when none is held.
+bool AnswerOldestFirebaseTokenRequest();
 /// A push message, delivered to Huawei's listener.
 void DeliverHuaweiMessage(std::string message);
 /// A push message, delivered to Firebase's message listener.

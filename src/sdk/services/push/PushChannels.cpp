@@ -247,8 +247,8 @@ bool FirebaseAndroidObject::SetTokenReceivedListener(std::function<void(const st
         }
     });
     {
-        const std::lock_guard lock(_pendingFinishProxiesLock);
-        _tokenProxy = proxy;
+        const std::lock_guard lock(_pending->Lock);
+        _pending->TokenProxy = proxy;
     }
     return androidInstance && androidInstance.Call<bool>("setTokenUpdateListener", Java::Object(proxy));
 }
@@ -262,30 +262,32 @@ bool FirebaseAndroidObject::SetMessageReceivedListener(
         }
     });
     {
-        const std::lock_guard lock(_pendingFinishProxiesLock);
-        _messageReceivedProxy = proxy;
+        const std::lock_guard lock(_pending->Lock);
+        _pending->MessageReceivedProxy = proxy;
     }
     return androidInstance && androidInstance.Call<bool>("setMessageReceivedListener", Java::Object(proxy));
 }
 
 Java::Object FirebaseAndroidObject::CreatePendingFinishProxy(OnNyxFinish<std::string> callback) {
-    int32_t key = 0;
-    {
-        const std::lock_guard lock(_pendingFinishProxiesLock);
-        key = ++_nextFinishProxyKey;
-    }
+    const std::lock_guard lock(_pending->Lock);
+    const int32_t key = ++_pending->NextKey;
     auto proxy = std::make_shared<OnAndroidNativeSDKFinish>(
-        [this, key, callback](bool success, int code, const std::string& message, const std::string& data) {
+        [weak = std::weak_ptr<Pending>(_pending), key, callback](bool success, int code, const std::string& message,
+                                                                 const std::string& data) {
+            // An answer to a run that has ended reaches no one: its table went with the run.
+            const std::shared_ptr<Pending> pending = weak.lock();
+            if (!pending) {
+                return;
+            }
             {
-                const std::lock_guard lock(_pendingFinishProxiesLock);
-                _pendingFinishProxies.erase(key);
+                const std::lock_guard answered(pending->Lock);
+                pending->Proxies.erase(key);
             }
             if (callback) {
                 callback(success, code, message, data);
             }
         });
-    const std::lock_guard lock(_pendingFinishProxiesLock);
-    _pendingFinishProxies[key] = proxy;
+    _pending->Proxies[key] = proxy;
     return proxy;
 }
 
@@ -320,14 +322,14 @@ bool FirebaseAndroidObject::RequestInstanceId(OnNyxFinish<std::string> callback)
 }
 
 size_t FirebaseAndroidObject::PendingCount() const {
-    const std::lock_guard lock(_pendingFinishProxiesLock);
-    return _pendingFinishProxies.size();
+    const std::lock_guard lock(_pending->Lock);
+    return _pending->Proxies.size();
 }
 
 std::vector<int32_t> FirebaseAndroidObject::PendingKeys() const {
-    const std::lock_guard lock(_pendingFinishProxiesLock);
+    const std::lock_guard lock(_pending->Lock);
     std::vector<int32_t> keys;
-    for (const auto& [key, proxy] : _pendingFinishProxies) {
+    for (const auto& [key, proxy] : _pending->Proxies) {
         keys.push_back(key);
     }
     return keys;

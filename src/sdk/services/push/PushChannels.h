@@ -64,12 +64,18 @@ private:
 
     Java::Object CreatePendingFinishProxy(OnNyxFinish<std::string> callback);
 
+    /// The answers still awaited, apart from the run's object: Java keeps a proxy past the quit that ends this run,
+    /// and its answer then finds the table gone instead of reading the object the quit freed.
+    struct Pending {
+        std::mutex Lock;
+        std::map<int32_t, Java::Object> Proxies;
+        int32_t NextKey = 0;
+        Java::Object TokenProxy;
+        Java::Object MessageReceivedProxy;
+    };
+
     Java::Object androidInstance;
-    mutable std::mutex _pendingFinishProxiesLock;
-    std::map<int32_t, Java::Object> _pendingFinishProxies;
-    int32_t _nextFinishProxyKey = 0;
-    Java::Object _tokenProxy;
-    Java::Object _messageReceivedProxy;
+    std::shared_ptr<Pending> _pending = std::make_shared<Pending>();
 };
 
 /// Firebase Cloud Messaging. Its handlers run on the wrapper's thread. The wrapper keeps the listeners it was given
