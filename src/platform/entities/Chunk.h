@@ -52,7 +52,8 @@ struct Chunk {
     static void operator delete(void* memory) noexcept { ::operator delete(memory); }
 };
 
-/// One set of component types, and the chunks that hold its entities.
+/// One set of component types, and the chunks that hold its entities. It is its world's and ends with it: one kept
+/// past the world's end is the caller's dangling reference.
 class Archetype {
 public:
     explicit Archetype(std::vector<TypeId> types);

@@ -9,7 +9,9 @@ namespace Engine::Entities {
 
 /// A unit of per-update work in one world. Derive, build queries in OnCreate, and work or schedule jobs in OnUpdate.
 /// A system runs only while each query given to RequireForUpdate has an entity (enabled or not); it runs after every
-/// system named in UpdateAfter that exists in the same world.
+/// system named in UpdateAfter that exists in the same world. A system is its world's, made by CreateSystem and
+/// destroyed with the world: a reference to one stays valid for the world's life, and one kept past the world's end is
+/// the caller's dangling reference.
 class SystemBase {
 public:
     virtual ~SystemBase() = default;

@@ -109,7 +109,10 @@ private:
 #endif
 } // namespace Detail
 
-/// One chunk as a query sees it, inside ForEachChunk or a chunk job. Writes through it touch only this chunk. In a job,
+/// One chunk as a query sees it, inside ForEachChunk or a chunk job, and valid only there: the chunk is the world's and
+/// moves or goes at the next structural change, so a view kept past that call or job, let alone past the world's end,
+/// is the caller's dangling reference. It is a pointer and two numbers, read in every job's inner loop, and checks
+/// no token for that reason. Writes through it touch only this chunk. In a job,
 /// debug builds hold every access to what the job declared: writing a type it only reads, or touching one it did not
 /// name, is a failed assertion naming the type, since such a job races with the jobs it was not ordered after.
 class ChunkView {
@@ -549,7 +552,9 @@ public:
     Archetype& CreateArchetype() {
         return CreateArchetype(std::vector<TypeId>{TypeIdOf<Ts>()...});
     }
-    /// Inside a job it is refused with an error in the log, and answers an archetype that no world owns.
+    /// Inside a job it is refused with an error in the log, and answers an archetype that no world owns. The
+    /// archetype is the world's: a reference to it stays valid for the world's life, and one kept past the world's end
+    /// is the caller's dangling reference (CreateEntity and Owns of another world take it without reading it).
     Archetype& CreateArchetype(std::vector<TypeId> types);
     /// Throws an EntityException for an archetype that is not this world's: another world's, one of a world that has
     /// ended, or the one a refused CreateArchetype answered.
