@@ -1,3 +1,4 @@
+#include "base/async/Threads.h"
 #include "base/codec/Compression.h"
 #include "base/crypto/Digest.h"
 #include "base/io/File.h"
@@ -17,8 +18,10 @@
 #include "support/main/Process.h"
 #include "support/sdk/OnlineSdkTest.h"
 
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 
 namespace {
 
@@ -45,6 +48,47 @@ TEST_F(Collector, TakesEachKeyStepOnceDespiteARefusal) {
         EXPECT_EQ(steps[i]["message"].AsText(), R"({"jwt":"******"})");
     }
     EXPECT_EQ(Server().Requests("*/batchupload").size(), 3u);
+}
+
+// A batch asked for as the game goes to the background waits for a pool thread, and the quit may come first: the job
+// then finds its run ended, reads nothing that the quit freed and sends nothing for the run that is gone.
+TEST_F(Collector, ABatchWhoseJobRunsAfterAQuitSendsNothingOfTheEndedRun) {
+    Services().SetSwitch("enable_batchlog", "TRUE");
+    Discover();
+    for (size_t i = 0; i + 1 < UploadLogUtil::MaxUploadLOGCount; ++i) {
+        UploadLogUtil::Instance().UploadKeyLogs(std::to_string(i), "waits");
+    }
+    ASSERT_TRUE(Base::ThreadPool::WaitUntilIdle(std::chrono::seconds(30)));
+    ASSERT_TRUE(Server().Requests("*/batchupload").empty());
+
+    // Every pool thread is taken, so the batch's job waits for one.
+    std::mutex mutex;
+    std::condition_variable changed;
+    size_t busy = 0;
+    bool release = false;
+    for (size_t i = 0; i < Base::ThreadPool::MaxThreads; ++i) {
+        Base::ThreadPool::Post([&] {
+            std::unique_lock lock(mutex);
+            ++busy;
+            changed.notify_all();
+            changed.wait(lock, [&] { return release; });
+        });
+    }
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(
+            changed.wait_for(lock, std::chrono::seconds(30), [&] { return busy == Base::ThreadPool::MaxThreads; }));
+    }
+    UploadLogUtil::Instance().OnBackgroundChanged({});
+    QuitAndEndTheProcess();
+    {
+        const std::lock_guard lock(mutex);
+        release = true;
+    }
+    changed.notify_all();
+    ASSERT_TRUE(Base::ThreadPool::WaitUntilIdle(std::chrono::seconds(30)));
+    Settle();
+    EXPECT_TRUE(Server().Requests("*/batchupload").empty());
 }
 
 TEST_F(Collector, ARequestedDayLogArrivesFreshlyCompressed) {

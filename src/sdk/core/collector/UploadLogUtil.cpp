@@ -91,6 +91,7 @@ UploadLogUtil::UploadLogUtil() {
 
 UploadLogUtil::~UploadLogUtil() {
     SDKContext::Instance().UnregisterEvent(SDKContext::V3EventType::OnApplicationEnterBackground, this);
+    m_Batches->Ended = true;
 }
 
 UploadLogUtil& UploadLogUtil::Instance() {
@@ -154,7 +155,7 @@ void UploadLogUtil::SaveBatchLog(const std::string& action, const std::string& m
     }
     try {
         TextMap step = MakeKeyStep(action, msg, extension);
-        m_Queue.Edit([&](auto& queue) { queue.push_back(std::move(step)); });
+        m_Batches->Queue.Edit([&](auto& queue) { queue.push_back(std::move(step)); });
         const size_t count = QueueLength();
         NYX_LOG("UploadBatchLogs SaveBatchLog count:{0}", count);
         if (count >= MaxUploadLOGCount) {
@@ -166,48 +167,57 @@ void UploadLogUtil::SaveBatchLog(const std::string& action, const std::string& m
 }
 
 Base::Task<> UploadLogUtil::UploadBatchLogsToServerIfNeed() {
-    if (!IsEnableBatchLog || m_IsBatchLogUploading || QueueLength() == 0) {
+    if (!IsEnableBatchLog || m_Batches->Uploading || QueueLength() == 0) {
         NYX_LOG("UploadBatchLogs do nothing, isEnableBatchLog:{0},_isBatchLogUploading:{1},logCount:{2}",
-                IsEnableBatchLog.load(), m_IsBatchLogUploading.load(), QueueLength());
+                IsEnableBatchLog.load(), m_Batches->Uploading.load(), QueueLength());
         return {};
     }
-    return Base::RunOnThreadPool([this] { SendBatch(); });
+    return Base::RunOnThreadPool([batches = m_Batches] { SendBatch(batches); });
 }
 
-void UploadLogUtil::SendBatch() {
-    if (m_IsBatchLogUploading.exchange(true)) {
+void UploadLogUtil::SendBatch(const std::shared_ptr<Batches>& batches) {
+    // A run that ended while the job waited for its thread sends nothing more: its steps went with it.
+    if (batches->Ended || batches->Uploading.exchange(true)) {
         return;
     }
     try {
-        const auto batch = m_Queue.Read([](const auto& queue) {
+        const auto batch = batches->Queue.Read([](const auto& queue) {
             return std::vector(queue.begin(),
                                queue.begin() + std::min<ptrdiff_t>(std::ssize(queue), MaxUploadLOGCount));
         });
         if (batch.empty()) { // Another batch has come and gone since this one was asked for.
-            m_IsBatchLogUploading = false;
+            batches->Uploading = false;
             return;
         }
-        NYX_LOG("UploadBatchLogs Start count:{0}", QueueLength());
+        NYX_LOG("UploadBatchLogs Start count:{0}", batches->Queue.Read([](const auto& queue) { return queue.size(); }));
         CollectorRequests::UploadBatchLog(
-            batch, [this, count = batch.size()](bool delivered, const std::string&,
-                                                const std::optional<std::string>& content) {
+            batch, [batches, count = batch.size()](bool delivered, const std::string&,
+                                                   const std::optional<std::string>& content) {
                 // A batch that could not be sent is reported on this thread.
-                NyxThreadMgr::RunInMainThread([=, this] { OnBatchFinished(count, delivered, content); }, true);
+                NyxThreadMgr::RunInMainThread([=] { OnBatchFinished(batches, count, delivered, content); }, true);
             });
     } catch (const std::exception& error) {
         NYX_LOG("UploadBatchLogs Exception e={0}", Base::Describe(error));
-        m_IsBatchLogUploading = false;
+        batches->Uploading = false;
     }
 }
 
-void UploadLogUtil::OnBatchFinished(size_t count, bool delivered, const std::optional<std::string>& content) {
+void UploadLogUtil::OnBatchFinished(const std::shared_ptr<Batches>& batches, size_t count, bool delivered,
+                                    const std::optional<std::string>& content) {
     if (delivered) {
-        m_Queue.Edit([&](auto& queue) { queue.erase(queue.begin(), queue.begin() + static_cast<ptrdiff_t>(count)); });
+        batches->Queue.Edit(
+            [&](auto& queue) { queue.erase(queue.begin(), queue.begin() + static_cast<ptrdiff_t>(count)); });
     }
+    const size_t left = batches->Queue.Read([](const auto& queue) { return queue.size(); });
     NYX_LOG("UploadBatchLogs Finish success:{0}, content:{1}, batchLogsQueue.Count:{2}", delivered,
-            content.value_or(""), QueueLength());
-    m_IsBatchLogUploading = false;
-    NYXCoroutineMgr::DelayCall(FollowUpSeconds, [this] { UploadBatchLogsToServerIfNeed().Forget(); });
+            content.value_or(""), left);
+    batches->Uploading = false;
+    NYXCoroutineMgr::DelayCall(FollowUpSeconds, [weak = std::weak_ptr<Batches>(batches)] {
+        // The follow-up belongs to the run whose steps these are, and asks nothing of a run after it.
+        if (const std::shared_ptr<Batches> own = weak.lock(); own && !own->Ended) {
+            UploadLogUtil::Instance().UploadBatchLogsToServerIfNeed().Forget();
+        }
+    });
 }
 
 void UploadLogUtil::OnBackgroundChanged(const Base::ValueList&) {
@@ -215,7 +225,7 @@ void UploadLogUtil::OnBackgroundChanged(const Base::ValueList&) {
 }
 
 size_t UploadLogUtil::QueueLength() const {
-    return m_Queue.Read([](const auto& queue) { return queue.size(); });
+    return m_Batches->Queue.Read([](const auto& queue) { return queue.size(); });
 }
 
 } // namespace NYX

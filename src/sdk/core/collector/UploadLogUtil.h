@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -55,12 +56,21 @@ private:
 
     void Upload(const char* logType, const std::string& action, const std::string& code, const std::string& msg,
                 const std::string& platform, const Extension& extensionParam);
-    void SendBatch();
-    void OnBatchFinished(size_t count, bool delivered, const std::optional<std::string>& content);
+    /// The key steps and the state of their upload, apart from the run's object: a batch's job waits for a pool
+    /// thread and may run after the quit that ended its run, and then finds `Ended` set instead of reading freed
+    /// memory.
+    struct Batches {
+        Engine::Guarded<std::deque<TextMap>> Queue;
+        std::atomic<bool> Uploading = false;
+        std::atomic<bool> Ended = false;
+    };
+
+    static void SendBatch(const std::shared_ptr<Batches>& batches);
+    static void OnBatchFinished(const std::shared_ptr<Batches>& batches, size_t count, bool delivered,
+                                const std::optional<std::string>& content);
     [[nodiscard]] size_t QueueLength() const;
 
-    Engine::Guarded<std::deque<TextMap>> m_Queue;
-    std::atomic<bool> m_IsBatchLogUploading = false;
+    std::shared_ptr<Batches> m_Batches = std::make_shared<Batches>();
 };
 
 } // namespace NYX
