@@ -200,6 +200,10 @@ Base::Task<> RecordUploader::Put(Upload upload) {
         }
         if (WorkerLane* lane = Lane()) {
             co_await lane->Enter();
+            // The quit may have come while the request waited for a worker: the record is the next run's then.
+            if (run.expired()) {
+                co_return;
+            }
         }
         delivered = co_await Send(upload);
     } catch (...) {

@@ -2,41 +2,41 @@
 
 namespace KVN {
 
-void WorkerLane::Add(Base::Continuation next) {
+void WorkerLane::Add(const std::shared_ptr<State>& state, Base::Continuation next) {
     bool wake = false;
     {
-        const std::lock_guard lock(m_Mutex);
-        m_Waiting.push_back(std::move(next));
-        wake = TakeWorker();
+        const std::lock_guard lock(state->Mutex);
+        state->Waiting.push_back(std::move(next));
+        wake = TakeWorker(*state);
     }
     if (wake) {
-        Base::ThreadPool::Post([this] { Work(); });
+        Base::ThreadPool::Post([state] { Work(state); });
     }
 }
 
-void WorkerLane::Work() {
-    std::unique_lock lock(m_Mutex);
-    while (!m_Waiting.empty()) {
-        Base::Continuation next = std::move(m_Waiting.front());
-        m_Waiting.pop_front();
-        ++m_Busy;
-        const bool wake = !m_Waiting.empty() && TakeWorker();
+void WorkerLane::Work(const std::shared_ptr<State>& state) {
+    std::unique_lock lock(state->Mutex);
+    while (!state->Waiting.empty()) {
+        Base::Continuation next = std::move(state->Waiting.front());
+        state->Waiting.pop_front();
+        ++state->Busy;
+        const bool wake = !state->Waiting.empty() && TakeWorker(*state);
         lock.unlock();
         if (wake) {
-            Base::ThreadPool::Post([this] { Work(); });
+            Base::ThreadPool::Post([state] { Work(state); });
         }
         next.Resume();
         lock.lock();
-        --m_Busy;
+        --state->Busy;
     }
-    --m_Workers;
+    --state->Workers;
 }
 
-bool WorkerLane::TakeWorker() noexcept {
-    if (m_Workers > m_Busy || m_Workers >= m_MaxWorkers) {
+bool WorkerLane::TakeWorker(State& state) noexcept {
+    if (state.Workers > state.Busy || state.Workers >= state.MaxWorkers) {
         return false;
     }
-    ++m_Workers;
+    ++state.Workers;
     return true;
 }
 

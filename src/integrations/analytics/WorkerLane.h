@@ -5,6 +5,7 @@
 #include <coroutine>
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <mutex>
 
 namespace KVN {
@@ -13,10 +14,11 @@ namespace KVN {
 /// lane's workers is free, and a free worker takes whatever is waiting, one coroutine after the other.
 ///
 /// A worker that sees others waiting as it takes one asks for a second worker first, so coroutines whose calls block
-/// still run side by side, up to `maxWorkers` of them. Any thread. The lane must outlive what is waiting in it.
+/// still run side by side, up to `maxWorkers` of them. Any thread. A coroutine that waits in a lane destroyed meanwhile
+/// is still resumed, and must find out for itself that what it belongs to is gone.
 class WorkerLane {
 public:
-    explicit WorkerLane(size_t maxWorkers) noexcept : m_MaxWorkers(maxWorkers) {}
+    explicit WorkerLane(size_t maxWorkers) : m_State(std::make_shared<State>(maxWorkers)) {}
     WorkerLane(const WorkerLane&) = delete;
     WorkerLane& operator=(const WorkerLane&) = delete;
 
@@ -24,26 +26,32 @@ public:
         WorkerLane* Lane;
         template <class P>
         void await_suspend(std::coroutine_handle<P> handle) const {
-            Lane->Add(Base::Continuation(handle));
+            Add(Lane->m_State, Base::Continuation(handle));
         }
     };
-
     /// `co_await lane.Enter()`: the coroutine goes on on one of the lane's workers.
     [[nodiscard]] Entry Enter() noexcept { return {{}, this}; }
 
 private:
-    void Add(Base::Continuation next);
-    void Work();
-    /// Takes a worker for the pool when none is free and the lane may have one more. Under the lock.
-    [[nodiscard]] bool TakeWorker() noexcept;
+    /// What the workers share. A worker's job holds it, so that a lane destroyed (with the run that owned it) while
+    /// a job waits for a pool thread leaves that job its own state to finish with, not freed memory.
+    struct State {
+        explicit State(size_t maxWorkers) noexcept : MaxWorkers(maxWorkers) {}
+        const size_t MaxWorkers;
+        std::mutex Mutex;
+        std::deque<Base::Continuation> Waiting;
+        /// Asked of the pool and not yet ended.
+        size_t Workers = 0;
+        /// Of those, the ones running a coroutine.
+        size_t Busy = 0;
+    };
 
-    const size_t m_MaxWorkers;
-    std::mutex m_Mutex;
-    std::deque<Base::Continuation> m_Waiting;
-    /// Asked of the pool and not yet ended.
-    size_t m_Workers = 0;
-    /// Of those, the ones running a coroutine.
-    size_t m_Busy = 0;
+    static void Add(const std::shared_ptr<State>& state, Base::Continuation next);
+    static void Work(const std::shared_ptr<State>& state);
+    /// Takes a worker for the pool when none is free and the lane may have one more. Under the lock.
+    [[nodiscard]] static bool TakeWorker(State& state) noexcept;
+
+    const std::shared_ptr<State> m_State;
 };
 
 } // namespace KVN

@@ -9,6 +9,7 @@
 #include "support/integrations/HubTest.h"
 #include "support/main/Folders.h"
 #include "support/main/NoSpace.h"
+#include "support/main/PoolHeld.h"
 #include "support/main/Process.h"
 
 #include <filesystem>
@@ -200,6 +201,23 @@ TEST_F(Uploader, ARecordTracedDuringTheQuitWaitsOnDiskAndIsSentOnceByTheNextStar
     EXPECT_TRUE(KinesisAnalytics::Idle());
     EXPECT_EQ(Testing::RunInNewProcess("restarted"), 0);
     EXPECT_THAT(Files(), IsEmpty());
+}
+
+/// A record whose request waits for a worker of the uploader's lane when the quit comes goes on once a pool thread is
+/// free: it touches nothing of the uploader that the quit ended, and its record waits on disk for the next start.
+TEST_F(Uploader, ARecordWaitingForAWorkerAtAQuitTouchesNothingOfTheEndedRunAndTheNextStartSendsIt) {
+    KinesisAnalytics::Init(false);
+    Testing::PoolHeld pool;
+    ASSERT_TRUE(pool.AllTaken());
+    Trace(1);
+    QuitAndEndTheProcess();
+    EXPECT_THAT(Files(), SizeIs(1));
+    pool.Release();
+    ASSERT_TRUE(Base::ThreadPool::WaitUntilIdle(std::chrono::seconds(30)));
+    Settle();
+    EXPECT_THAT(DeliveredSids(), IsEmpty());
+    SendTheCache();
+    EXPECT_THAT(DeliveredSids(), ElementsAre(1));
 }
 
 /// A quit on a full disk loses nothing: each record's file is held with the other kept writes, the answers that still

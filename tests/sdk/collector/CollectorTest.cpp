@@ -15,13 +15,12 @@
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/manager/Lifecycle.h"
 #include "support/main/NoSpace.h"
+#include "support/main/PoolHeld.h"
 #include "support/main/Process.h"
 #include "support/sdk/OnlineSdkTest.h"
 
-#include <condition_variable>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 
 namespace {
 
@@ -62,30 +61,11 @@ TEST_F(Collector, ABatchWhoseJobRunsAfterAQuitSendsNothingOfTheEndedRun) {
     ASSERT_TRUE(Server().Requests("*/batchupload").empty());
 
     // Every pool thread is taken, so the batch's job waits for one.
-    std::mutex mutex;
-    std::condition_variable changed;
-    size_t busy = 0;
-    bool release = false;
-    for (size_t i = 0; i < Base::ThreadPool::MaxThreads; ++i) {
-        Base::ThreadPool::Post([&] {
-            std::unique_lock lock(mutex);
-            ++busy;
-            changed.notify_all();
-            changed.wait(lock, [&] { return release; });
-        });
-    }
-    {
-        std::unique_lock lock(mutex);
-        ASSERT_TRUE(
-            changed.wait_for(lock, std::chrono::seconds(30), [&] { return busy == Base::ThreadPool::MaxThreads; }));
-    }
+    Testing::PoolHeld pool;
+    ASSERT_TRUE(pool.AllTaken());
     UploadLogUtil::Instance().OnBackgroundChanged({});
     QuitAndEndTheProcess();
-    {
-        const std::lock_guard lock(mutex);
-        release = true;
-    }
-    changed.notify_all();
+    pool.Release();
     ASSERT_TRUE(Base::ThreadPool::WaitUntilIdle(std::chrono::seconds(30)));
     Settle();
     EXPECT_TRUE(Server().Requests("*/batchupload").empty());
