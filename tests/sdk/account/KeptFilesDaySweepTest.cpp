@@ -31,6 +31,7 @@
 
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -828,6 +829,8 @@ std::string PatternOf(const std::string& kind) {
 /// until space comes again, which it does once that one was refused while the day goes on; or the process killed as
 /// that operation starts, so that nothing of it or after it lands.
 constexpr std::array<const char*, 3> WriteWays{"once", "until", "kill"};
+/// How a day ends that the write faults killed as its operation started (see Testing::RunUnprivileged).
+constexpr int KilledBySweep = 128 + SIGKILL;
 
 /// Creates the cue file that gives the disk space again once the step of the day that met the refusal of the at-th
 /// operation has answered: the day notes each step's asking and answer in the faults' log, so the first answer after
@@ -907,7 +910,9 @@ bool KeptInThePreferences(const std::string& text) {
 /// none is heard collected twice nor asked for again; each day's private history after its sync is the chat proxy's;
 /// the next start plays the whole day as the same account and character, keeps those files, and keeps the device
 /// identifier that the faulted day made, unless it was killed or a write of the preferences refused before a whole copy
-/// of them held it. No day may outlast KVN_SWEEP_LIMIT seconds or end with a sanitizer's report.
+/// of them held it. No day may outlast KVN_SWEEP_LIMIT seconds or end with a sanitizer's report. A day that never came
+/// to its operation met no fault, and is held to all of that, its own end included; only a day that the faults killed
+/// as its operation started may end unfinished.
 /// scripts/soak --sweep writes runs every case (KVN_SWEEP_SAMPLE=0), those of one way (KVN_SWEEP_WAY), a shard of them
 /// (KVN_SWEEP_SHARD=K/N) or one (KVN_SWEEP_CASE=KIND#COUNT:WAY:ERROR, as the table prints it); the suite runs a sample
 /// chosen by KVN_SOAK_SEED.
@@ -1136,7 +1141,7 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
         const std::string way = test.substr(second + 1, colon - second - 1);
         const std::string error = test.substr(colon + 1);
         ASSERT_TRUE(std::ranges::find(WriteWays, way) != WriteWays.end()) << "No way of failing is named " << way;
-        const bool killed = way == "kill";
+        const bool killing = way == "kill";
         newDevice();
         const std::map<std::string, int64_t> arrived = m_Analytics.Arrived();
         Day faulted;
@@ -1154,7 +1159,10 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
         // Whether the disk had space again while the faulted day played on.
         const bool spaceAgain = fs::exists(cue);
         const bool met = std::ranges::any_of(
-            refused, [&](const Operation& each) { return each.Outcome == (killed ? "killed" : "failed"); });
+            refused, [&](const Operation& each) { return each.Outcome == (killing ? "killed" : "failed"); });
+        // A day whose kill never came met no fault at all: it is held to all that a day without one keeps, its own
+        // end included, so that one which crashed or died of itself before its operation fails.
+        const bool killed = killing && met;
         const std::set<std::string> afterTheFault = files();
         // The analytics records that the faulted day left waiting, which the next start must send.
         const std::map<std::string, std::string> leftWaiting = RecordsWaitingIn(data);
@@ -1213,9 +1221,12 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
                       [&](const std::string& file) { return !RefusedItsMaking(refused, (data / file).string()); });
         // The data folder is the device's to give an application, as the host that starts the engine does: where it
         // cannot be made there is no SDK to tell the player, and the host's start fails with the disk's error.
-        const bool noStart = !killed && kind == "mkdir <data>" && faulted.Told.empty();
+        const bool noStart = met && !killing && kind == "mkdir <data>" && faulted.Told.empty();
         if (faulted.Status == Testing::TimedOut || next.Status == Testing::TimedOut) {
             broke = fmt::format("a day did not end within {} s", limit.count());
+        } else if (killed && faulted.Status != KilledBySweep) {
+            broke = fmt::format("the day killed as its operation started ended with status {}: {}", faulted.Status,
+                                faulted.Told);
         } else if (!killed && faulted.Status != 0 && !noStart) {
             broke = "the faulted day ended with status " + std::to_string(faulted.Status) + ": " + faulted.Told;
         } else if (!twice.empty()) {
