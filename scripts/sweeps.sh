@@ -546,6 +546,7 @@ sweep_files_client() {
 # day after no damage, each kept payment must reach the pay service again and be granted once, the device identifier
 # stays unless its preferences were damaged, the push token goes up once a day at most, the private history after the
 # sync holds each of the chat server's private messages exactly once, and a day that outlasts its limit fails its case.
+# With a file in the data folder's place the engine's start fails and says so, and the file stays as it stood.
 # The test prints the table; a case that broke an invariant is named on a "broke:" line, from which the command that repeats it is made (its case is the entry and the damage after "sdk/").
 sweep_files_day() {
     local sample=$sweep_sample only=
@@ -555,7 +556,7 @@ sweep_files_day() {
         sample=3
     fi
     sdk_day_sweep files KeptFilesDaySweep "$sample" "$only" "Kept files of the SDK's day" entries \
-        'entry  |[^ ]+ +[a-z]+ +(the day again.*|FAILED)$'
+        'entry  |[^ ]+ +[a-z]+ +(the day again.*|no start: .*|FAILED)$'
 }
 
 # sdk_day_sweep <sweep> <suite> <sample> <case> <title> <first word> <rows>: runs the sweep of the SDK's day that the

@@ -414,13 +414,11 @@ constexpr NamedHarm FileDamages[] = {
     {"zeroed", Testing::Harm::Zeroed},   {"flipped", Testing::Harm::Flipped},       {"folder", Testing::Harm::Folder},
     {"link", Testing::Harm::Link},       {"unreadable", Testing::Harm::Unreadable},
 };
-/// The data folder's own: a folder's, but a file in its place, which the host sets aside before anything runs, and
-/// mode 300, which leaves its owner the rights to write in it and pass through it, but not to read it.
+/// The data folder's own: a folder's, and mode 300, which leaves its owner the rights to write in it and pass through
+/// it, but not to read it.
 constexpr NamedHarm DataFolderDamages[] = {
-    {"missing", Testing::Harm::Removed},
-    {"link", Testing::Harm::Link},
-    {"unreadable", Testing::Harm::Unreadable},
-    {"writeonly", Testing::Harm::WriteOnly},
+    {"missing", Testing::Harm::Removed},       {"file", Testing::Harm::FileForFolder},  {"link", Testing::Harm::Link},
+    {"unreadable", Testing::Harm::Unreadable}, {"writeonly", Testing::Harm::WriteOnly},
 };
 constexpr NamedHarm FolderDamages[] = {
     {"missing", Testing::Harm::Removed},
@@ -446,7 +444,7 @@ Testing::Harm HarmNamed(std::string_view name) {
 /// save), the one case in which a start may make a new one.
 bool HoldsTheIdentifier(const std::string& path, std::string_view damage) {
     const std::string preferences = std::filesystem::path(Engine::Preferences::FilePath()).filename().string();
-    return path.starts_with(preferences) || (path == "." && damage == "missing");
+    return path.starts_with(preferences) || (path == "." && (damage == "missing" || damage == "file"));
 }
 
 /// Fails the case that broke an invariant, and names it on a "broke:" line, from which scripts/soak makes the command
@@ -506,6 +504,8 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
         std::string HistoryBroken;
         /// The mails that the day heard collected, or asked to collect, more than once.
         std::string CollectedTwice;
+        /// The test report of the day's process, which holds the reason of a day that could not start.
+        std::string Report;
         [[nodiscard]] std::string Text() const {
             return fmt::format("{}{}status={}", Told, Kept.empty() ? "" : Kept + " ", Status);
         }
@@ -515,6 +515,8 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
     const auto play = [&](int64_t mail, std::string_view end = "accepted") {
         fs::remove(told);
         fs::remove(told.string() + ".collected");
+        const fs::path report = told.string() + ".report.xml";
+        fs::remove(report);
         if (!character.empty()) {
             // A private message that comes while the character is away, for the day's sync to bring.
             Testing::Sender peer(ChatPeer, chat.Port());
@@ -528,9 +530,12 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
         const std::string identity = "day-bind-" + std::to_string(++days) + "@q9";
         const int status = Testing::RunUnprivileged(fmt::format("day {} {} {} {} {} {} {}", Server().Url(), mail,
                                                                 told.string(), identity, end, trusted, chat.Port()),
-                                                    limit);
+                                                    limit, {"GTEST_OUTPUT=xml:" + report.string()});
         Day day;
         static_cast<DayOutcome&>(day) = ReadTheDay(told);
+        if (fs::exists(report)) {
+            day.Report = Base::File::ReadText(report.string());
+        }
         day.Identity = identity;
         day.Status = status;
         day.HistoryBroken = HistoryBroken(chat, day.Character, day.History);
@@ -647,7 +652,6 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
     std::vector<std::string> dropped;
     std::ranges::set_difference(FilesUnder(sound), FilesUnder(data), std::back_inserter(dropped));
 
-    // The host that gives the application its data folder sets a file in its place aside before anything runs.
     std::vector<std::string> cases;
     for (const NamedHarm& damage : DataFolderDamages) {
         cases.push_back(std::string(".:") + damage.Name);
@@ -711,7 +715,10 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
         const Day day = play(deliver());
         const std::vector<int> after = sent();
         // With the data folder itself gone, the device keeps nothing of what it held, a charged purchase included.
-        const bool wholeFolderGone = path == "." && damage == "missing";
+        const bool wholeFolderGone = path == "." && (damage == "missing" || damage == "file");
+        // The data folder is the host's to give the engine: with a file in its place the engine cannot start, and
+        // says why.
+        const bool noStart = path == "." && damage == "file" && day.Status != 0 && day.Told.empty();
         std::string broke;
         std::vector<std::string> lost;
         for (size_t index = 0; index < kept.size(); ++index) {
@@ -744,6 +751,14 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
             broke = "a mail was collected twice: " + day.CollectedTwice;
         } else if (day.Status == 0 && !day.HistoryBroken.empty()) {
             broke = "the private history after the sync is not the proxy's: " + day.HistoryBroken;
+        } else if (noStart) {
+            // No day was played: what the engine said, and the file, which stays as it stood.
+            if (!Base::Contains(day.Report, "'" + data.string() + "' cannot be made: a file stands in its place.")) {
+                broke = "the day did not start, and did not say that a file stands in the data folder's place";
+            } else if (!fs::is_regular_file(fs::symlink_status(data)) ||
+                       Base::File::ReadText(data.string()) != "not a folder") {
+                broke = "the file in the data folder's place did not stay as it stood";
+            }
         } else if (day.Status != 0) {
             broke = "the day ended with status " + std::to_string(day.Status) + ": " + day.Text();
         } else if (day.Character != reference.Character) {
@@ -764,7 +779,7 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
                 broke = "deleted beside the damaged entry: " + Base::Join(" ", gone);
             }
         }
-        std::string outcome = broke.empty() ? "the day again" : "FAILED";
+        std::string outcome = !broke.empty() ? "FAILED" : noStart ? "no start: the engine says why" : "the day again";
         if (broke.empty() && !lost.empty()) {
             outcome += fmt::format(", {} kept payments lost with the entry", lost.size());
         }
