@@ -546,6 +546,7 @@ sweep_files_client() {
 # day after no damage, each kept payment must reach the pay service again and be granted once, the device identifier
 # stays unless its preferences were damaged, the push token goes up once a day at most, the private history after the
 # sync holds each of the chat server's private messages exactly once, and a day that outlasts its limit fails its case.
+# With a file in the data folder's place the engine's start fails and says so, and the file stays as it stood.
 # The test prints the table; a case that broke an invariant is named on a "broke:" line, from which the command that repeats it is made (its case is the entry and the damage after "sdk/").
 sweep_files_day() {
     local sample=$sweep_sample only=
@@ -555,7 +556,7 @@ sweep_files_day() {
         sample=3
     fi
     sdk_day_sweep files KeptFilesDaySweep "$sample" "$only" "Kept files of the SDK's day" entries \
-        'entry  |[^ ]+ +[a-z]+ +(the day again.*|FAILED)$'
+        'entry  |[^ ]+ +[a-z]+ +(the day again.*|no start: .*|FAILED)$'
 }
 
 # sdk_day_sweep <sweep> <suite> <sample> <case> <title> <first word> <rows>: runs the sweep of the SDK's day that the
@@ -773,8 +774,34 @@ kind_pattern() {
     sed -E 's/[][\.*^$+?(){}|]/\\&/g; s/<hash>/[0-9a-f]{32}/g; s/<prefix>/[0-9a-f]{2}/g; s/<n>/[0-9]+/g; s/.*/^&$/' <<<"$1"
 }
 
-# sweep_writes_case <kind#m> <mode> <error> <n>: one case, the m-th operation of that kind; prints what it met (or none),
-# the outcome and, after a tab, the invariant it broke if any.
+# What a case prints for its operation when the boot never came to it.
+unmet="the operation never came"
+
+# unsound_end <log> <status> <mode>: why a boot that met no fault, with the status that faulted_boot gave it, did not end
+# as a boot without a fault does (at the first state, or at a box that says why it stopped, with no sanitizer report),
+# or nothing where it did. Killed ("kill") at an operation that never came, the boot was to quit when ready by itself;
+# otherwise the player at the screen ended it there.
+unsound_end() {
+    local why last
+    last=$(last_words "$1.err" 2>/dev/null) || true
+    if grep -q Sanitizer "$1.err"; then
+        echo "a sanitizer report: $(grep -m1 Sanitizer "$1.err")"
+        return
+    fi
+    case $3:$2 in
+    *:124) why="the boot hung for ${limit}s" ;;
+    kill:137) why="the boot hung for ${limit}s, or died of a kill that was not the sweep's" ;;
+    kill:0) grep -qx ready "$1.out" || why="the boot quit with status 0 and was never ready" ;;
+    kill:1) grep -q "the boot stopped" "$1.err" || why="the boot ended with status 1" ;;
+    *:0) grep -qx ready "$1.out" || grep -q "the boot stopped" "$1.err" || why="the boot ended unready" ;;
+    *) why="the boot ended with status $2" ;;
+    esac
+    [[ -z ${why-} ]] || echo "$why${last:+: $last}"
+}
+
+# sweep_writes_case <kind#m> <mode> <error> <n>: one case, the m-th operation of that kind; prints what it met (or
+# unmet's text, for a boot that never came to it, which must still have ended soundly), the outcome and, after a tab,
+# the invariant it broke if any.
 sweep_writes_case() {
     local at=${1##*#} mode=$2 error=$3 log=$logs/sweep-writes-$4 status=0 outcome= broken= met kept played retried=0 landed=1 arrived
     rm -rf "$player"
@@ -782,13 +809,19 @@ sweep_writes_case() {
     faulted_boot "$log" "$at" "$mode" "$error" "$(kind_pattern "${1%#*}")" || status=$?
     met=$(awk -v at="$at" '$1 == at { print $2 " " $3; exit }' "$log.faults" 2>/dev/null)
     if [[ -z $met ]]; then
-        printf 'none\t\t\n'
-        rm -f "$log".*
+        # Nothing was failed or killed, so the boot must have ended as one without a fault does.
+        broken=$(unsound_end "$log" "$status" "$mode")
+        [[ -n $broken ]] || rm -f "$log".*
+        printf '%s\t%s\t%s\n' "$unmet" "${broken:+failed}" "$broken"
         return
     fi
     kept=$(device_identity) played=$(played_as "$log")
     if grep -q Sanitizer "$log.err"; then
         outcome=failed broken="a sanitizer report: $(grep -m1 Sanitizer "$log.err")"
+    elif [[ $mode == kill ]] && ((status != 137)); then
+        # The kill came as the operation started: a boot that ended any other way went on past it, or was ended by
+        # something else.
+        outcome=failed broken="killed at its operation, the boot ended with status $status: $(last_words "$log.err")"
     elif [[ $mode == kill ]]; then
         outcome=killed
     elif ((status == 124 || status == 137)); then
@@ -960,7 +993,7 @@ sweep_writes_client() {
         IFS=: read -r k mode error <<<"$case"
         result=$(sweep_writes_case "$k" "$mode" "$error" "$n")
         IFS=$'\t' read -r met outcome broken <<<"$result"
-        [[ $met != none ]] || { printf '%-80s %s\n' "$case" "(not met)" && continue; }
+        [[ $met != "$unmet" || -n $broken ]] || { printf '%-80s %s\n' "$case" "(not met)" && continue; }
         printf '%-80s %s\n' "$case" "$outcome"
         if [[ -n $broken ]]; then
             failed=$((failed + 1))

@@ -100,6 +100,25 @@ TEST(Directory, MendsTheOwnersRightsBelowAFolderAndClearsTheWayToAPath) {
     EXPECT_TRUE(Directory::Delete(Scratch("root")));
 }
 
+TEST(Directory, SaysWhichFileStandsInAFoldersPlaceAndLeavesIt) {
+    Directory::Create(Scratch(""));
+    File::WriteAtomic(Scratch("data"), "the owner's");
+    const struct {
+        std::string Folder;
+        std::string Said;
+    } cases[] = {
+        {Scratch("data"), "The folder '" + Scratch("data") + "' cannot be made: a file stands in its place."},
+        {Scratch("data/files/cache"), "The folder '" + Scratch("data/files/cache") +
+                                          "' cannot be made: a file stands in place of the folder '" + Scratch("data") +
+                                          "'."},
+    };
+    for (const auto& [folder, said] : cases) {
+        EXPECT_THAT([&] { Directory::Create(folder); },
+                    testing::Throws<DirectoryNotFoundException>(testing::Property(&Exception::Message, said)));
+    }
+    EXPECT_EQ(File::ReadText(Scratch("data")), "the owner's");
+}
+
 // A link was made by someone who meant the folder to lie elsewhere, perhaps on another disk: it is followed, and what
 // it leads to is mended or emptied, but the link itself stays whatever it leads to.
 TEST(Directory, FollowsSymbolicLinksAndNeverRemovesThem) {

@@ -256,6 +256,18 @@ bool Directory::Exists(const std::string& path) noexcept {
 void Directory::Create(const std::string& path) {
     std::error_code error;
     fs::create_directories(path, error);
+    if (error.value() == ENOTDIR) {
+        // A file where the folder, or a folder on its way, should be: said as it is, and left as it stands.
+        for (fs::path part = path; !part.empty() && part != part.parent_path(); part = part.parent_path()) {
+            if (std::error_code ignored; fs::exists(part, ignored) && !fs::is_directory(part, ignored)) {
+                throw DirectoryNotFoundException(
+                    part == fs::path(path)
+                        ? fmt::format("The folder '{}' cannot be made: a file stands in its place.", path)
+                        : fmt::format("The folder '{}' cannot be made: a file stands in place of the folder '{}'.",
+                                      path, part.string()));
+            }
+        }
+    }
     Check(error, path);
 }
 

@@ -31,6 +31,7 @@
 
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -413,13 +414,11 @@ constexpr NamedHarm FileDamages[] = {
     {"zeroed", Testing::Harm::Zeroed},   {"flipped", Testing::Harm::Flipped},       {"folder", Testing::Harm::Folder},
     {"link", Testing::Harm::Link},       {"unreadable", Testing::Harm::Unreadable},
 };
-/// The data folder's own: a folder's, but a file in its place, which the host sets aside before anything runs, and
-/// mode 300, which leaves its owner the rights to write in it and pass through it, but not to read it.
+/// The data folder's own: a folder's, and mode 300, which leaves its owner the rights to write in it and pass through
+/// it, but not to read it.
 constexpr NamedHarm DataFolderDamages[] = {
-    {"missing", Testing::Harm::Removed},
-    {"link", Testing::Harm::Link},
-    {"unreadable", Testing::Harm::Unreadable},
-    {"writeonly", Testing::Harm::WriteOnly},
+    {"missing", Testing::Harm::Removed},       {"file", Testing::Harm::FileForFolder},  {"link", Testing::Harm::Link},
+    {"unreadable", Testing::Harm::Unreadable}, {"writeonly", Testing::Harm::WriteOnly},
 };
 constexpr NamedHarm FolderDamages[] = {
     {"missing", Testing::Harm::Removed},
@@ -445,7 +444,7 @@ Testing::Harm HarmNamed(std::string_view name) {
 /// save), the one case in which a start may make a new one.
 bool HoldsTheIdentifier(const std::string& path, std::string_view damage) {
     const std::string preferences = std::filesystem::path(Engine::Preferences::FilePath()).filename().string();
-    return path.starts_with(preferences) || (path == "." && damage == "missing");
+    return path.starts_with(preferences) || (path == "." && (damage == "missing" || damage == "file"));
 }
 
 /// Fails the case that broke an invariant, and names it on a "broke:" line, from which scripts/soak makes the command
@@ -505,6 +504,8 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
         std::string HistoryBroken;
         /// The mails that the day heard collected, or asked to collect, more than once.
         std::string CollectedTwice;
+        /// The test report of the day's process, which holds the reason of a day that could not start.
+        std::string Report;
         [[nodiscard]] std::string Text() const {
             return fmt::format("{}{}status={}", Told, Kept.empty() ? "" : Kept + " ", Status);
         }
@@ -514,6 +515,8 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
     const auto play = [&](int64_t mail, std::string_view end = "accepted") {
         fs::remove(told);
         fs::remove(told.string() + ".collected");
+        const fs::path report = told.string() + ".report.xml";
+        fs::remove(report);
         if (!character.empty()) {
             // A private message that comes while the character is away, for the day's sync to bring.
             Testing::Sender peer(ChatPeer, chat.Port());
@@ -527,9 +530,12 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
         const std::string identity = "day-bind-" + std::to_string(++days) + "@q9";
         const int status = Testing::RunUnprivileged(fmt::format("day {} {} {} {} {} {} {}", Server().Url(), mail,
                                                                 told.string(), identity, end, trusted, chat.Port()),
-                                                    limit);
+                                                    limit, {"GTEST_OUTPUT=xml:" + report.string()});
         Day day;
         static_cast<DayOutcome&>(day) = ReadTheDay(told);
+        if (fs::exists(report)) {
+            day.Report = Base::File::ReadText(report.string());
+        }
         day.Identity = identity;
         day.Status = status;
         day.HistoryBroken = HistoryBroken(chat, day.Character, day.History);
@@ -646,7 +652,6 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
     std::vector<std::string> dropped;
     std::ranges::set_difference(FilesUnder(sound), FilesUnder(data), std::back_inserter(dropped));
 
-    // The host that gives the application its data folder sets a file in its place aside before anything runs.
     std::vector<std::string> cases;
     for (const NamedHarm& damage : DataFolderDamages) {
         cases.push_back(std::string(".:") + damage.Name);
@@ -710,7 +715,10 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
         const Day day = play(deliver());
         const std::vector<int> after = sent();
         // With the data folder itself gone, the device keeps nothing of what it held, a charged purchase included.
-        const bool wholeFolderGone = path == "." && damage == "missing";
+        const bool wholeFolderGone = path == "." && (damage == "missing" || damage == "file");
+        // The data folder is the host's to give the engine: with a file in its place the engine cannot start, and
+        // says why.
+        const bool noStart = path == "." && damage == "file" && day.Status != 0 && day.Told.empty();
         std::string broke;
         std::vector<std::string> lost;
         for (size_t index = 0; index < kept.size(); ++index) {
@@ -743,6 +751,14 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
             broke = "a mail was collected twice: " + day.CollectedTwice;
         } else if (day.Status == 0 && !day.HistoryBroken.empty()) {
             broke = "the private history after the sync is not the proxy's: " + day.HistoryBroken;
+        } else if (noStart) {
+            // No day was played: what the engine said, and the file, which stays as it stood.
+            if (!Base::Contains(day.Report, "'" + data.string() + "' cannot be made: a file stands in its place.")) {
+                broke = "the day did not start, and did not say that a file stands in the data folder's place";
+            } else if (!fs::is_regular_file(fs::symlink_status(data)) ||
+                       Base::File::ReadText(data.string()) != "not a folder") {
+                broke = "the file in the data folder's place did not stay as it stood";
+            }
         } else if (day.Status != 0) {
             broke = "the day ended with status " + std::to_string(day.Status) + ": " + day.Text();
         } else if (day.Character != reference.Character) {
@@ -763,7 +779,7 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
                 broke = "deleted beside the damaged entry: " + Base::Join(" ", gone);
             }
         }
-        std::string outcome = broke.empty() ? "the day again" : "FAILED";
+        std::string outcome = !broke.empty() ? "FAILED" : noStart ? "no start: the engine says why" : "the day again";
         if (broke.empty() && !lost.empty()) {
             outcome += fmt::format(", {} kept payments lost with the entry", lost.size());
         }
@@ -828,6 +844,8 @@ std::string PatternOf(const std::string& kind) {
 /// until space comes again, which it does once that one was refused while the day goes on; or the process killed as
 /// that operation starts, so that nothing of it or after it lands.
 constexpr std::array<const char*, 3> WriteWays{"once", "until", "kill"};
+/// How a day ends that the write faults killed as its operation started (see Testing::RunUnprivileged).
+constexpr int KilledBySweep = 128 + SIGKILL;
 
 /// Creates the cue file that gives the disk space again once the step of the day that met the refusal of the at-th
 /// operation has answered: the day notes each step's asking and answer in the faults' log, so the first answer after
@@ -907,7 +925,9 @@ bool KeptInThePreferences(const std::string& text) {
 /// none is heard collected twice nor asked for again; each day's private history after its sync is the chat proxy's;
 /// the next start plays the whole day as the same account and character, keeps those files, and keeps the device
 /// identifier that the faulted day made, unless it was killed or a write of the preferences refused before a whole copy
-/// of them held it. No day may outlast KVN_SWEEP_LIMIT seconds or end with a sanitizer's report.
+/// of them held it. No day may outlast KVN_SWEEP_LIMIT seconds or end with a sanitizer's report. A day that never came
+/// to its operation met no fault, and is held to all of that, its own end included; only a day that the faults killed
+/// as its operation started may end unfinished.
 /// scripts/soak --sweep writes runs every case (KVN_SWEEP_SAMPLE=0), those of one way (KVN_SWEEP_WAY), a shard of them
 /// (KVN_SWEEP_SHARD=K/N) or one (KVN_SWEEP_CASE=KIND#COUNT:WAY:ERROR, as the table prints it); the suite runs a sample
 /// chosen by KVN_SOAK_SEED.
@@ -1136,7 +1156,7 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
         const std::string way = test.substr(second + 1, colon - second - 1);
         const std::string error = test.substr(colon + 1);
         ASSERT_TRUE(std::ranges::find(WriteWays, way) != WriteWays.end()) << "No way of failing is named " << way;
-        const bool killed = way == "kill";
+        const bool killing = way == "kill";
         newDevice();
         const std::map<std::string, int64_t> arrived = m_Analytics.Arrived();
         Day faulted;
@@ -1154,7 +1174,10 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
         // Whether the disk had space again while the faulted day played on.
         const bool spaceAgain = fs::exists(cue);
         const bool met = std::ranges::any_of(
-            refused, [&](const Operation& each) { return each.Outcome == (killed ? "killed" : "failed"); });
+            refused, [&](const Operation& each) { return each.Outcome == (killing ? "killed" : "failed"); });
+        // A day whose kill never came met no fault at all: it is held to all that a day without one keeps, its own
+        // end included, so that one which crashed or died of itself before its operation fails.
+        const bool killed = killing && met;
         const std::set<std::string> afterTheFault = files();
         // The analytics records that the faulted day left waiting, which the next start must send.
         const std::map<std::string, std::string> leftWaiting = RecordsWaitingIn(data);
@@ -1213,9 +1236,12 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
                       [&](const std::string& file) { return !RefusedItsMaking(refused, (data / file).string()); });
         // The data folder is the device's to give an application, as the host that starts the engine does: where it
         // cannot be made there is no SDK to tell the player, and the host's start fails with the disk's error.
-        const bool noStart = !killed && kind == "mkdir <data>" && faulted.Told.empty();
+        const bool noStart = met && !killing && kind == "mkdir <data>" && faulted.Told.empty();
         if (faulted.Status == Testing::TimedOut || next.Status == Testing::TimedOut) {
             broke = fmt::format("a day did not end within {} s", limit.count());
+        } else if (killed && faulted.Status != KilledBySweep) {
+            broke = fmt::format("the day killed as its operation started ended with status {}: {}", faulted.Status,
+                                faulted.Told);
         } else if (!killed && faulted.Status != 0 && !noStart) {
             broke = "the faulted day ended with status " + std::to_string(faulted.Status) + ": " + faulted.Told;
         } else if (!twice.empty()) {
