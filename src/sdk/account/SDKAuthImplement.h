@@ -180,8 +180,10 @@ private:
     [[nodiscard]] Login::LoginCallBack AskLogin(Login::Platform platform, AuthCallBack callBack,
                                                 Login::LoginCallBack answer);
 
-    /// The session that each channel's login still unanswered was asked in.
-    std::map<Login::Platform, std::shared_ptr<SessionTicket>> m_LoginsAsked;
+    /// The session that each channel's login still unanswered was asked in. Apart from the object: a channel outlives
+    /// the run, and its answer after a quit finds the table gone instead of reading the object the quit ended.
+    using LoginsAsked = std::map<Login::Platform, std::shared_ptr<SessionTicket>>;
+    std::shared_ptr<LoginsAsked> m_LoginsAsked = std::make_shared<LoginsAsked>();
     friend class Base::Renewable<SDKAuthImplement>;
 };
 

@@ -251,20 +251,28 @@ void SDKAuthImplement::LoginV3(Platform platform, AuthCallBack callBack, const B
 
 Login::LoginCallBack SDKAuthImplement::AskLogin(Platform platform, AuthCallBack callBack, Login::LoginCallBack answer) {
     auto asked = std::make_shared<SessionTicket>(SessionTicket::Current());
-    m_LoginsAsked.insert_or_assign(platform, asked);
-    return [this, platform, asked,
+    m_LoginsAsked->insert_or_assign(platform, asked);
+    return [run = std::weak_ptr<LoginsAsked>(m_LoginsAsked), platform, asked,
             bound = Auth::InSession("The channel's login", std::move(callBack), std::move(answer), asked)](
                ResultCode code, const std::string& message, const Base::Value& data) {
+        // A channel's answer to a run that has ended reaches no one: the game and the session it was asked for went
+        // with that run, and the next run's are not its to change.
+        const std::shared_ptr<LoginsAsked> logins = run.lock();
+        if (!logins) {
+            NYX_LOG("Auth Platform:{0} the channel's login answered after the run that asked for it ended: dropped",
+                    Name(platform));
+            return;
+        }
         // Answered: nothing renews it any more, and a later login through the channel has a ticket of its own.
-        if (const auto entry = m_LoginsAsked.find(platform); entry != m_LoginsAsked.end() && entry->second == asked) {
-            m_LoginsAsked.erase(entry);
+        if (const auto entry = logins->find(platform); entry != logins->end() && entry->second == asked) {
+            logins->erase(entry);
         }
         bound(code, message, data);
     };
 }
 
 void SDKAuthImplement::RenewLogin(Platform platform) {
-    if (const auto asked = m_LoginsAsked.find(platform); asked != m_LoginsAsked.end()) {
+    if (const auto asked = m_LoginsAsked->find(platform); asked != m_LoginsAsked->end()) {
         asked->second->Renew();
     }
 }

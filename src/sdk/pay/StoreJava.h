@@ -3,15 +3,19 @@
 #pragma once
 
 #include "base/Immortal.h"
+#include "base/text/Format.h"
 #include "platform/engine/Guarded.h"
 #include "platform/java/Object.h"
 #include "sdk/core/json/PlainJSON.h"
+#include "sdk/core/log/LogUtil.h"
 #include "sdk/core/native/CurrentActivity.h"
+#include "sdk/core/pay/PayRecords.h"
 #include "sdk/core/util/KeptActivity.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace NYX::PaySupport {
@@ -57,6 +61,24 @@ struct ProductGetters {
                            {"price_country", getters.Currency ? JavaText(item, getters.Currency) : std::string()}});
     }
     return PlainJSON::Serialize(Base::Value(std::move(entries)));
+}
+
+/// A wrapper's store reports products and purchases only to the listener that its start gave, so a product list or a
+/// purchase asked before the store has answered the start would reach no listener of this run, and its caller would
+/// wait for good. Until `started`: answers `callBack` with a failure that names `store`, and is true.
+template <class CallBack>
+[[nodiscard]] bool RefusedBeforeStart(bool started, std::string_view store, const CallBack& callBack,
+                                      const char* data) {
+    if (started) {
+        return false;
+    }
+    const std::string message = Base::Format(
+        "{0} has not been started: ask for products or a purchase once the store has answered Init.", store);
+    NYX_LOG(message);
+    if (callBack) {
+        callBack(SDKPayV3ErrorCode::IAS_ERROR_UNKNOWN_ERROR, message, Base::Value(data));
+    }
+    return true;
 }
 
 } // namespace NYX::PaySupport

@@ -1,6 +1,7 @@
 #include "sdk/device/gamesservices/GamesServicesAccountSync.h"
 #include "sdk/device/gamesservices/NyxGamesServices.h"
 
+#include "base/ScopeExit.h"
 #include "base/codec/Json.h"
 #include "base/crypto/Digest.h"
 #include "base/io/File.h"
@@ -146,6 +147,32 @@ TEST_F(GamesServices, ASignInCheckThatNeverAnswersFailsInTimeAndItsLateAnswerCha
     EXPECT_EQ(signIn, Result::Success);
     EXPECT_EQ(CallCount(PlayGamesSignInClass, "checkAuthenticated"), 2u);
     EXPECT_TRUE(NyxGamesServices::IsSignedIn());
+}
+
+// Play Games keeps a sign-in check's callback until it answers, also past the quit of the process that asked: that
+// answer ends none of the next run's checks, whose numbering goes on.
+TEST_F(GamesServices, ASignInCheckAnsweredAfterAQuitLeavesTheNextRunsCheckToItsOwnAnswer) {
+    const Base::ScopeExit released([] { HoldPlayGamesSignInChecks(false); });
+    GiveAppInfo();
+    HoldPlayGamesSignInChecks(true);
+    NyxGamesServices::SignIn([](Result) {});
+    ASSERT_TRUE(StepUntil([] { return CallCount(PlayGamesSignInClass, "checkAuthenticated") == 1; }, 10));
+    QuitAndEndTheProcess();
+
+    StartPump();
+    GiveAppInfo();
+    std::vector<Result> heard;
+    NyxGamesServices::SignIn([&](Result result) { heard.push_back(result); });
+    ASSERT_TRUE(StepUntil([] { return CallCount(PlayGamesSignInClass, "checkAuthenticated") == 2; }, 10));
+    ASSERT_TRUE(AnswerOldestPlayGamesSignInCheck());
+    Settle();
+    EXPECT_THAT(heard, IsEmpty()) << "The ended run's answer ended this run's check.";
+    EXPECT_FALSE(NyxGamesServices::IsSignedIn());
+
+    SetPlayGamesSignedIn(false);
+    ASSERT_TRUE(AnswerOldestPlayGamesSignInCheck());
+    ASSERT_TRUE(StepUntil([&] { return !heard.empty(); }, 10));
+    EXPECT_THAT(heard, ElementsAre(Result::SignInRequired));
 }
 
 TEST_F(GamesServices, ASignInTimeOutOfZeroOrLessBoundsTheCheckByTheDefault) {

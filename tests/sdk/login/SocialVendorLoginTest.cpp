@@ -141,6 +141,30 @@ TEST_F(VendorLogin, ADiscordLoginStartedAgainStillHearsTheFirstAuthorisation) {
     EXPECT_THAT(*heard, testing::UnorderedElementsAre("first OK", "second OK"));
 }
 
+// Discord holds a login's answer while the player takes their time, also past the quit of the process that asked:
+// that answer reaches neither the ended run's account engine and game, nor the next run's session.
+TEST_F(VendorLogin, ADiscordLoginAnsweredAfterAQuitReachesNoRun) {
+    ASSERT_THAT(HearAuth([](AuthCallBack done) { SDKAuth::InitV3(Param(Platform::Discord, DiscordAppId), done); }),
+                SizeIs(1));
+    ScriptDiscord({.Held = true});
+    auto heard = std::make_shared<int>(0);
+    SDKAuth::LoginV3(Platform::Discord, [heard](Code, const std::string&, const Base::Value&) { ++*heard; }, false);
+    ASSERT_TRUE(WaitFor([] { return !Simulated::Discord::Instance()->Calls().empty(); }));
+    const size_t exchanges = Server().Requests("/auth2/authorize").size();
+    QuitAndEndTheProcess();
+
+    EnableLogs();
+    DiscordLogin::BootstrapInit();
+    ASSERT_TRUE(StartSdk().Success);
+    Simulated::Discord::Instance()->AnswerHeld();
+    Settle();
+    Settle();
+    EXPECT_EQ(*heard, 0);
+    EXPECT_EQ(Server().Requests("/auth2/authorize").size(), exchanges);
+    EXPECT_TRUE(Hub().AccountId().empty());
+    EXPECT_TRUE(Logged("the channel's login answered after the run that asked for it ended: dropped"));
+}
+
 TEST_F(VendorLogin, AnUnusableDiscordExchangeKeepsTheLastLogin) {
     ASSERT_EQ(LogIn(Param(Platform::Discord, DiscordAppId)).at(0).Code, Code::AUTH_SUCCESS);
     const auto proxy = Login::Proxy::P(Platform::Discord);

@@ -150,6 +150,29 @@ TEST_F(Catappult, KeepsEachPaidPurchaseOnceUntilItsOrderIsConsumed) {
     EXPECT_EQ(Channel().CreatePayload({}, ""), "");
 }
 
+// The store keeps the listener of a start for the rest of the process, past the run whose channel gave it. The next
+// run's channel has given none before its own start: what it asks then is refused, and reaches no ended channel.
+TEST_F(Catappult, WhatTheNextRunAsksBeforeItsOwnStartIsRefused) {
+    Started();
+    QuitAndEndTheProcess();
+    StartPump();
+    CatappultPay::BootstrapInit();
+    Channel().ProductList({"gem"}, Note(), {});
+    Channel().Buy(Item(), "o-1", Note(), {});
+    Wait();
+    const std::string refused = "-1 CatappultPay has not been started: ask for products or a purchase once the store "
+                                "has answered Init.";
+    EXPECT_THAT(m_Heard, ElementsAre(refused + " []", refused + " "));
+    EXPECT_EQ(Cache(), std::nullopt);
+
+    m_Heard.clear();
+    Started();
+    SetPayStoreProducts(PayStore::Catappult, R"([{"id":"gem","price":"$1.99","currency":"EUR"}])");
+    Channel().ProductList({"gem"}, Note(), {});
+    Wait();
+    EXPECT_THAT(m_Heard, ElementsAre(R"(0  [{"product_id":"gem","formatted_price":"$1.99","price_country":"EUR"}])"));
+}
+
 TEST_F(Catappult, TheHeartbeatIsThrottledAndVerifiesNothingWithoutACache) {
     EnableLogs();
     Channel().SerializeObject(std::nullopt);

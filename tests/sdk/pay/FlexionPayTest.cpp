@@ -81,6 +81,31 @@ TEST_F(Flexion, AnswersTheLatestRequestOfEachKindOnceFromTheMainThread) {
     EXPECT_EQ(Calls(FlexionWrapperClass, "buyItem").at(0).Argument<std::string>(1), "o-1");
 }
 
+// The store keeps the listener of a start for the rest of the process, past the run whose channel gave it. The next
+// run's channel has given none before its own start: what it asks then is refused, and reaches no ended channel.
+TEST_F(Flexion, WhatTheNextRunAsksBeforeItsOwnStartIsRefused) {
+    Channel().Init(Note(), {});
+    Wait();
+    QuitAndEndTheProcess();
+    StartPump();
+    m_Heard.clear();
+    Channel().ProductList({"gem"}, Note(), {});
+    Channel().Buy(std::make_shared<BuyItemInfo>(BuyItemInfo{.ProductID = "gem"}), "o-1", Note(), {});
+    Wait();
+    const std::string refused =
+        "-1 Flexion has not been started: ask for products or a purchase once the store has answered Init.";
+    EXPECT_THAT(m_Heard, ElementsAre(refused + " []", refused + " "));
+
+    m_Heard.clear();
+    Channel().Init(Note(), {});
+    Wait();
+    SetPayStoreProducts(PayStore::Flexion, R"([{"id":"gem","price":"$1","currency":"USD"}])");
+    Channel().ProductList({"gem"}, Note(), {});
+    Wait();
+    EXPECT_THAT(m_Heard,
+                ElementsAre("0  ", R"(0  [{"product_id":"gem","formatted_price":"$1","price_country":"USD"}])"));
+}
+
 TEST_F(Flexion, ThePayloadCarriesTheEnvironmentAndTheStoresChannelOfTheMoment) {
     Channel().Init(Note(), {});
     EXPECT_EQ(Payload(R"({"order_id":"o-1","product_id":"gem","signature":"s","receipt":"{}"})"),

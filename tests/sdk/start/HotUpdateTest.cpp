@@ -151,6 +151,25 @@ TEST_F(SdkModuleUpdate, ADamagedModuleOrVersionRecordIsFetchedAgainByTheNextRun)
     }
 }
 
+// A quit ends the loader while its check waits for the server: the answer that comes after it reads nothing of the
+// ended loader, and neither it nor the download it would lead to stores anything for the next run.
+TEST_F(SdkModuleUpdate, AnUpdateAnsweredAfterAQuitStoresNothing) {
+    DiscoverWithUpdatesOn();
+    DevServer::OfferSdkModule(Server(), "2", m_Module);
+    Server().Inject("/sdkhotupdate", {.Stall = true});
+    const Base::Task<bool> update = m_Loader.SlientDownloadDll();
+    ASSERT_TRUE(StepUntil([this] { return !Server().Requests("/sdkhotupdate").empty(); }, 60));
+    QuitAndEndTheProcess();
+    EnableLogs();
+
+    Server().Release();
+    EXPECT_FALSE(Await(update));
+    EXPECT_TRUE(Logged(Engine::LogType::Log, "The run that asked for the update has ended"));
+    EXPECT_TRUE(Server().Requests(SdkModuleArchivePath).empty());
+    EXPECT_FALSE(Base::File::Exists(m_Path));
+    EXPECT_EQ(StoredVersion(), "none");
+}
+
 TEST_F(SdkModuleUpdate, TheBuiltInModuleStandsInForAnEmptyFileButNotForADamagedOne) {
     struct BuiltIn : IHotUpdateOriginLoader {
         Base::Task<Base::Bytes> GetOriginDllBytes() override {

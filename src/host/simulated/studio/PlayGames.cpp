@@ -237,6 +237,21 @@ void HoldPlayGamesSignInChecks(bool hold) {
     }
 }
 
+bool AnswerOldestPlayGamesSignInCheck() {
+    const std::optional<Object> oldest = Locked([](PlayGames& player) -> std::optional<Object> {
+        if (player.HeldSignInChecks.empty()) {
+            return std::nullopt;
+        }
+        Object callback = player.HeldSignInChecks.front();
+        player.HeldSignInChecks.erase(player.HeldSignInChecks.begin());
+        return callback;
+    });
+    if (oldest) {
+        AnswerSignInCheck(*oldest);
+    }
+    return oldest.has_value();
+}
+
 void SetPlayGamesAchievements(std::vector<PlayGamesAchievement> achievements) {
     Locked([&](PlayGames& player) { player.Achievements = std::move(achievements); });
 }

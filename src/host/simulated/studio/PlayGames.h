@@ -39,6 +39,8 @@ void SetPlayGamesSignedIn(bool signedIn);
 /// While held, the sign-in check keeps its callbacks and answers none; releasing answers those kept, as the player is
 /// signed in then.
 void HoldPlayGamesSignInChecks(bool hold);
+/// Answers the oldest of the held sign-in checks, as the player is signed in now; false when none is held.
+bool AnswerOldestPlayGamesSignInCheck();
 void SetPlayGamesAchievements(std::vector<PlayGamesAchievement> achievements);
 /// Where saved games are kept; by default "play-games-cloud" beside the persistent data folder.
 void SetPlayGamesCloudFolder(std::filesystem::path folder);

@@ -152,6 +152,16 @@ bool StoredModuleSound(const std::string& path) {
     }
 }
 
+/// Whether the run whose loader asked has ended (a quit, and the next process started): what its answer brings is not
+/// this run's to store. Logged.
+bool Ended(const std::weak_ptr<const bool>& run) {
+    if (!run.expired()) {
+        return false;
+    }
+    NYX_LOG("HotUpdateLoader The run that asked for the update has ended: nothing is stored.");
+    return true;
+}
+
 Base::Task<bool> LoadAndEnter(Base::Bytes container) {
     NYX_LOG("HotUpdateLoader Local update found. Loading...");
     const Reflect::Module* module = co_await HotUpdateLoader::LoadAssemblyAsync(std::move(container));
@@ -176,15 +186,18 @@ std::string HotUpdateLoader::ModulePath() const {
 }
 
 Base::Task<bool> HotUpdateLoader::LoadLocalDll() {
+    // Taken before the first wait, as the loader may end meanwhile.
+    const std::string folder = UpdateDllPath;
+    const std::shared_ptr<IHotUpdateOriginLoader> origin = OriginLoader;
     try {
         if (Base::File::Exists(ModulePath())) {
             std::optional<Base::Bytes> stored = co_await ReadFileBytesAsync(ModulePath());
             if (stored && !stored->empty()) {
                 co_return co_await LoadAndEnter(std::move(*stored));
             }
-            NYX_LOG("HotUpdateLoader Local load.ReadFileBytesAsync form {0} is null.", UpdateDllPath);
+            NYX_LOG("HotUpdateLoader Local load.ReadFileBytesAsync form {0} is null.", folder);
         }
-        co_await LoadOriginDll();
+        co_await LoadOrigin(origin);
     } catch (const std::exception& error) {
         NYX_LOG("HotUpdateLoader LoadLocalDll error: {0}", error.what());
     }
@@ -192,7 +205,10 @@ Base::Task<bool> HotUpdateLoader::LoadLocalDll() {
 }
 
 Base::Task<bool> HotUpdateLoader::LoadOriginDll() {
-    const std::shared_ptr<IHotUpdateOriginLoader> origin = OriginLoader;
+    return LoadOrigin(OriginLoader);
+}
+
+Base::Task<bool> HotUpdateLoader::LoadOrigin(std::shared_ptr<IHotUpdateOriginLoader> origin) {
     if (!origin) {
         NYX_ERROR("HotUpdateLoader Local load. OriginLoader is null.");
         co_return false;
@@ -238,12 +254,23 @@ Base::Task<bool> HotUpdateLoader::SlientDownloadDll() {
         NYX_LOG("HotUpdateLoader SlientDownloadDll failed. {0} is false", NyxSwitch::Key_HotUpdate);
         co_return false;
     }
+    // Nothing of the loader is read or written after a wait but through this token: a quit ends the loader while an
+    // answer is on its way.
+    const Destination destination = Here();
+    std::optional<VersionInfo> stored = m_HotupdateResVersion;
     try {
-        if (!m_HotupdateResVersion) {
-            m_HotupdateResVersion = co_await HotUpdateResVersionManager::GetCurrentResourceVersionAsync();
+        if (!stored) {
+            stored = co_await HotUpdateResVersionManager::GetCurrentResourceVersionAsync();
+            if (Ended(destination.Run)) {
+                co_return false;
+            }
+            m_HotupdateResVersion = stored;
         }
         const std::optional<VersionInfo> offered =
             co_await CheckServerNewestUpdate(CheckedVersion(SDKContext::Version));
+        if (Ended(destination.Run)) {
+            co_return false;
+        }
         if (!offered || offered->Version.empty()) {
             NYX_LOG("HotUpdateLoader CheckServerNewestUpdate.serverVersionInfo is null not need update.");
             co_return false;
@@ -252,13 +279,13 @@ Base::Task<bool> HotUpdateLoader::SlientDownloadDll() {
             NYX_LOG("HotUpdateLoader CheckServerNewestUpdate failed.downloadUrl is empty.");
             co_return false;
         }
-        if (m_HotupdateResVersion && m_HotupdateResVersion->Version == offered->Version &&
-            co_await Base::RunOnThreadPool([path = ModulePath()] { return StoredModuleSound(path); })) {
+        if (stored && stored->Version == offered->Version &&
+            co_await Base::RunOnThreadPool([path = destination.ModulePath] { return StoredModuleSound(path); })) {
             NYX_LOG("HotUpdateLoader No update needed.");
             co_return true;
         }
         NYX_LOG("HotUpdateLoader Update available. Downloading...");
-        if (co_await DownloadUpdate(offered->GetDownloadUrl(), offered->Version)) {
+        if (co_await Download(destination, offered->GetDownloadUrl(), offered->Version)) {
             NYX_LOG("HotUpdateLoader Update downloaded success...");
             co_return true;
         }
@@ -287,10 +314,16 @@ HotUpdateLoader::CheckServerNewestUpdate(std::string sdkVersion) {
 }
 
 Base::Task<bool> HotUpdateLoader::DownloadUpdate(std::string downloadUrl, std::string resVersion) {
+    return Download(Here(), std::move(downloadUrl), std::move(resVersion));
+}
+
+HotUpdateLoader::Destination HotUpdateLoader::Here() const {
+    return {.Folder = UpdateDllPath, .ModulePath = ModulePath(), .MaxDownloadSize = MaxDownloadSize, .Run = m_Run};
+}
+
+Base::Task<bool> HotUpdateLoader::Download(Destination destination, std::string downloadUrl, std::string resVersion) {
     // The archive goes to a file as it arrives, so that no answer can make the process hold more than the limit.
-    const std::string archivePath = UpdateDllPath + "/NYX.HotUpdate.zip.download";
-    // Taken before the first wait: a fresh run (ForgetRun) may end the loader while the download is still under way.
-    const std::string modulePath = ModulePath();
+    const std::string archivePath = destination.Folder + "/NYX.HotUpdate.zip.download";
     const Base::ScopeExit removeArchive([archivePath] {
         std::error_code ignored;
         std::filesystem::remove(archivePath, ignored);
@@ -298,8 +331,12 @@ Base::Task<bool> HotUpdateLoader::DownloadUpdate(std::string downloadUrl, std::s
     try {
         Base::Directory::CreateParent(archivePath);
         Base::File::Delete(archivePath);
-        const Request download = co_await Fetch(std::move(downloadUrl), DownloadTimeout,
-                                                std::make_shared<ArchiveReceiver>(archivePath, MaxDownloadSize));
+        const Request download =
+            co_await Fetch(std::move(downloadUrl), DownloadTimeout,
+                           std::make_shared<ArchiveReceiver>(archivePath, destination.MaxDownloadSize));
+        if (Ended(destination.Run)) {
+            co_return false;
+        }
         if (!HasSuccessStatus(*download)) {
             NYX_LOG("HotUpdateLoader Download failed. Status code: {0}", StatusName(*download));
             co_return false;
@@ -311,13 +348,13 @@ Base::Task<bool> HotUpdateLoader::DownloadUpdate(std::string downloadUrl, std::s
             }
             return unpacked;
         });
-        if (!container) {
+        if (!container || Ended(destination.Run)) {
             co_return false;
         }
         // In this order, so that the version file never names a module that was not stored.
-        co_await WriteAllBytesAsync(modulePath, std::move(*container));
+        co_await WriteAllBytesAsync(destination.ModulePath, std::move(*container));
         co_await HotUpdateResVersionManager::SaveResourceVersionAsync(std::move(resVersion));
-        NYX_LOG("HotUpdateLoader Update downloaded successfully: " + modulePath);
+        NYX_LOG("HotUpdateLoader Update downloaded successfully: " + destination.ModulePath);
         co_return true;
     } catch (const std::exception& error) {
         NYX_LOG("HotUpdateLoader Error downloading update: {0}", error.what());

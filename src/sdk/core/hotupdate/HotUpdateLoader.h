@@ -42,7 +42,8 @@ public:
     Base::Task<bool> LoadOriginDll();
     /// True when the stored module is now the server's version, be that a newer or an older one.
     Base::Task<bool> SlientDownloadDll();
-    /// Stores the module only when the archive's digest and the module's signature hold.
+    /// Stores the module only when the archive's digest and the module's signature hold, and only while the run that
+    /// asked lasts.
     Base::Task<bool> DownloadUpdate(std::string downloadUrl, std::string resVersion);
 
     /// Nothing for an error status. Fails when the transfer does, or the body is no version record.
@@ -61,9 +62,23 @@ private:
     friend class Base::Renewable<HotUpdateLoader>;
     HotUpdateLoader();
 
+    /// Where a download stores what it fetched, taken before its first wait: a quit ends the run's loader while the
+    /// answer is on its way, and an answer for a run that has ended stores nothing.
+    struct Destination {
+        std::string Folder;
+        std::string ModulePath;
+        uint64_t MaxDownloadSize;
+        std::weak_ptr<const bool> Run;
+    };
+
     [[nodiscard]] std::string ModulePath() const;
+    [[nodiscard]] Destination Here() const;
+    static Base::Task<bool> LoadOrigin(std::shared_ptr<IHotUpdateOriginLoader> origin);
+    static Base::Task<bool> Download(Destination destination, std::string downloadUrl, std::string resVersion);
 
     std::optional<VersionInfo> m_HotupdateResVersion;
+    /// Lives as long as this run's loader.
+    std::shared_ptr<const bool> m_Run = std::make_shared<const bool>(true);
 };
 
 } // namespace NYX

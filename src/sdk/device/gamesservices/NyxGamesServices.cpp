@@ -84,9 +84,16 @@ struct Gate {
     std::mutex Mutex;
     GamesServicesAuthGate::State State = GamesServicesAuthGate::State::NotChecked;
     std::vector<std::function<void(bool)>> Pending;
-    /// Counts the checks started, so that the answer of one that timed out cannot end a later one.
+    /// The number of the check under way, so that the answer of one that timed out cannot end a later one.
     uint64_t Check = 0;
 };
+
+/// Numbers the sign-in checks for the life of the process, not of the run: a check's answer may come after the quit
+/// of the run that asked, and must then end none of the next run's checks.
+uint64_t NextCheck() {
+    static std::atomic<uint64_t> s_Checks{0};
+    return ++s_Checks;
+}
 
 Gate& TheGate() {
     static RunState<Gate> s_Gate;
@@ -152,7 +159,7 @@ void GamesServicesAuthGate::EnsureSignedIn(std::function<void(bool signedIn)> on
             gate.State = State::SigningIn;
         }
         if (state == State::NotChecked) {
-            check = ++gate.Check;
+            check = gate.Check = NextCheck();
         }
     }
     switch (state) {

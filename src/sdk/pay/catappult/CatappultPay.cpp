@@ -72,28 +72,40 @@ std::string CatappultPay::CompletePaymentPath() {
 }
 
 Java::Object CatappultPay::Listener() {
+    // The store keeps the listener for the rest of the process, past the run that made this channel: an answer that
+    // comes after the channel has gone reaches nothing.
     auto listener = std::make_shared<Java::Proxy>(CatappultBilling::ListenerInterface);
-    listener->On("onInitCallback", [this](int code, const std::string& message, const std::string& data) {
-        OnInit(code, message, data);
-    });
-    listener->On("onGetProductListCallback", [this](int code, const std::string& message, const Java::Object& list) {
+    listener->On("onInitCallback",
+                 [weak = weak_from_this()](int code, const std::string& message, const std::string& data) {
+                     if (const std::shared_ptr<CatappultPay> self = weak.lock()) {
+                         self->OnInit(code, message, data);
+                     }
+                 });
+    listener->On("onGetProductListCallback", [weak = weak_from_this()](int code, const std::string& message,
+                                                                       const Java::Object& list) {
         NYX_LOG("CatappultPay onGetProductListCallback code:{0},message:{1}", code, message);
-        OnProducts(code, message, PaySupport::ProductListJson(list, {"getSku", "getPrice", "getPriceCurrencyCode"}));
-    });
-    listener->On("onBuyItemCallback", [this](int code, const std::string& message, const Java::Object& purchase) {
-        std::optional<PaymentRecord> record;
-        if (code == 0 && purchase) {
-            const auto signature = purchase.Call<Base::Bytes>("getSignature");
-            record = PaymentRecord{{"product_id", JavaText(purchase, "getSku")},
-                                   {"order_id", JavaText(purchase, "getDeveloperPayload")},
-                                   {"purchase_token", JavaText(purchase, "getToken")},
-                                   {"signature", Base::ToBase64(signature)},
-                                   {"receipt", JavaText(purchase, "getOriginalJson")}};
+        if (const std::shared_ptr<CatappultPay> self = weak.lock()) {
+            self->OnProducts(code, message,
+                             PaySupport::ProductListJson(list, {"getSku", "getPrice", "getPriceCurrencyCode"}));
         }
-        NYX_LOG("Native BuyItem CallBack code: {0},message: {1},purchase: {2}", code, message,
-                record ? RecordJson(*record) : std::string());
-        OnPurchase(code, message, std::move(record));
     });
+    listener->On("onBuyItemCallback",
+                 [weak = weak_from_this()](int code, const std::string& message, const Java::Object& purchase) {
+                     std::optional<PaymentRecord> record;
+                     if (code == 0 && purchase) {
+                         const auto signature = purchase.Call<Base::Bytes>("getSignature");
+                         record = PaymentRecord{{"product_id", JavaText(purchase, "getSku")},
+                                                {"order_id", JavaText(purchase, "getDeveloperPayload")},
+                                                {"purchase_token", JavaText(purchase, "getToken")},
+                                                {"signature", Base::ToBase64(signature)},
+                                                {"receipt", JavaText(purchase, "getOriginalJson")}};
+                     }
+                     NYX_LOG("Native BuyItem CallBack code: {0},message: {1},purchase: {2}", code, message,
+                             record ? RecordJson(*record) : std::string());
+                     if (const std::shared_ptr<CatappultPay> self = weak.lock()) {
+                         self->OnPurchase(code, message, std::move(record));
+                     }
+                 });
     return listener;
 }
 
@@ -125,7 +137,8 @@ void CatappultPay::Init(InitCallBack callBack, const Base::Value& /*extension*/)
 
 void CatappultPay::OnInit(int code, const std::string& message, const std::string& data) {
     NYX_LOG("CatappultPay onInitCallback code:{0},message:{1},data:{2}", code, message, data);
-    NyxThreadMgr::RunInMainThread([this, code, message, data] {
+    NyxThreadMgr::RunInMainThread([this, self = shared_from_this(), code, message, data] {
+        m_Started = true;
         if (m_InitCallBack) {
             m_InitCallBack(code == 0 ? Code::IAS_SUCCESS : Code::IAS_ERROR_UNKNOWN_ERROR, message, Base::Value(data));
         }
@@ -138,6 +151,9 @@ void CatappultPay::OnInit(int code, const std::string& message, const std::strin
 void CatappultPay::ProductList(const std::vector<std::string>& products, GetProductListCallBack callBack,
                                const Base::Value& /*extension*/) {
     NYX_LOG("CatappultPay ProductList");
+    if (PaySupport::RefusedBeforeStart(m_Started, "CatappultPay", callBack, "[]")) {
+        return;
+    }
     m_GetProductListCallBack = std::move(callBack);
     try {
         CatappultBilling::GetProductList(products);
@@ -147,7 +163,7 @@ void CatappultPay::ProductList(const std::vector<std::string>& products, GetProd
 }
 
 void CatappultPay::OnProducts(int code, const std::string& message, std::string json) {
-    NyxThreadMgr::RunInMainThread([this, code, message, json = std::move(json)] {
+    NyxThreadMgr::RunInMainThread([this, self = shared_from_this(), code, message, json = std::move(json)] {
         if (m_GetProductListCallBack) {
             m_GetProductListCallBack(code == 0 ? Code::IAS_SUCCESS : Code::IAS_ERROR_UNKNOWN_ERROR, message,
                                      Base::Value(json));
@@ -158,6 +174,9 @@ void CatappultPay::OnProducts(int code, const std::string& message, std::string 
 void CatappultPay::Buy(BuyItemInfoPtr info, const std::string& orderID, BuyItemCallBack callBack,
                        const Base::Value& /*extension*/) {
     NYX_LOG("CatappultPay buy started...");
+    if (PaySupport::RefusedBeforeStart(m_Started, "CatappultPay", callBack, "")) {
+        return;
+    }
     m_BuyItemCallBack = std::move(callBack);
     if (!info) {
         if (m_BuyItemCallBack) {
@@ -173,7 +192,7 @@ void CatappultPay::Buy(BuyItemInfoPtr info, const std::string& orderID, BuyItemC
 }
 
 void CatappultPay::OnPurchase(int code, const std::string& message, std::optional<PaymentRecord> record) {
-    NyxThreadMgr::RunInMainThread([this, code, message, record = std::move(record)] {
+    NyxThreadMgr::RunInMainThread([this, self = shared_from_this(), code, message, record = std::move(record)] {
         if (code != 0 || !record) {
             if (m_BuyItemCallBack) {
                 m_BuyItemCallBack(code == 0 ? Code::IAS_ERROR_UNKNOWN_ERROR : BuyCode(code), message, Base::Value(""));

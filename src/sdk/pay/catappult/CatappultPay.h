@@ -5,6 +5,7 @@
 #include "sdk/core/pay/SDKPayV3Proxy.h"
 #include "sdk/pay/PayFiles.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,9 +29,10 @@ public:
 /// purchase whose verification failed, or whose process died, is verified later.
 ///
 /// Only the latest request of each kind is answered: a second Buy before the first one's answer replaces its
-/// callback. Everything but the listener runs on the main thread; the listener reads the store's objects on its own
-/// thread and posts the rest there.
-class CatappultPay final : public SDKPayV3Proxy {
+/// callback. A product list or a purchase asked before the store has answered Init is refused, since the store reports
+/// it only to the listener that Init gave. Everything but the listener runs on the main thread; the listener reads the
+/// store's objects on its own thread and posts the rest there.
+class CatappultPay final : public SDKPayV3Proxy, public std::enable_shared_from_this<CatappultPay> {
 public:
     static constexpr const char* TimerId = "TimerId_CatappultPay_HeartBeat";
     static constexpr int HeartBeatInterval = 15;
@@ -73,6 +75,7 @@ private:
     InitCallBack m_InitCallBack;
     GetProductListCallBack m_GetProductListCallBack;
     BuyItemCallBack m_BuyItemCallBack;
+    bool m_Started = false;
 };
 
 } // namespace NYX

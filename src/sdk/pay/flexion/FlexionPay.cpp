@@ -81,28 +81,42 @@ void FlexionPay::BootstrapInit() {
 }
 
 Java::Object FlexionPay::Listener() {
+    // The store keeps the listener for the rest of the process, past the run that made this channel: an answer that
+    // comes after the channel has gone reaches nothing.
     auto listener = std::make_shared<Java::Proxy>(FlexionBilling::ListenerInterface);
-    listener->On("onInitCallBack", [this](int code, const std::string& message, const std::string& data) {
-        NYX_LOG("Native Init CallBack code: {0},message: {1},data: {2}", code, message, data);
-        NyxThreadMgr::RunInMainThread([this, code, message, data] {
-            if (m_InitCallBack) {
-                m_InitCallBack(ResultCode(code), message, Base::Value(data));
-            }
-        });
-    });
-    listener->On("onGetProductListCallBack", [this](int code, const std::string& message, const Java::Object& list) {
+    listener->On("onInitCallBack",
+                 [weak = weak_from_this()](int code, const std::string& message, const std::string& data) {
+                     NYX_LOG("Native Init CallBack code: {0},message: {1},data: {2}", code, message, data);
+                     const std::shared_ptr<FlexionPay> self = weak.lock();
+                     if (!self) {
+                         return;
+                     }
+                     NyxThreadMgr::RunInMainThread([self, code, message, data] {
+                         self->m_Started = true;
+                         if (self->m_InitCallBack) {
+                             self->m_InitCallBack(ResultCode(code), message, Base::Value(data));
+                         }
+                     });
+                 });
+    listener->On("onGetProductListCallBack", [weak = weak_from_this()](int code, const std::string& message,
+                                                                       const Java::Object& list) {
         // An absent list is an empty one.
         const int32_t size = list ? list.Call<int32_t>("size") : 0;
         NYX_LOG("Native GetProductList CallBack code: {0},message: {1},itemList: {2}", code, message, size);
         NYX_LOG("NYX...Flexion onGetProductListCallBack success size: {0}", size);
         const std::string json = PaySupport::ProductListJson(list, {"getId", "getPrice", "getPriceCurrencyCode"});
-        NyxThreadMgr::RunInMainThread([this, code, message, json] {
-            if (m_GetProductListCallBack) {
-                m_GetProductListCallBack(ResultCode(code), message, Base::Value(json));
+        const std::shared_ptr<FlexionPay> self = weak.lock();
+        if (!self) {
+            return;
+        }
+        NyxThreadMgr::RunInMainThread([self, code, message, json] {
+            if (self->m_GetProductListCallBack) {
+                self->m_GetProductListCallBack(ResultCode(code), message, Base::Value(json));
             }
         });
     });
-    listener->On("onBuyItemCallBack", [this](int code, const std::string& message, const Java::Object& purchase) {
+    listener->On("onBuyItemCallBack", [weak = weak_from_this()](int code, const std::string& message,
+                                                                const Java::Object& purchase) {
         std::optional<std::string> record;
         if (code == 0 && purchase) {
             const Base::ValueMap fields{{"product_id", JavaText(purchase.Call<Java::Object>("getItem"), "getId")},
@@ -113,20 +127,24 @@ Java::Object FlexionPay::Listener() {
             record = PlainJSON::Serialize(Base::Value(fields));
         }
         NYX_LOG("Native BuyItem CallBack code: {0},message: {1},purchase: {2}", code, message, record.value_or(""));
-        NyxThreadMgr::RunInMainThread([this, code, message, record] {
+        const std::shared_ptr<FlexionPay> self = weak.lock();
+        if (!self) {
+            return;
+        }
+        NyxThreadMgr::RunInMainThread([self, code, message, record] {
             if (code == 0 && record) {
                 SDKPayV3::HandleVerifyOrder(*record, Provider::FLEXION, nullptr);
             }
-            if (!m_BuyItemCallBack) {
+            if (!self->m_BuyItemCallBack) {
                 return;
             }
             if (code == 0 && record) {
-                m_BuyItemCallBack(Code::IAS_SUCCESS, message, Base::Value(*record));
+                self->m_BuyItemCallBack(Code::IAS_SUCCESS, message, Base::Value(*record));
             } else {
                 // A success without its purchase has nothing to verify: it is no payment the game may grant.
-                m_BuyItemCallBack(code == StoreCancelled ? Code::IAS_ERROR_PAYMENT_IS_CANCEL
-                                                         : Code::IAS_ERROR_UNKNOWN_ERROR,
-                                  code == 0 ? "Flexion purchase missing." : message, Base::Value(""));
+                self->m_BuyItemCallBack(code == StoreCancelled ? Code::IAS_ERROR_PAYMENT_IS_CANCEL
+                                                               : Code::IAS_ERROR_UNKNOWN_ERROR,
+                                        code == 0 ? "Flexion purchase missing." : message, Base::Value(""));
             }
         });
     });
@@ -143,33 +161,41 @@ void FlexionPay::Init(InitCallBack callBack, const Base::Value& /*extension*/) {
         FlexionBilling::Initialize(Activity(), Listener());
     } catch (const std::exception& error) {
         NYX_LOG("Exception init flexion." + Base::Describe(error));
-        NyxThreadMgr::RunInMainThread([this, message = "Exception init flexion." + std::string(error.what())] {
-            if (m_InitCallBack) {
-                m_InitCallBack(Code::IAS_ERROR_UNKNOWN_ERROR, message, Base::Value(""));
-            }
-        });
+        NyxThreadMgr::RunInMainThread(
+            [this, self = shared_from_this(), message = "Exception init flexion." + std::string(error.what())] {
+                if (m_InitCallBack) {
+                    m_InitCallBack(Code::IAS_ERROR_UNKNOWN_ERROR, message, Base::Value(""));
+                }
+            });
     }
 }
 
 void FlexionPay::ProductList(const std::vector<std::string>& products, GetProductListCallBack callBack,
                              const Base::Value& /*extension*/) {
     NYX_LOG("NYX...Flexion ProductList");
+    if (PaySupport::RefusedBeforeStart(m_Started, "Flexion", callBack, "[]")) {
+        return;
+    }
     m_GetProductListCallBack = std::move(callBack);
     try {
         FlexionBilling::GetProductList(products);
     } catch (const std::exception& error) {
         NYX_LOG("Exception flexion product list." + Base::Describe(error));
-        NyxThreadMgr::RunInMainThread([this, message = "Exception flexion product list." + std::string(error.what())] {
-            if (m_GetProductListCallBack) {
-                m_GetProductListCallBack(Code::IAS_ERROR_UNKNOWN_ERROR, message, Base::Value("[]"));
-            }
-        });
+        NyxThreadMgr::RunInMainThread(
+            [this, self = shared_from_this(), message = "Exception flexion product list." + std::string(error.what())] {
+                if (m_GetProductListCallBack) {
+                    m_GetProductListCallBack(Code::IAS_ERROR_UNKNOWN_ERROR, message, Base::Value("[]"));
+                }
+            });
     }
 }
 
 void FlexionPay::Buy(BuyItemInfoPtr info, const std::string& orderID, BuyItemCallBack callBack,
                      const Base::Value& /*extension*/) {
     NYX_LOG("NYX...Flexion BuyItem");
+    if (PaySupport::RefusedBeforeStart(m_Started, "Flexion", callBack, "")) {
+        return;
+    }
     m_BuyItemCallBack = std::move(callBack);
     if (!info) {
         if (m_BuyItemCallBack) {
@@ -182,11 +208,12 @@ void FlexionPay::Buy(BuyItemInfoPtr info, const std::string& orderID, BuyItemCal
         FlexionBilling::BuyItem(info->ProductID, orderID);
     } catch (const std::exception& error) {
         NYX_LOG("Exception flexion buy item." + Base::Describe(error));
-        NyxThreadMgr::RunInMainThread([this, message = "Exception flexion buy item." + std::string(error.what())] {
-            if (m_BuyItemCallBack) {
-                m_BuyItemCallBack(Code::IAS_ERROR_UNKNOWN_ERROR, message, Base::Value(""));
-            }
-        });
+        NyxThreadMgr::RunInMainThread(
+            [this, self = shared_from_this(), message = "Exception flexion buy item." + std::string(error.what())] {
+                if (m_BuyItemCallBack) {
+                    m_BuyItemCallBack(Code::IAS_ERROR_UNKNOWN_ERROR, message, Base::Value(""));
+                }
+            });
     }
 }
 

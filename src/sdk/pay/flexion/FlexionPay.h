@@ -30,9 +30,10 @@ public:
 /// verification at once; it is kept by no cache of this channel, so one whose verification fails is left to the
 /// payment manager's retries.
 ///
-/// Only the latest request of each kind is answered. Everything but the listener runs on the main thread; the
-/// listener reads the store's objects on its own thread and posts the rest there.
-class FlexionPay final : public SDKPayV3Proxy {
+/// Only the latest request of each kind is answered. A product list or a purchase asked before the store has answered
+/// Init is refused, since the store reports it only to the listener that Init gave. Everything but the listener runs on
+/// the main thread; the listener reads the store's objects on its own thread and posts the rest there.
+class FlexionPay final : public SDKPayV3Proxy, public std::enable_shared_from_this<FlexionPay> {
 public:
     explicit FlexionPay(std::string mode) : SDKPayV3Proxy(std::move(mode)) {}
 
@@ -60,6 +61,7 @@ private:
     InitCallBack m_InitCallBack;
     GetProductListCallBack m_GetProductListCallBack;
     BuyItemCallBack m_BuyItemCallBack;
+    bool m_Started = false;
 };
 
 } // namespace NYX
