@@ -533,6 +533,8 @@ protected:
     virtual void Unhold() { Server().ClearFaults(); }
     /// What the rest of the game does once the event is made, before any held answer goes.
     virtual void AfterTheEvent(Event) {}
+    /// What the services do once the day has ended, before the next start that brings what the device keeps.
+    virtual void EndTheDay() {}
 
     /// The game's purchase of the character in force: the store's set-up, its price and the payment, each step once
     /// the one before has answered.
@@ -981,6 +983,7 @@ protected:
             result.MailAskedAgain = m_Mails.Repeated(m_Mail);
         }
         result.Left = Look(run);
+        EndTheDay();
         CountPurchases(result.Left, ordersBefore);
         Simulated::StopRecordingCalls();
         Hub().UnregisterEvent(SDKEventBus::V3EventType::OnCharacterLogin, this);
