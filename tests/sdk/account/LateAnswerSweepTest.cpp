@@ -146,8 +146,7 @@ protected:
                     if (m_Client) {
                         m_QuitClients.push_back(std::move(m_Client));
                     }
-                    // The pay service verifies again by the next day, which a kept payment's day waits for.
-                    Pay().RefuseVerifications(false);
+                    KeepThePayments(false);
                     start(std::move(done));
                 };
             }
@@ -194,9 +193,17 @@ protected:
         m_ChatCharacter.clear();
         m_RecordsLogged = 0;
         AccountDay::Begin();
-        Pay().RefuseVerifications(m_KeptPay);
+        KeepThePayments(m_KeptPay);
     }
-    void EndTheDay() override { Pay().RefuseVerifications(false); }
+    void EndTheDay() override { KeepThePayments(false); }
+
+    /// While `keep` holds, the pay service verifies nothing and WeChat tells no state of the web payment, so that each
+    /// payment of the day waits on the device (the web one unconfirmed, for its state to be asked) until the next
+    /// start, by which both answer again.
+    void KeepThePayments(bool keep) {
+        Pay().RefuseVerifications(keep);
+        Pay().ScriptTradeStates(keep ? std::vector<std::string>(KeptStateAsks, "") : std::vector<std::string>());
+    }
 
     /// The analytics records of the day `run`, told apart from every other day's by its number: a switch or another
     /// login makes none of them another day's.
@@ -329,6 +336,8 @@ protected:
     /// Whether the day is one whose payments the device keeps for the next start: the pay service refuses to verify
     /// until the next start, as a slow one does, or a quit between a charge and its grant leaves it.
     bool m_KeptPay = false;
+    /// More asks of the web payment's state than a day makes: its poll's and those of every heartbeat.
+    static constexpr size_t KeptStateAsks = 1000;
 };
 
 /// A route that the day asks, by the services' own log, and a step that asks it. The case of the first step that asks
