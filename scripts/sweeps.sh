@@ -1065,8 +1065,9 @@ tell_unfinished() {
 # and the private history),
 # with the first answer of each route it asks made, held across each event that ends or changes the session (a logout,
 # another account's login, a switch, a bind of another identity, an unbind, a quit and a start again), and let go after
-# it. The routes come from the services' own log of a day with nothing held. The test prints the table; each case that
-# broke an invariant is named on a "broke:" line, from which the command that repeats it is made.
+# it. The routes come from the services' own log of a day with nothing held, and of one whose payments the device keeps
+# for the next start, where that day asks a route at a step where the plain day does not. The test prints the table;
+# each case that broke an invariant is named on a "broke:" line, from which the command that repeats it is made.
 sweep_late() {
     local log=$logs/sweep-late.txt status=0
     # A case has ten times the boot's limit, as it may play up to four days; the whole run is bounded too.

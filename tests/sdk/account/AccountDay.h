@@ -220,9 +220,11 @@ protected:
     /// game may hear them downloaded whoever is logged in. The SDK's start comes before any session, and the game's
     /// playing on is its own, and so are its analytics records, of which it hears nothing, and the SDK's start again
     /// at the next start, before that start's login; the next start's shop asks the store alone, whose prices are the
-    /// same for every player.
-    static inline const std::set<std::string> OfNoSession{"file",    "avatar",     "start",    "play on",
-                                                          "records", "next start", "next shop"};
+    /// same for every player, and its set-up of each wallet starts that wallet's own SDK, whichever player is in force
+    /// (what the wallet kept it sends for its own order, as the grants check).
+    static inline const std::set<std::string> OfNoSession{"file",        "avatar",      "start",        "play on",
+                                                          "records",     "next start",  "next shop",    "next alipayv2",
+                                                          "next paypal", "next weixin", "next weixinh5"};
 
     /// What of the day a sweep plays its own way: the address of the services, the game's chat (none when it is
     /// empty), the mail's claim, the identity that the bind links, and whether the character has an avatar yet.
@@ -533,6 +535,8 @@ protected:
     virtual void Unhold() { Server().ClearFaults(); }
     /// What the rest of the game does once the event is made, before any held answer goes.
     virtual void AfterTheEvent(Event) {}
+    /// What the services do once the day has ended, before the next start that brings what the device keeps.
+    virtual void EndTheDay() {}
 
     /// The game's purchase of the character in force: the store's set-up, its price and the payment, each step once
     /// the one before has answered.
@@ -981,6 +985,7 @@ protected:
             result.MailAskedAgain = m_Mails.Repeated(m_Mail);
         }
         result.Left = Look(run);
+        EndTheDay();
         CountPurchases(result.Left, ordersBefore);
         Simulated::StopRecordingCalls();
         Hub().UnregisterEvent(SDKEventBus::V3EventType::OnCharacterLogin, this);

@@ -8,27 +8,30 @@
 // wallet set up), and every route that the second asked, the SDK's start's, the purchase's order, payment report and
 // verification, the mail box's and the chat's among them, as the services' own log names them (a chat route is "chat:"
 // and the type of the frame that asks it), at each step that asked it (a later step only when both days asked it
-// there), is a row: the next start asks the SDK's start and the login again. Each day begins from the first day's
-// state, with no avatar cached, and a route that a day no longer asks from its step on fails its case: its late answer
-// there was never tried. For each row and each event (a logout, another account's login, a switch of account, a bind of
-// another identity, an unbind of the day's identity at the account service, a quit of the game and its start again on
-// the same data folder) the day runs again with that route's first answer in that step made and held on its way back;
-// the event is made while it is held, and the answer, made from the state before the event, then let go. The session,
-// its tokens, the stored refresh token, the character, the remembered channel login, the bindings and the claim must
-// then equal those of the day in which the held step answered before the event, or of the day in which it was never
-// asked (or, when the game was told that the event failed, of the day that ended with the held step and no event); when
-// the device keeps a payment the next start is played, and then every purchase the store or a wallet charged is granted
-// once, as many as in those days; the day's mail is collected at most once and the device identifier kept; the chat
-// server keeps the day's message at most once, and has it when the game heard it sent; each analytics record that the
-// day logged reaches the stream once by the end of the next start, or still waits whole on the device (twice only where
-// the stream's own answer was held across a quit: the stream took it and the answer never reached the process, so the
-// next start sends it again); and the game hears no success for a session that has gone (but for the SDK's start, a
-// file of the game's, an avatar, its analytics records and its playing on, which are no session's), nor a mail of that
-// session's character from the events of its mail box (a mail comes once the box is open, which the box's poll brings
-// as new), nor does the chat it quit with that session, nor the chat of the session after it of the last one's
-// requests. scripts/soak --sweep late runs every case (KVN_SWEEP_SAMPLE=0) or one (KVN_SWEEP_CASE=route:event, or
-// route@step:event for a step after the first that asks the route, with a dash for each space of the step's name); the
-// suite runs a sample chosen by KVN_SOAK_SEED.
+// there), is a row: the next start asks the SDK's start and the login again. So is each route that a day whose payments
+// the device keeps asks at a step where the plain day asks it not (the pay service verifies nothing until the next
+// start, which sends each kept payment again and asks the state of the kept web payment): such a row is named
+// "ROUTE@STEP" even at the first step that asks the route, and its case and the days it is held to keep the day's
+// payments so too. Each day begins from the first day's state, with no avatar cached, and a route that a day no longer
+// asks from its step on fails its case: its late answer there was never tried. For each row and each event (a logout,
+// another account's login, a switch of account, a bind of another identity, an unbind of the day's identity at the
+// account service, a quit of the game and its start again on the same data folder) the day runs again with that route's
+// first answer in that step made and held on its way back; the event is made while it is held, and the answer, made
+// from the state before the event, then let go. The session, its tokens, the stored refresh token, the character, the
+// remembered channel login, the bindings and the claim must then equal those of the day in which the held step answered
+// before the event, or of the day in which it was never asked (or, when the game was told that the event failed, of the
+// day that ended with the held step and no event); when the device keeps a payment the next start is played, and then
+// every purchase the store or a wallet charged is granted once, as many as in those days; the day's mail is collected
+// at most once and the device identifier kept; the chat server keeps the day's message at most once, and has it when
+// the game heard it sent; each analytics record that the day logged reaches the stream once by the end of the next
+// start, or still waits whole on the device (twice only where the stream's own answer was held across a quit: the
+// stream took it and the answer never reached the process, so the next start sends it again); and the game hears no
+// success for a session that has gone (but for the SDK's start, a file of the game's, an avatar, its analytics records
+// and its playing on, which are no session's), nor a mail of that session's character from the events of its mail box
+// (a mail comes once the box is open, which the box's poll brings as new), nor does the chat it quit with that session,
+// nor the chat of the session after it of the last one's requests. scripts/soak --sweep late runs every case
+// (KVN_SWEEP_SAMPLE=0) or one (KVN_SWEEP_CASE=route:event, or route@step:event for a step after the first that asks the
+// route, with a dash for each space of the step's name); the suite runs a sample chosen by KVN_SOAK_SEED.
 //
 // Every file the day keeps, damaged in every way: see KeptFilesDaySweepTest.cpp.
 #include "AccountDay.h"
@@ -143,6 +146,7 @@ protected:
                     if (m_Client) {
                         m_QuitClients.push_back(std::move(m_Client));
                     }
+                    KeepThePayments(false);
                     start(std::move(done));
                 };
             }
@@ -189,6 +193,16 @@ protected:
         m_ChatCharacter.clear();
         m_RecordsLogged = 0;
         AccountDay::Begin();
+        KeepThePayments(m_KeptPay);
+    }
+    void EndTheDay() override { KeepThePayments(false); }
+
+    /// While `keep` holds, the pay service verifies nothing and WeChat tells no state of the web payment, so that each
+    /// payment of the day waits on the device (the web one unconfirmed, for its state to be asked) until the next
+    /// start, by which both answer again.
+    void KeepThePayments(bool keep) {
+        Pay().RefuseVerifications(keep);
+        Pay().ScriptTradeStates(keep ? std::vector<std::string>(KeptStateAsks, "") : std::vector<std::string>());
     }
 
     /// The analytics records of the day `run`, told apart from every other day's by its number: a switch or another
@@ -317,6 +331,13 @@ private:
     std::string m_ChatCharacter;
     /// The day that logged its analytics records, 0 while none did.
     int m_RecordsLogged = 0;
+
+protected:
+    /// Whether the day is one whose payments the device keeps for the next start: the pay service refuses to verify
+    /// until the next start, as a slow one does, or a quit between a charge and its grant leaves it.
+    bool m_KeptPay = false;
+    /// More asks of the web payment's state than a day makes: its poll's and those of every heartbeat.
+    static constexpr size_t KeptStateAsks = 1000;
 };
 
 /// A route that the day asks, by the services' own log, and a step that asks it. The case of the first step that asks
@@ -329,6 +350,10 @@ struct Route {
     /// The step from which a later step's case holds the route: the one after the last step before it that asked the
     /// route, so that an ask of the step's that comes a little sooner, as the last step ends, is held all the same.
     int From = 0;
+    /// Whether the route is one of the day whose payments the device keeps (see m_KeptPay) and the plain day lacks at
+    /// that step. Its case is named "ROUTE@STEP" even at the first step that asks the route, so that it is told apart
+    /// from the plain day's.
+    bool KeptPay = false;
 };
 
 TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherAccount) {
@@ -341,67 +366,100 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
     // are those of the cases' days; a route is learned at each step by whose answer the services had it asked again,
     // and what the last steps asked after they answered, once the day has settled. The next start asks the SDK's start
     // and the login again, each wallet its own order, the game's playing on the mail box's poll: each is a case of its
-    // own at each step that asks it (a day with nothing held keeps no payment to send again). A step that asks a route
-    // many times (a poll) has one case of it, its first answer in that step: a later one of the same step finds the SDK
-    // in the state that the first left. The day is played twice and learned from the second, which begins as every
-    // case's day does, after another day; a later step's case is one that both days asked at that step, since a step
-    // that asks a route only now and then (the push token's upload, asked again in some days and not in others) would
-    // leave its case unmet as often.
-    std::vector<Route> routes;
-    std::set<std::pair<std::string, int>> askedBefore;
-    for (int pass = 0; pass < 2; ++pass) {
-        Begin();
-        for (const Route& route : routes) {
-            askedBefore.emplace(route.Path, route.Step);
-        }
-        routes.clear();
-        const auto steps = Steps(++run);
-        size_t seen = Server().Requests().size();
-        std::map<std::string, size_t> chatSeen;
-        for (const auto& [type, count] : ChatTypes()) {
-            chatSeen[type] = count;
-        }
-        const auto learn = [&](int at) {
-            const auto add = [&](const std::string& path) {
-                if (std::ranges::any_of(routes,
-                                        [&](const Route& known) { return known.Path == path && known.Step == at; })) {
-                    return;
-                }
-                int from = 0;
-                for (const Route& known : routes) {
-                    from = known.Path == path ? known.Step + 1 : from;
-                }
-                std::string step = steps[at].first;
-                std::ranges::replace(step, ' ', '-');
-                routes.push_back({path, at, from == 0 ? path : path + "@" + step, from});
-            };
-            const std::vector<DevServer::Request> asked = Server().Requests();
-            for (; seen < asked.size(); ++seen) {
-                add(asked[seen].Path);
+    // own at each step that asks it (a day with nothing held keeps no payment to send again: the day whose payments the
+    // device keeps, learned after it, adds the routes of those). A step that asks a route many times (a poll) has one
+    // case of it, its first answer in that step: a later one of the same step finds the SDK in the state that the first
+    // left. The day is played twice and learned from the second, which begins as every case's day does, after another
+    // day; a later step's case is one that both days asked at that step, since a step that asks a route only now and
+    // then (the push token's upload, asked again in some days and not in others) would leave its case unmet as often.
+    const auto learnTheDay = [&](std::vector<Route>& routes) {
+        std::set<std::pair<std::string, int>> askedBefore;
+        for (int pass = 0; pass < 2; ++pass) {
+            Begin();
+            for (const Route& route : routes) {
+                askedBefore.emplace(route.Path, route.Step);
             }
-            // A type is asked at a step when more frames of it (for "login", more connections) came in it.
+            routes.clear();
+            const auto steps = Steps(++run);
+            size_t seen = Server().Requests().size();
+            std::map<std::string, size_t> chatSeen;
             for (const auto& [type, count] : ChatTypes()) {
-                const auto known = chatSeen.find(type);
-                if (known == chatSeen.end() || known->second < count) {
-                    add(type);
-                }
                 chatSeen[type] = count;
             }
-        };
-        for (int at = 0; at < static_cast<int>(steps.size()); ++at) {
-            const auto answer = std::make_shared<std::optional<bool>>();
-            steps[at].second([answer](bool success) { *answer = success; });
-            ASSERT_TRUE(StepUntil([&] { return answer->has_value(); }, 120)) << steps[at].first;
-            ASSERT_TRUE(**answer) << steps[at].first << " failed with nothing held.";
-            learn(at);
+            const auto learn = [&](int at) {
+                const auto add = [&](const std::string& path) {
+                    if (std::ranges::any_of(
+                            routes, [&](const Route& known) { return known.Path == path && known.Step == at; })) {
+                        return;
+                    }
+                    int from = 0;
+                    for (const Route& known : routes) {
+                        from = known.Path == path ? known.Step + 1 : from;
+                    }
+                    std::string step = steps[at].first;
+                    std::ranges::replace(step, ' ', '-');
+                    routes.push_back({path, at, from == 0 ? path : path + "@" + step, from});
+                };
+                const std::vector<DevServer::Request> asked = Server().Requests();
+                for (; seen < asked.size(); ++seen) {
+                    add(asked[seen].Path);
+                }
+                // A type is asked at a step when more frames of it (for "login", more connections) came in it.
+                for (const auto& [type, count] : ChatTypes()) {
+                    const auto known = chatSeen.find(type);
+                    if (known == chatSeen.end() || known->second < count) {
+                        add(type);
+                    }
+                    chatSeen[type] = count;
+                }
+            };
+            for (int at = 0; at < static_cast<int>(steps.size()); ++at) {
+                const auto answer = std::make_shared<std::optional<bool>>();
+                steps[at].second([answer](bool success) { *answer = success; });
+                ASSERT_TRUE(StepUntil([&] { return answer->has_value(); }, 120)) << steps[at].first;
+                ASSERT_TRUE(**answer || (m_KeptPay && Purchases.contains(steps[at].first)))
+                    << steps[at].first << " failed with nothing held.";
+                learn(at);
+            }
+            Settle();
+            learn(static_cast<int>(steps.size()) - 1);
         }
-        Settle();
-        learn(static_cast<int>(steps.size()) - 1);
-    }
-    std::erase_if(routes, [&](const Route& route) {
-        return route.Name != route.Path && !askedBefore.contains({route.Path, route.Step});
-    });
+        std::erase_if(routes, [&](const Route& route) {
+            return route.Name != route.Path && !askedBefore.contains({route.Path, route.Step});
+        });
+    };
+    std::vector<Route> routes;
+    ASSERT_NO_FATAL_FAILURE(learnTheDay(routes));
     ASSERT_FALSE(routes.empty());
+    const auto nameOf = [](const std::pair<Route, Event>& each) { return each.first.Name + ":" + NameOf(each.second); };
+    const char* only = std::getenv("KVN_SWEEP_CASE");
+    const bool plainCase =
+        only && *only && std::ranges::any_of(routes, [&](const Route& route) {
+            return std::ranges::any_of(Events, [&](Event event) { return nameOf({route, event}) == only; });
+        });
+    // The day whose payments the device keeps, from the charge to the next start, which sends each again and asks the
+    // state of the kept web payment: its routes at the steps where the plain day asks them not, which a player's day
+    // meets whenever the pay service is slow or a quit comes between a charge and its grant, are rows too.
+    if (!plainCase) {
+        std::vector<Route> kept;
+        m_KeptPay = true;
+        learnTheDay(kept);
+        m_KeptPay = false;
+        ASSERT_FALSE(HasFatalFailure());
+        const auto steps = Steps(0);
+        for (Route& route : kept) {
+            if (std::ranges::none_of(
+                    routes, [&](const Route& plain) { return plain.Path == route.Path && plain.Step == route.Step; })) {
+                if (route.Name == route.Path) {
+                    std::string step = steps[route.Step].first;
+                    std::ranges::replace(step, ' ', '-');
+                    route.Name += "@" + step;
+                }
+                route.KeptPay = true;
+                routes.push_back(std::move(route));
+            }
+        }
+    }
 
     std::vector<std::pair<Route, Event>> cases;
     for (const Route& route : routes) {
@@ -409,8 +467,6 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
             cases.emplace_back(route, event);
         }
     }
-    const auto nameOf = [](const std::pair<Route, Event>& each) { return each.first.Name + ":" + NameOf(each.second); };
-    const char* only = std::getenv("KVN_SWEEP_CASE");
     if (only && *only) {
         const std::string wanted(only);
         std::erase_if(cases, [&](const auto& test) { return nameOf(test) != wanted; });
@@ -428,9 +484,9 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
     // told by the step that met the hold, which is the case's own, so a later step's case is judged against the days
     // whose event came at that step, after every earlier one had answered.
     enum class Order { StepFirst, NoStep, EventFirst, NoEvent };
-    std::map<std::tuple<int, Event, Order>, Outcome> references;
+    std::map<std::tuple<bool, int, Event, Order>, Outcome> references;
     const auto reference = [&](int step, Event event, Order order) {
-        const auto key = std::make_tuple(step, event, order);
+        const auto key = std::make_tuple(m_KeptPay, step, event, order);
         if (!references.contains(key)) {
             const int thisRun = ++run;
             references[key] = RunDay(thisRun, std::nullopt, event,
@@ -450,6 +506,8 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
         const Testing::SweepCase running(name, limit);
         const int thisRun = ++run;
         const std::map<std::string, int64_t> arrived = m_Analytics.Arrived();
+        // The case's day, and the days it is held to, are the plain day or the one whose payments the device keeps.
+        m_KeptPay = route.KeptPay;
         // The first step's case holds the route's first answer of the day, wherever it comes; a later step's the first
         // after the last step before it that asked the route.
         const DayRun late = RunDay(thisRun, route.Path, event, -1, 0, true,

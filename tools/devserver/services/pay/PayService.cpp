@@ -39,6 +39,7 @@ struct PayService::State {
     std::vector<std::string> FailureScript;
     std::map<std::string, std::vector<std::string>> OrderFailureScripts;
     bool Down = false;
+    bool RefusingVerifications = false;
     ValueMap IpInfo{{"country_code", "DE"}, {"ip", "127.0.0.1"}};
     Base::OrderedMap<std::string, ValueMap> OrderBook;
     Base::StringMap<int> HonourCounts;
@@ -132,6 +133,9 @@ struct PayService::State {
     }
 
     Response OnVerify(const Request& request, const std::string&) {
+        if (RefusingVerifications) {
+            return Response::Error(503, "503", "The pay service cannot verify now.");
+        }
         const std::string id = OrderOf(request);
         for (std::vector<std::string>* script : {&OrderFailureScripts[id], &FailureScript}) {
             if (!script->empty()) {
@@ -283,6 +287,11 @@ void PayService::ScriptTradeStates(std::vector<std::string> states) {
 void PayService::SetDown(bool down) {
     const std::lock_guard lock(m_State->Mutex);
     m_State->Down = down;
+}
+
+void PayService::RefuseVerifications(bool refuse) {
+    const std::lock_guard lock(m_State->Mutex);
+    m_State->RefusingVerifications = refuse;
 }
 
 void PayService::SetIpInfo(ValueMap reply) {

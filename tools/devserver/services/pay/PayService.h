@@ -31,6 +31,9 @@ public:
     void FailVerifications(const std::string& errorCode, int count, const std::string& orderId = {});
     /// While down, every request of the pay service is answered 503.
     void SetDown(bool down);
+    /// While refusing, every verification is answered 503 and accepts nothing, as a pay service that cannot verify for
+    /// a while; orders are made and listed as ever, so that what the players pay meanwhile waits on their devices.
+    void RefuseVerifications(bool refuse);
     /// What "/ipinfo" answers, whatever it is asked.
     void SetIpInfo(Base::ValueMap reply);
 
