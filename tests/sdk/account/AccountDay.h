@@ -409,17 +409,22 @@ protected:
     }
 
     /// The invariant that the analytics records broke since `before`, empty where none did: none reached the stream
-    /// twice (unless `twice` allows it, as a kill may cut the answer of one it took); each of `waited` (those that
-    /// waited on the device as the day began, by their identity, with their files) reached it, or still waits, unless
-    /// `excused` allows the loss of its file; and each that the days of `days` (by their identities) logged reached
-    /// it, or still waits whole. The game is never told of a record that its disk refused, so nothing else excuses
-    /// a loss.
+    /// twice, but one of `cut` (by its identity), which may come twice and no more: the stream took it as its process
+    /// was killed or quit, the answer never took effect, and the next start sends it again; each of `waited` (those
+    /// that waited on the device as the day began, by their identity, with their files) reached it, or still waits,
+    /// unless `excused` allows the loss of its file; and each that the days of `days` (by their identities) logged
+    /// reached it, or still waits whole. The game is never told of a record that its disk refused, so nothing else
+    /// excuses a loss.
     [[nodiscard]] std::string RecordsBroken(const std::map<std::string, int64_t>& before,
                                             const std::map<std::string, std::string>& waited,
                                             const std::function<bool(const std::string& file)>& excused,
-                                            const std::vector<std::string>& days, bool twice = false) const {
-        if (const int64_t times = MostSent(before); times > 1 && !twice) {
-            return fmt::format("an analytics record was sent {} times", times);
+                                            const std::vector<std::string>& days,
+                                            const std::set<std::string>& cut = {}) const {
+        for (const auto& [identity, times] : SentSince(before)) {
+            if (times > 2 || (times == 2 && !cut.contains(identity))) {
+                return fmt::format("an analytics record was sent {} times{}", times,
+                                   cut.contains(identity) ? ", though a cut answer excuses only a second" : "");
+            }
         }
         const std::map<std::string, int64_t> now = m_Analytics.Arrived();
         const std::map<std::string, std::string> waiting = RecordsWaitingIn(Engine::Application::PersistentDataPath());
@@ -462,14 +467,31 @@ protected:
         return done();
     }
 
-    /// The most times that one analytics record reached the stream since `before`.
-    [[nodiscard]] int64_t MostSent(const std::map<std::string, int64_t>& before) const {
-        int64_t most = 0;
+    /// How many times each analytics record reached the stream since `before`, by its identity; none for one that
+    /// has not come since.
+    [[nodiscard]] std::map<std::string, int64_t> SentSince(const std::map<std::string, int64_t>& before) const {
+        std::map<std::string, int64_t> sent;
         for (const auto& [identity, times] : m_Analytics.Arrived()) {
             const auto earlier = before.find(identity);
-            most = std::max(most, times - (earlier == before.end() ? 0 : earlier->second));
+            if (const int64_t since = times - (earlier == before.end() ? 0 : earlier->second); since > 0) {
+                sent.emplace(identity, since);
+            }
         }
-        return most;
+        return sent;
+    }
+
+    /// The records whose answer a process that ended (killed, or quit) may have cut, by their identities: each that
+    /// the stream took since `before` and that still waits on the device, in `waiting` (as RecordsWaitingIn gives
+    /// them), so that the next start sends it again. Only these may reach the stream twice.
+    [[nodiscard]] std::set<std::string> CutAnswers(const std::map<std::string, int64_t>& before,
+                                                   const std::map<std::string, std::string>& waiting) const {
+        std::set<std::string> cut;
+        for (const auto& [identity, times] : SentSince(before)) {
+            if (waiting.contains(identity)) {
+                cut.insert(identity);
+            }
+        }
+        return cut;
     }
 
     /// The analytics stream of the process that starts now: the services' one, and its uploader, which starts by

@@ -38,6 +38,7 @@
 #include <map>
 #include <random>
 #include <regex>
+#include <set>
 #include <span>
 #include <stdexcept>
 #include <thread>
@@ -1158,6 +1159,9 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
         const std::set<std::string> afterTheFault = files();
         // The analytics records that the faulted day left waiting, which the next start must send.
         const std::map<std::string, std::string> leftWaiting = RecordsWaitingIn(data);
+        // Those of them that the stream took from the killed day, whose answers the kill cut: the next start sends each
+        // again, and only these may come twice.
+        const std::set<std::string> cut = killed ? CutAnswers(arrived, leftWaiting) : std::set<std::string>();
         // The identifier that the faulted day made is the device's from then on: a new one is allowed only where the
         // day was killed, or the preferences' own write refused, before a whole copy of them held it.
         const std::string made = faulted.Identifier.empty() ? faulted.IdentifierAtStart : faulted.Identifier;
@@ -1226,9 +1230,7 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
             broke = "a payment left waiting was not granted once by the next start: " + Base::Join(" ", lost);
         } else if (const std::string analytics = RecordsBroken(
                        arrived, leftWaiting, [](const std::string&) { return false; }, loggedBy({&faulted, &next}),
-                       // A kill may cut the answer of a record that the stream took, which the next start then
-                       // sends again.
-                       killed);
+                       cut);
                    !analytics.empty()) {
             broke = analytics;
         } else if (!killed && !toldEveryStep && !noStart) {

@@ -197,14 +197,20 @@ protected:
 
     /// The invariant that the analytics records of the day `run` broke since `before`, empty where none did: each that
     /// it logged reached the stream once by the end of its next start, or still waits whole on the device, and none
-    /// came twice, but where `cutAnswer` allows it (the stream took a record whose answer the quit of its process cut,
-    /// and the next start sends it again). The uploader of the process in force sends what waits once a second, and is
-    /// given those seconds first.
+    /// came twice, but where `cutAnswer` allows a second (the stream took a record whose answer the quit of its process
+    /// cut, and the next start sends it again), and none more. The uploader of the process in force sends what waits
+    /// once a second, and is given those seconds first.
     std::string RecordsBrokenBy(int run, const std::map<std::string, int64_t>& before, bool cutAnswer) {
         (void)TickUntil([] { return KVN::KinesisAnalytics::Idle() && WaitingRecords().empty(); });
+        std::set<std::string> cut;
+        if (cutAnswer) {
+            for (const auto& [identity, times] : SentSince(before)) {
+                cut.insert(identity);
+            }
+        }
         return RecordsBroken(
             before, {}, [](const std::string&) { return false; },
-            m_RecordsLogged == run ? std::vector{RecordsOf(run)} : std::vector<std::string>{}, cutAnswer);
+            m_RecordsLogged == run ? std::vector{RecordsOf(run)} : std::vector<std::string>{}, cut);
     }
 
     void AfterTheEvent(Event event) override {
