@@ -128,18 +128,32 @@ hold_the_records() {
 # How many records the uploader sends at once: while the stream holds that many, the rest wait.
 stream_in_flight=3
 
-# sent_twice <before>: given what had arrived before, says whether an analytics record has come more than once since,
-# and prints the broken invariant if so.
+# sent_twice <before> [cut]: given what had arrived before, says whether an analytics record has come more than once
+# since, and prints the broken invariant if so. Those of [cut] (identities, one a line, as cut_answers writes them) may
+# come twice, and no more.
 sent_twice() {
     local identity times
-    local -A before=()
+    local -A before=() cut=()
     while read -r identity times; do [[ -z $identity ]] || before[$identity]=$times; done <<<"$1"
+    while read -r identity; do [[ -z $identity ]] || cut[$identity]=1; done <<<"${2-}"
     while read -r identity times; do
         [[ -n $identity ]] || continue
         times=$((times - ${before[$identity]-0}))
-        ((times <= 1)) || { echo "an analytics record was sent $times times" && return 0; }
+        if ((times > 2 || (times == 2 && !${cut[$identity]-0}))); then
+            echo "an analytics record was sent $times times${cut[$identity]:+, though a cut answer excuses only a second}"
+            return 0
+        fi
     done < <(arrived_records)
     return 1
+}
+
+# cut_answers <before> <after> <waiting>: the records whose answers the end of a process may have cut, by identity, one
+# a line: each that the stream took between <before> and <after> (what had arrived then), while the process ran, and
+# that waits on the device after it (<waiting>, as waiting_records writes them), so that the next start sends it again.
+cut_answers() {
+    awk 'FILENAME == ARGV[1] { before[$1] = $2; next }
+         FILENAME == ARGV[2] { if ($2 > before[$1]) took[$1] = 1; next }
+         $1 in took { print $1 }' <(printf '%s\n' "$1") <(printf '%s\n' "$2") <(printf '%s\n' "$3") | sort -u
 }
 
 # sent_records <before>: the paths of the records that waited in the sound folder and have reached the stream since.
@@ -895,8 +909,11 @@ sweep_writes_case() {
             outcome+=", $made made on the next start"
         fi
     fi
-    # No analytics record comes twice, but where a kill may have cut the answer of one that the stream had taken.
-    [[ -n $broken || $mode == kill ]] || broken=$(sent_twice "$arrived") || true
+    # No analytics record comes twice, but one that the stream took from a killed boot and that waited on the device
+    # after it: the kill cut its answer, and the next start sends it once more.
+    local cut=
+    [[ $mode != kill ]] || cut=$(cut_answers "$arrived" "$settled" "$waited")
+    [[ -n $broken ]] || broken=$(sent_twice "$arrived" "$cut") || true
     [[ -z $broken ]] || outcome=failed
     if ((retried)) && [[ -z $broken ]]; then
         if [[ $mode == until ]]; then

@@ -5,6 +5,7 @@
 // records logged; and what it leaves there and on the device. The sweeps of late answers and of kept files play it.
 #include "base/async/Threads.h"
 #include "base/codec/Json.h"
+#include "base/codec/Url.h"
 #include "base/io/File.h"
 #include "base/text/Strings.h"
 #include "core/update/FrameUpdateRegistry.h"
@@ -25,6 +26,8 @@
 #include "integrations/analytics/KinesisAnalytics.h"
 #include "integrations/analytics/KinesisConfig.h"
 #include "integrations/analytics/Records.h"
+#include "integrations/analytics/SLSAnalytics.h"
+#include "integrations/analytics/SLSConfig.h"
 #include "net/proto/CodedInputStream.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Preferences.h"
@@ -53,6 +56,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -346,46 +350,83 @@ protected:
         return {orders.begin(), orders.end()};
     }
 
-    /// How many analytics records each day logs, each of its own.
+    /// How many analytics records each day logs for the stream, and then for the log service, each of its own.
     static constexpr int DayRecords = 3;
+    static constexpr int DayLogRecords = 3;
 
-    /// The analytics records that wait on the device for the stream, by their files' paths from the data folder.
+    /// The folders where the analytics records wait on the device, the stream's and the log service's, each with the
+    /// prefix of its records' file names.
+    [[nodiscard]] static std::array<std::pair<std::string, std::string_view>, 2> RecordCaches() {
+        return {{{KVNConfig::KinesisConfig::KinesisCachedDataDir(), "KinesisRecord_"},
+                 {KVN::SLSConfig::CachedDataDir(), "SLSRecord_"}}};
+    }
+
+    /// Whether neither uploader has a record in memory or on its way.
+    [[nodiscard]] static bool RecordsIdle() { return KVN::KinesisAnalytics::Idle() && KVN::SLSAnalytics::Idle(); }
+    /// Whether either uploader has a record on its way.
+    [[nodiscard]] static bool RecordsSending() {
+        return KVN::KinesisAnalytics::Sending() || KVN::SLSAnalytics::Sending();
+    }
+
+    /// The analytics records that wait on the device for either service, by their files' paths from the data folder.
     [[nodiscard]] static std::vector<std::string> WaitingRecords() {
         std::vector<std::string> files;
-        std::error_code error;
         const std::filesystem::path data = Engine::Application::PersistentDataPath();
-        for (std::filesystem::directory_iterator entry(KVNConfig::KinesisConfig::KinesisCachedDataDir(), error), end;
-             !error && entry != end; entry.increment(error)) {
-            const std::string name = entry->path().filename().string();
-            if (name.starts_with("KinesisRecord_") && name.ends_with(".bin")) {
-                files.push_back(entry->path().lexically_relative(data).string());
+        for (const auto& [folder, prefix] : RecordCaches()) {
+            std::error_code error;
+            for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+                 entry.increment(error)) {
+                const std::string name = entry->path().filename().string();
+                if (name.starts_with(prefix) && name.ends_with(".bin")) {
+                    files.push_back(entry->path().lexically_relative(data).string());
+                }
             }
         }
         std::ranges::sort(files);
         return files;
     }
 
-    /// The analytics records that wait in the data folder (the one in use, or a copy of it), by their identity at the
-    /// stream, which is the SHA-256 of their files' bytes, as those are what their sends carry; each with its file's
-    /// path from the folder.
+    /// The identity at the log service of a record that waits in its cache, from the file's bytes: the fields of the
+    /// record's text form, which its send carries as its query.
+    [[nodiscard]] static std::string LogIdentityOf(const Base::Bytes& bytes) {
+        KVN::CodedInputStream reader(bytes);
+        KVN::UserClick click;
+        click.Decode(reader);
+        DevServer::Analytics::LogRecord record;
+        for (auto& [name, value] : Base::Url::ParseQuery(click.ToString())) {
+            if (!name.empty()) {
+                record.Fields.emplace(std::move(name), std::move(value));
+            }
+        }
+        return DevServer::Analytics::IdentityOf(record);
+    }
+
+    /// The analytics records that wait in the data folder (the one in use, or a copy of it), by their identity at
+    /// their service (for the stream, the SHA-256 of their files' bytes, as those are what their sends carry; for the
+    /// log service, that of the fields their files' records send); each with its file's path from the folder.
     [[nodiscard]] static std::map<std::string, std::string> RecordsWaitingIn(const std::filesystem::path& folder) {
         namespace fs = std::filesystem;
         std::map<std::string, std::string> records;
-        const fs::path cached = folder / fs::path(KVNConfig::KinesisConfig::KinesisCachedDataDir())
-                                             .lexically_relative(Engine::Application::PersistentDataPath());
-        std::error_code error;
-        for (fs::directory_iterator entry(cached, error), end; !error && entry != end; entry.increment(error)) {
-            const std::string name = entry->path().filename().string();
-            std::error_code gone;
-            if (!name.starts_with("KinesisRecord_") || !name.ends_with(".bin") || !entry->is_regular_file(gone)) {
-                continue;
-            }
-            try {
-                const Base::Bytes bytes = Base::File::ReadBytes(entry->path().string());
-                records.emplace(DevServer::Analytics::IdentityOf({.Data = std::string(bytes.begin(), bytes.end())}),
-                                entry->path().lexically_relative(folder).string());
-            } catch (const Base::IOException&) {
-                // One that cannot be read is no record that waits.
+        for (const auto& [cache, prefix] : RecordCaches()) {
+            const fs::path cached =
+                folder / fs::path(cache).lexically_relative(Engine::Application::PersistentDataPath());
+            const bool stream = prefix == "KinesisRecord_";
+            std::error_code error;
+            for (fs::directory_iterator entry(cached, error), end; !error && entry != end; entry.increment(error)) {
+                const std::string name = entry->path().filename().string();
+                std::error_code gone;
+                if (!name.starts_with(prefix) || !name.ends_with(".bin") || !entry->is_regular_file(gone)) {
+                    continue;
+                }
+                try {
+                    const Base::Bytes bytes = Base::File::ReadBytes(entry->path().string());
+                    records.emplace(
+                        stream ? DevServer::Analytics::IdentityOf({.Data = std::string(bytes.begin(), bytes.end())})
+                               : LogIdentityOf(bytes),
+                        entry->path().lexically_relative(folder).string());
+                } catch (const std::exception&) {
+                    // One that cannot be read is no record that waits.
+                }
             }
         }
         return records;
@@ -410,18 +451,23 @@ protected:
         }
     }
 
-    /// The invariant that the analytics records broke since `before`, empty where none did: none reached the stream
-    /// twice (unless `twice` allows it, as a kill may cut the answer of one it took); each of `waited` (those that
-    /// waited on the device as the day began, by their identity, with their files) reached it, or still waits, unless
-    /// `excused` allows the loss of its file; and each that the days of `days` (by their identities) logged reached
-    /// it, or still waits whole. The game is never told of a record that its disk refused, so nothing else excuses
-    /// a loss.
+    /// The invariant that the analytics records broke since `before`, empty where none did: none reached its service
+    /// twice, but one of `cut` (by its identity), which may come twice and no more: the stream took it as its process
+    /// was killed or quit, the answer never took effect, and the next start sends it again; each of `waited` (those
+    /// that waited on the device as the day began, by their identity, with their files) reached it, or still waits,
+    /// unless `excused` allows the loss of its file; and each that the days of `days` (by their identities) logged
+    /// reached it, or still waits whole. The game is never told of a record that its disk refused, so nothing else
+    /// excuses a loss.
     [[nodiscard]] std::string RecordsBroken(const std::map<std::string, int64_t>& before,
                                             const std::map<std::string, std::string>& waited,
                                             const std::function<bool(const std::string& file)>& excused,
-                                            const std::vector<std::string>& days, bool twice = false) const {
-        if (const int64_t times = MostSent(before); times > 1 && !twice) {
-            return fmt::format("an analytics record was sent {} times", times);
+                                            const std::vector<std::string>& days,
+                                            const std::set<std::string>& cut = {}) const {
+        for (const auto& [identity, times] : SentSince(before)) {
+            if (times > 2 || (times == 2 && !cut.contains(identity))) {
+                return fmt::format("an analytics record was sent {} times{}", times,
+                                   cut.contains(identity) ? ", though a cut answer excuses only a second" : "");
+            }
         }
         const std::map<std::string, int64_t> now = m_Analytics.Arrived();
         const std::map<std::string, std::string> waiting = RecordsWaitingIn(Engine::Application::PersistentDataPath());
@@ -436,12 +482,19 @@ protected:
         }
         std::vector<std::string> lost;
         const std::vector<DevServer::Analytics::StreamRecord> arrived = m_Analytics.StreamRecords();
+        const std::vector<DevServer::Analytics::LogRecord> logged = m_Analytics.LogRecords();
         for (const std::string& day : days) {
-            for (int n = 1; n <= DayRecords; ++n) {
+            for (int n = 1; n <= DayRecords + DayLogRecords; ++n) {
                 const std::string name = RecordName(day, n);
-                const bool came = std::ranges::any_of(arrived, [&](const DevServer::Analytics::StreamRecord& record) {
-                    return Base::Contains(record.Data, name);
-                });
+                const bool came = n <= DayRecords
+                                      ? std::ranges::any_of(arrived,
+                                                            [&](const DevServer::Analytics::StreamRecord& record) {
+                                                                return Base::Contains(record.Data, name);
+                                                            })
+                                      : std::ranges::any_of(logged, [&](const DevServer::Analytics::LogRecord& record) {
+                                            const auto control = record.Fields.find("ControlId");
+                                            return control != record.Fields.end() && control->second == name;
+                                        });
                 if (!came &&
                     std::ranges::none_of(waiting, [&](const auto& each) { return WaitsWhole(each.second, name); })) {
                     lost.push_back(name);
@@ -449,8 +502,8 @@ protected:
             }
         }
         return lost.empty() ? ""
-                            : "an analytics record that the day logged neither reached the stream nor waits whole on "
-                              "the device: " +
+                            : "an analytics record that the day logged neither reached its service nor waits whole "
+                              "on the device: " +
                                   Base::Join(" ", lost);
     }
 
@@ -464,30 +517,57 @@ protected:
         return done();
     }
 
-    /// The most times that one analytics record reached the stream since `before`.
-    [[nodiscard]] int64_t MostSent(const std::map<std::string, int64_t>& before) const {
-        int64_t most = 0;
+    /// How many times each analytics record reached its service since `before`, by its identity; none for one that
+    /// has not come since.
+    [[nodiscard]] std::map<std::string, int64_t> SentSince(const std::map<std::string, int64_t>& before) const {
+        std::map<std::string, int64_t> sent;
         for (const auto& [identity, times] : m_Analytics.Arrived()) {
             const auto earlier = before.find(identity);
-            most = std::max(most, times - (earlier == before.end() ? 0 : earlier->second));
+            if (const int64_t since = times - (earlier == before.end() ? 0 : earlier->second); since > 0) {
+                sent.emplace(identity, since);
+            }
         }
-        return most;
+        return sent;
     }
 
-    /// The analytics stream of the process that starts now: the services' one, and its uploader, which starts by
-    /// sending what an earlier process left waiting on the device.
-    /// `whole` registers every type of the integrations, as a process of its own may; else only the stream's settings
-    /// and records, once: the rest would put hooks in the SDK (the Firebase identifier's) for every later test.
+    /// The records whose answer a process that ended (killed, or quit) may have cut, by their identities: each that
+    /// the stream took since `before` and that still waits on the device, in `waiting` (as RecordsWaitingIn gives
+    /// them), so that the next start sends it again. Only these may reach their service twice.
+    [[nodiscard]] std::set<std::string> CutAnswers(const std::map<std::string, int64_t>& before,
+                                                   const std::map<std::string, std::string>& waiting) const {
+        std::set<std::string> cut;
+        for (const auto& [identity, times] : SentSince(before)) {
+            if (waiting.contains(identity)) {
+                cut.insert(identity);
+            }
+        }
+        return cut;
+    }
+
+    /// The analytics stream and log service of the process that starts now: the services' ones, and their uploaders,
+    /// which start by sending what an earlier process left waiting on the device.
+    /// `whole` registers every type of the integrations, as a process of its own may; else only the two services'
+    /// settings and records, once: the rest would put hooks in the SDK (the Firebase identifier's) for every later
+    /// test.
     static void StartTheAnalytics(const std::string& services, bool whole = true) {
         static bool s_StreamTypes = false;
         if (whole) {
             KVN::Integrations::RegisterTypes();
         } else if (!std::exchange(s_StreamTypes, true)) {
             KVNConfig::KinesisConfig::RegisterType();
+            KVN::SLSConfig::RegisterType();
             KVN::Msg_Framework_bi_kinesis_pb_client::HotFix_Initlize();
         }
         Testing::WriteSettings<KVNConfig::KinesisConfig>(Base::Json::Write(Base::ValueMap{{"ServiceUrl", services}}));
         KVN::KinesisAnalytics::Init(false);
+        // The log service answers at its project's name, a dot and its address: here the two halves of the services'
+        // own loopback address.
+        const std::string address = services.substr(services.find("://") + 3);
+        Testing::WriteSettings<KVN::SLSConfig>(
+            Base::Json::Write(Base::ValueMap{{"enabled", true},
+                                             {"projectName", address.substr(0, address.find('.'))},
+                                             {"serviceAddr", address.substr(address.find('.') + 1)}}));
+        KVN::SLSAnalytics::Init(false);
     }
 
     /// The game logs the day's analytics records, each told apart by the day's identity.
@@ -500,6 +580,12 @@ protected:
             click->Sid = n;
             click->ControlId = RecordName(identity, n);
             KVN::KinesisAnalytics::TraceEvent("pb_user_click", "bi_client_pb", click);
+        }
+        for (int n = DayRecords + 1; n <= DayRecords + DayLogRecords; ++n) {
+            auto click = std::make_shared<KVN::UserClick>();
+            click->Sid = n;
+            click->ControlId = RecordName(identity, n);
+            KVN::SLSAnalytics::TraceEvent("user_click", "body", click);
         }
     }
 

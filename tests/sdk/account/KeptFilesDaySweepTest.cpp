@@ -39,6 +39,7 @@
 #include <map>
 #include <random>
 #include <regex>
+#include <set>
 #include <span>
 #include <stdexcept>
 #include <thread>
@@ -50,12 +51,12 @@ namespace {
 /// uploads the device's push token, the character's private chat (a message sent, one heard, and the private history
 /// synced, a message sent to it while it was away among them), a purchase at the store and one with each wallet, a
 /// mail's attachment claimed, a file and the character's avatar downloaded, a bind and analytics records logged, ended
-/// while the pay service does not verify and the analytics stream refuses, so that every payment and record waits on
-/// the device; then, for every file and folder of that data folder (the
-/// folder itself too), found by walking it, each damage that fits it, and the day again in a new process. What the
+/// while the pay service does not verify and the analytics stream and log service refuse, so that every payment and
+/// record waits on the device; then, for every file and folder of that data folder (the folder itself too), found by
+/// walking it, each damage that fits it, and the day again in a new process. What the
 /// services keep of it (the grants, the claim, the binding) and the session it ends with must be those of a day after
 /// no damage; each waiting payment must reach the pay service again, and be granted once, whatever the damage short of
-/// the data folder deleted whole; each waiting analytics record must reach the stream once, unless the damage reached
+/// the data folder deleted whole; each waiting analytics record must reach its service once, unless the damage reached
 /// its file, each that the day logs once, and none twice; the device identifier stays unless the damage reached its own
 /// file; the private history that the device keeps after its sync holds every private message of the server exactly
 /// once; the push token is uploaded once a day at most and its upload kept; no day may outlast KVN_SWEEP_LIMIT seconds;
@@ -172,7 +173,8 @@ protected:
                    });
         ASSERT_TRUE(StepUntil([&] { return started->has_value(); }, 60)) << "The SDK did not start.";
         ASSERT_TRUE((*started)->Success) << (*started)->Message;
-        // The analytics stream is the first process's; its uploader starts by sending what the last day left waiting.
+        // The analytics services are the first process's; their uploaders start by sending what the last day left
+        // waiting.
         StartTheAnalytics(role.at(1));
         // The device identifier as the damaged folder gives it, and as the day leaves it.
         const std::string identifier = Foundation::GetUDID();
@@ -225,14 +227,14 @@ protected:
         } else {
             (void)StepUntil([] { return KeptPayments() == 0; }, 60);
         }
-        // The analytics records wait on the device while the stream refuses them, and are sent before the player
+        // The analytics records wait on the device while their services refuse them, and are sent before the player
         // leaves when it takes them.
         if (role.at(5) == "kept") {
             (void)TickUntil([] {
-                return WaitingRecords().size() >= static_cast<size_t>(DayRecords) && !KVN::KinesisAnalytics::Sending();
+                return WaitingRecords().size() >= static_cast<size_t>(DayRecords + DayLogRecords) && !RecordsSending();
             });
         } else {
-            (void)TickUntil([] { return KVN::KinesisAnalytics::Idle() && WaitingRecords().empty(); });
+            (void)TickUntil([] { return RecordsIdle() && WaitingRecords().empty(); });
         }
         // The mail box's cache is written on a thread of its own, after the claim has answered.
         (void)StepUntil([] { return MailCacheManager::PendingWrites() == 0; }, 60);
@@ -573,6 +575,7 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
     const size_t ordersBefore = Pay().Orders().size();
     Server().Inject("/pay2/order/honour/*", {.Status = 503}, DevServer::Server::Always);
     Server().Inject(DevServer::Analytics::StreamRoute, {.Status = 503}, DevServer::Server::Always);
+    Server().Inject(DevServer::Analytics::LogRoute, {.Status = 503}, DevServer::Server::Always);
     const Day waiting = play(deliver(), "kept");
     Server().ClearFaults();
     ASSERT_EQ(waiting.Status, 0) << waiting.Text();
@@ -624,7 +627,8 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
     const std::vector<int> unsent = sent();
     // The analytics records that the day left waiting.
     const std::map<std::string, std::string> records = RecordsWaitingIn(sound);
-    ASSERT_EQ(records.size(), static_cast<size_t>(DayRecords)) << "The day left no analytics record waiting.";
+    ASSERT_EQ(records.size(), static_cast<size_t>(DayRecords + DayLogRecords))
+        << "The day left not every analytics record waiting.";
     // What the stream took since `before`: the broken invariant, if any, of a day that left `damaged` as it was and
     // ended with `status`: each record that waited, unless its file was damaged, and each that the day logged arrived,
     // and none twice.
@@ -911,23 +915,24 @@ bool KeptInThePreferences(const std::string& text) {
 /// The SDK's day (KeptFilesDaySweep's) from an empty data folder, in a process of its own with every operation under
 /// the data folder and the cache folder beside it that a full disk can refuse counted (a file opened to be written, a
 /// write, a truncation, a sync, a rename, a folder made: the write faults library, preloaded), while the analytics
-/// stream turns down the first send of each record, so that the records' cache is written too; then again from an
-/// empty data folder for each of them with that one failed for no space (and for one, with an I/O error), or with every
-/// operation from it on failed until the step that met its refusal has answered (or the day has ended) and then space
-/// again while the day plays on, or with the process killed as it starts; and once more after it, with space, as the
-/// next start. Each step of a faulted day that was not killed answers once, a success or a failure the game is told
-/// of; such a day whose steps all succeeded keeps every file that a day without a fault keeps (the refused write was
-/// held and tried again until it landed, by the day's end where the disk had space again while it played on, else by
-/// the next start); no payment is granted twice, each that the game was told of is granted, and each that the killed
-/// day left waiting is granted by the next start; each analytics record that a day not killed logged, and each that a
-/// killed day left waiting, has reached the stream by the end of the next start or still waits whole on the device,
-/// and none came twice but where a kill may have cut its answer; a mail the game was told it claimed is claimed, and
-/// none is heard collected twice nor asked for again; each day's private history after its sync is the chat proxy's;
-/// the next start plays the whole day as the same account and character, keeps those files, and keeps the device
-/// identifier that the faulted day made, unless it was killed or a write of the preferences refused before a whole copy
-/// of them held it. No day may outlast KVN_SWEEP_LIMIT seconds or end with a sanitizer's report. A day that never came
-/// to its operation met no fault, and is held to all of that, its own end included; only a day that the faults killed
-/// as its operation started may end unfinished.
+/// stream and log service turn down the first send of each record, so that the records' caches are written too; then
+/// again from an empty data folder for each of them with that one failed for no space (and for one, with an I/O error),
+/// or with every operation from it on failed until the step that met its refusal has answered (or the day has ended)
+/// and then space again while the day plays on, or with the process killed as it starts; and once more after it, with
+/// space, as the next start. Each step of a faulted day that was not killed answers once, a success or a failure the
+/// game is told of; such a day whose steps all succeeded keeps every file that a day without a fault keeps (the refused
+/// write was held and tried again until it landed, by the day's end where the disk had space again while it played on,
+/// else by the next start); no payment is granted twice, each that the game was told of is granted, and each that the
+/// killed day left waiting is granted by the next start; each analytics record that a day not killed logged, and each
+/// that a killed day left waiting, has reached its service by the end of the next start or still waits whole on the
+/// device, none came three times, and none twice but one that its service took from the killed day and that still
+/// waited on the device after it; a mail the game was told it claimed is claimed, and none is heard collected twice nor
+/// asked for again; each day's private history after its sync is the chat proxy's; the next start plays the whole day
+/// as the same account and character, keeps those files, and keeps the device identifier that the faulted day made,
+/// unless it was killed or a write of the preferences refused before a whole copy of them held it. No day may outlast
+/// KVN_SWEEP_LIMIT seconds or end with a sanitizer's report. A day that never came to its operation met no fault,
+/// and is held to all of that, its own end included; only a day that the faults killed as its operation started may
+/// end unfinished.
 /// scripts/soak --sweep writes runs every case (KVN_SWEEP_SAMPLE=0), those of one way (KVN_SWEEP_WAY), a shard of them
 /// (KVN_SWEEP_SHARD=K/N) or one (KVN_SWEEP_CASE=KIND#COUNT:WAY:ERROR, as the table prints it); the suite runs a sample
 /// chosen by KVN_SOAK_SEED.
@@ -1000,9 +1005,10 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
             environment.push_back("KVN_FAULT_ROOT=" + data.string() + ":" + cache.string());
             environment.push_back("KVN_FAULT_LOG=" + log.string());
             environment.push_back("KVN_FAULT_CUE=" + cue.string());
-            // The stream turns down the first send of each record that the day logs, so that each is written to the
-            // device's cache and sent again from there: those writes are the day's too.
+            // The stream and the log service turn down the first send of each record that the day logs, so that each
+            // is written to the device's cache and sent again from there: those writes are the day's too.
             Server().Inject(DevServer::Analytics::StreamRoute, {.Status = 429}, DayRecords);
+            Server().Inject(DevServer::Analytics::LogRoute, {.Status = 429}, DayLogRecords);
         }
         const int status = Testing::RunUnprivileged(fmt::format("day {} {} {} {} accepted {} {}", Server().Url(), mail,
                                                                 told.string(), identity, trusted, chat.Port()),
@@ -1181,6 +1187,9 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
         const std::set<std::string> afterTheFault = files();
         // The analytics records that the faulted day left waiting, which the next start must send.
         const std::map<std::string, std::string> leftWaiting = RecordsWaitingIn(data);
+        // Those of them that their services took from the killed day, whose answers the kill cut: the next start sends
+        // each again, and only these may come twice.
+        const std::set<std::string> cut = killed ? CutAnswers(arrived, leftWaiting) : std::set<std::string>();
         // The identifier that the faulted day made is the device's from then on: a new one is allowed only where the
         // day was killed, or the preferences' own write refused, before a whole copy of them held it.
         const std::string made = faulted.Identifier.empty() ? faulted.IdentifierAtStart : faulted.Identifier;
@@ -1209,7 +1218,7 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
             }
         }
         const bool toldEveryStep = !Base::Contains(faulted.Told, "unanswered") && !faulted.Told.empty();
-        // The days whose analytics records must each reach the stream or wait whole by the end of the next start: each
+        // The days whose analytics records must each reach its service or wait whole by the end of the next start: each
         // that logged them and was not killed, as a kill may come before a record is whole on the disk (what it left
         // waiting is held to that too).
         const auto loggedBy = [&](std::initializer_list<const Day*> each) {
@@ -1252,9 +1261,7 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
             broke = "a payment left waiting was not granted once by the next start: " + Base::Join(" ", lost);
         } else if (const std::string analytics = RecordsBroken(
                        arrived, leftWaiting, [](const std::string&) { return false; }, loggedBy({&faulted, &next}),
-                       // A kill may cut the answer of a record that the stream took, which the next start then
-                       // sends again.
-                       killed);
+                       cut);
                    !analytics.empty()) {
             broke = analytics;
         } else if (!killed && !toldEveryStep && !noStart) {

@@ -23,15 +23,16 @@
 // day that ended with the held step and no event); when the device keeps a payment the next start is played, and then
 // every purchase the store or a wallet charged is granted once, as many as in those days; the day's mail is collected
 // at most once and the device identifier kept; the chat server keeps the day's message at most once, and has it when
-// the game heard it sent; each analytics record that the day logged reaches the stream once by the end of the next
-// start, or still waits whole on the device (twice only where the stream's own answer was held across a quit: the
-// stream took it and the answer never reached the process, so the next start sends it again); and the game hears no
-// success for a session that has gone (but for the SDK's start, a file of the game's, an avatar, its analytics records
-// and its playing on, which are no session's), nor a mail of that session's character from the events of its mail box
-// (a mail comes once the box is open, which the box's poll brings as new), nor does the chat it quit with that session,
-// nor the chat of the session after it of the last one's requests. scripts/soak --sweep late runs every case
-// (KVN_SWEEP_SAMPLE=0) or one (KVN_SWEEP_CASE=route:event, or route@step:event for a step after the first that asks the
-// route, with a dash for each space of the step's name); the suite runs a sample chosen by KVN_SOAK_SEED.
+// the game heard it sent; each analytics record that the day logged reaches its service once by the end of the next
+// start, or still waits whole on the device (twice, and no more, only where that service's own answer was held across
+// a quit: it took the record and the answer never reached the process, so the next start sends it again); and the
+// game hears no success for a session that has gone (but for the SDK's start, a file of the game's, an avatar, its
+// analytics records and its playing on, which are no session's), nor a mail of that session's character from the
+// events of its mail box (a mail comes once the box is open, which the box's poll brings as new), nor does the chat it
+// quit with that session, nor the chat of the session after it of the last one's requests. scripts/soak --sweep late
+// runs every case (KVN_SWEEP_SAMPLE=0) or one (KVN_SWEEP_CASE=route:event, or route@step:event for a step after the
+// first that asks the route, with a dash for each space of the step's name); the suite runs a sample chosen by
+// KVN_SOAK_SEED.
 //
 // Every file the day keeps, damaged in every way: see KeptFilesDaySweepTest.cpp.
 #include "AccountDay.h"
@@ -88,7 +89,8 @@ protected:
         // The game's process starts again on the day's data folder, as every day begins.
         steps.insert(steps.begin(), {"start", [this](Done done) { StartAgain(std::move(done)); }});
         // The game logs its analytics records once the character is in force, before anything that an event can
-        // meet, so that the stream's send is a route of the day; the step is over once the stream has answered each.
+        // meet, so that the sends of the stream and the log service are routes of the day; the step is over once each
+        // service has answered each of its own.
         const auto character = std::ranges::find_if(steps, [](const auto& step) { return step.first == "character"; });
         steps.insert(character == steps.end() ? character : character + 1,
                      {"records", [this, run](Done done) {
@@ -96,9 +98,9 @@ protected:
                           LogRecords(RecordsOf(run));
                           auto looks = std::make_shared<int>(600);
                           TimerManager::Instance().RegisterTimer(RecordsLook, 0.1F, [done, looks] {
-                              if (KVN::KinesisAnalytics::Idle() || --*looks == 0) {
+                              if (RecordsIdle() || --*looks == 0) {
                                   TimerManager::Instance().UnregisterTimer(RecordsLook);
-                                  done(KVN::KinesisAnalytics::Idle());
+                                  done(RecordsIdle());
                               }
                           });
                       }});
@@ -209,16 +211,28 @@ protected:
     /// login makes none of them another day's.
     static std::string RecordsOf(int run) { return "late-day-" + std::to_string(run); }
 
+    /// Whether the route is where the stream or the log service takes a record.
+    static bool IsRecordRoute(const std::string& path) {
+        return path == DevServer::Analytics::StreamRoute ||
+               (path.starts_with("/logstores/") && path.ends_with("/track"));
+    }
+
     /// The invariant that the analytics records of the day `run` broke since `before`, empty where none did: each that
-    /// it logged reached the stream once by the end of its next start, or still waits whole on the device, and none
-    /// came twice, but where `cutAnswer` allows it (the stream took a record whose answer the quit of its process cut,
-    /// and the next start sends it again). The uploader of the process in force sends what waits once a second, and is
-    /// given those seconds first.
+    /// it logged reached its service once by the end of its next start, or still waits whole on the device, and none
+    /// came twice, but where `cutAnswer` allows a second (the service took a record whose answer the quit of its
+    /// process cut, and the next start sends it again), and none more. The uploaders of the process in force send
+    /// what waits once a second, and are given those seconds first.
     std::string RecordsBrokenBy(int run, const std::map<std::string, int64_t>& before, bool cutAnswer) {
-        (void)TickUntil([] { return KVN::KinesisAnalytics::Idle() && WaitingRecords().empty(); });
+        (void)TickUntil([] { return RecordsIdle() && WaitingRecords().empty(); });
+        std::set<std::string> cut;
+        if (cutAnswer) {
+            for (const auto& [identity, times] : SentSince(before)) {
+                cut.insert(identity);
+            }
+        }
         return RecordsBroken(
             before, {}, [](const std::string&) { return false; },
-            m_RecordsLogged == run ? std::vector{RecordsOf(run)} : std::vector<std::string>{}, cutAnswer);
+            m_RecordsLogged == run ? std::vector{RecordsOf(run)} : std::vector<std::string>{}, cut);
     }
 
     void AfterTheEvent(Event event) override {
@@ -513,8 +527,8 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
         const DayRun late = RunDay(thisRun, route.Path, event, -1, 0, true,
                                    route.Name == route.Path ? std::nullopt : std::optional(route.From));
         const ChatOutcome chat = LookAtTheChat(thisRun);
-        const std::string records = RecordsBrokenBy(
-            thisRun, arrived, route.Path == DevServer::Analytics::StreamRoute && event == Event::QuitAndRestart);
+        const std::string records =
+            RecordsBrokenBy(thisRun, arrived, IsRecordRoute(route.Path) && event == Event::QuitAndRestart);
         std::string broke;
         if (late.HeldAt < 0) {
             // A route that this day never asked from the case's step on is a route whose late answer there was never
