@@ -13,10 +13,12 @@
 // there was never tried. For each row and each event (a logout, another account's login, a switch of account, a bind of
 // another identity, an unbind of the day's identity at the account service, a quit of the game and its start again on
 // the same data folder) the day runs again with that route's first answer in that step made and held on its way back;
-// the event is made while it is held, and the answer, made from the state before the event, then let go. The session,
-// its tokens, the stored refresh token, the character, the remembered channel login, the bindings and the claim must
-// then equal those of the day in which the held step answered before the event, or of the day in which it was never
-// asked (or, when the game was told that the event failed, of the day that ended with the held step and no event); when
+// the event is made while it is held, and the answer, made from the state before the event, then let go. No token that
+// the session then holds (the account token, the refresh token, the stored one, the character token) may be another
+// account's or another character's at the services; the session, whose account each of them is, the character, the
+// remembered channel login, the bindings and the claim must equal those of the day in which the held step answered
+// before the event, or of the day in which it was never asked (or, when the game was told that the event failed, of
+// the day that ended with the held step and no event); when
 // the device keeps a payment the next start is played, and then every purchase the store or a wallet charged is granted
 // once, as many as in those days; the day's mail is collected at most once and the device identifier kept; the chat
 // server keeps the day's message at most once, and has it when the game heard it sent; each analytics record that the
@@ -437,6 +439,9 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
                                      order == Order::StepFirst || order == Order::NoEvent ? step : step - 1,
                                      order == Order::EventFirst ? 1 : 0, order != Order::NoEvent)
                                   .Left;
+            EXPECT_EQ(references[key].NotItsOwn, "")
+                << "A day with nothing late, its " << NameOf(event) << " at step " << step << ", ended with a token "
+                << "of another.";
         }
         return references[key];
     };
@@ -480,8 +485,10 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
                    (event == Event::AnotherLogin &&
                     late.Left.SessionEquals(reference(late.HeldAt, Event::Logout, Order::StepFirst)));
         };
-        if (!late.Left.SessionEquals(answered) && !late.Left.SessionEquals(never) &&
-            !(after && late.Left.SessionEquals(*after)) && !(late.EventRefused && refusedAs())) {
+        if (!late.Left.NotItsOwn.empty()) {
+            broke = "the session holds a token of another: " + late.Left.NotItsOwn;
+        } else if (!late.Left.SessionEquals(answered) && !late.Left.SessionEquals(never) &&
+                   !(after && late.Left.SessionEquals(*after)) && !(late.EventRefused && refusedAs())) {
             broke = "left " + late.Left.Text() + "; with nothing late: " + answered.Text() + " or " + never.Text() +
                     (after ? " or " + after->Text() : "");
         } else if (EndsTheSession(event) && late.SucceededAfterTheEvent && !OfNoSession.contains(late.HeldStep)) {
