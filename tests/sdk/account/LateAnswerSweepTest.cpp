@@ -20,7 +20,9 @@
 // before the event, or of the day in which it was never asked (or, when the game was told that the event failed, of
 // the day that ended with the held step and no event); when
 // the device keeps a payment the next start is played, and then every purchase the store or a wallet charged is granted
-// once, as many as in those days; the day's mail is collected at most once and the device identifier kept; the chat
+// once, as many as in those days; the day's mail is collected at most once and the device identifier kept; no file that
+// the day found outside a cache (the analytics records that wait) is gone that one of those days whose session the
+// case's equals keeps, as a day whose event removes what the session kept has removed it too; the chat
 // server keeps the day's message at most once, and has it when the game heard it sent; each analytics record that the
 // day logged reaches the stream once by the end of the next start, or still waits whole on the device (twice only where
 // the stream's own answer was held across a quit: the stream took it and the answer never reached the process, so the
@@ -39,6 +41,7 @@
 #include "devserver/chat/ChatServer.h"
 #include "devserver/services/Analytics.h"
 #include "integrations/analytics/KinesisAnalytics.h"
+#include "integrations/analytics/KinesisConfig.h"
 #include "sdk/chat/ChatClient.h"
 #include "sdk/chat/ChatFixture.h"
 #include "sdk/core/foundation/Foundation.h"
@@ -242,6 +245,28 @@ protected:
         return routes;
     }
 
+    /// The files that the data folder keeps outside its caches, by their paths from it: not the analytics records that
+    /// wait, which leave once sent. A file named by a moment (the network statistics', by the run's first request)
+    /// counts by its folder.
+    static std::set<std::string> KeptOutsideCaches() {
+        namespace fs = std::filesystem;
+        const fs::path data = Engine::Application::PersistentDataPath();
+        const fs::path records = fs::path(KVNConfig::KinesisConfig::KinesisCachedDataDir()).lexically_relative(data);
+        std::set<std::string> kept;
+        std::error_code error;
+        for (auto it = fs::recursive_directory_iterator(data, error);
+             !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+            const fs::path file = it->path().lexically_relative(data);
+            if (std::error_code gone; !it->is_regular_file(gone) || file.begin()->string() == records.string()) {
+                continue;
+            }
+            const std::string name = file.filename().string();
+            const bool timed = !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
+            kept.insert(timed ? (file.parent_path() / "<a moment>").string() : file.string());
+        }
+        return kept;
+    }
+
     /// The chat of the day that ended: what the server keeps of its message and what the game heard.
     ChatOutcome LookAtTheChat(int run) {
         ChatOutcome outcome;
@@ -430,7 +455,10 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
     // told by the step that met the hold, which is the case's own, so a later step's case is judged against the days
     // whose event came at that step, after every earlier one had answered.
     enum class Order { StepFirst, NoStep, EventFirst, NoEvent };
-    std::map<std::tuple<int, Event, Order>, Outcome> references;
+    using Reference = std::tuple<int, Event, Order>;
+    std::map<Reference, Outcome> references;
+    // What each of those days kept outside a cache as it ended.
+    std::map<Reference, std::set<std::string>> keptBy;
     const auto reference = [&](int step, Event event, Order order) {
         const auto key = std::make_tuple(step, event, order);
         if (!references.contains(key)) {
@@ -439,6 +467,7 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
                                      order == Order::StepFirst || order == Order::NoEvent ? step : step - 1,
                                      order == Order::EventFirst ? 1 : 0, order != Order::NoEvent)
                                   .Left;
+            keptBy[key] = KeptOutsideCaches();
             EXPECT_EQ(references[key].NotItsOwn, "")
                 << "A day with nothing late, its " << NameOf(event) << " at step " << step << ", ended with a token "
                 << "of another.";
@@ -457,8 +486,10 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
         const std::map<std::string, int64_t> arrived = m_Analytics.Arrived();
         // The first step's case holds the route's first answer of the day, wherever it comes; a later step's the first
         // after the last step before it that asked the route.
+        const std::set<std::string> keptBefore = KeptOutsideCaches();
         const DayRun late = RunDay(thisRun, route.Path, event, -1, 0, true,
                                    route.Name == route.Path ? std::nullopt : std::optional(route.From));
+        const std::set<std::string> kept = KeptOutsideCaches();
         const ChatOutcome chat = LookAtTheChat(thisRun);
         const std::string records = RecordsBrokenBy(
             thisRun, arrived, route.Path == DevServer::Analytics::StreamRoute && event == Event::QuitAndRestart);
@@ -476,21 +507,48 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
         const Outcome never = reference(late.HeldAt, event, Order::NoStep);
         const std::optional<Outcome> after =
             event == Event::Unbind ? std::optional(reference(late.HeldAt, event, Order::EventFirst)) : std::nullopt;
+        // The days with nothing late whose session the case's equals.
+        std::vector<Reference> alike;
+        const auto like = [&](const Reference& key) {
+            if (late.Left.SessionEquals(std::apply(reference, key))) {
+                alike.push_back(key);
+            }
+        };
+        like({late.HeldAt, event, Order::StepFirst});
+        like({late.HeldAt, event, Order::NoStep});
+        if (after) {
+            like({late.HeldAt, event, Order::EventFirst});
+        }
         // An event that the game was told had failed (a switch or a login asked while the SDK was still starting) may
         // leave the session as the held step left it without the event; another account's login begins with a logout,
         // which a refused login leaves made, as a logout after the held step does. The first day's SDK start comes
         // after a logout, so only the next start's tells the two apart.
-        const auto refusedAs = [&] {
-            return late.Left.SessionEquals(reference(late.HeldAt, event, Order::NoEvent)) ||
-                   (event == Event::AnotherLogin &&
-                    late.Left.SessionEquals(reference(late.HeldAt, Event::Logout, Order::StepFirst)));
-        };
+        if (alike.empty() && late.EventRefused) {
+            like({late.HeldAt, event, Order::NoEvent});
+            if (event == Event::AnotherLogin) {
+                like({late.HeldAt, Event::Logout, Order::StepFirst});
+            }
+        }
+        // What the case's day found outside a cache and deleted, though a day whose session the case's equals kept it:
+        // nothing, for one of them at least. A late answer may end a session as its event does, and remove what that
+        // leaves, but no more. A file that such a day, played after the case's, made of its own is none of the case's.
+        std::vector<std::string> deleted;
+        for (const Reference& key : alike) {
+            std::vector<std::string> gone;
+            std::ranges::copy_if(keptBy[key], std::back_inserter(gone), [&](const std::string& file) {
+                return keptBefore.contains(file) && !kept.contains(file);
+            });
+            if (&key == &alike.front() || gone.size() < deleted.size()) {
+                deleted = std::move(gone);
+            }
+        }
         if (!late.Left.NotItsOwn.empty()) {
             broke = "the session holds a token of another: " + late.Left.NotItsOwn;
-        } else if (!late.Left.SessionEquals(answered) && !late.Left.SessionEquals(never) &&
-                   !(after && late.Left.SessionEquals(*after)) && !(late.EventRefused && refusedAs())) {
+        } else if (alike.empty()) {
             broke = "left " + late.Left.Text() + "; with nothing late: " + answered.Text() + " or " + never.Text() +
                     (after ? " or " + after->Text() : "");
+        } else if (!deleted.empty()) {
+            broke = "deleted outside a cache, which a day with nothing late keeps: " + Base::Join(" ", deleted);
         } else if (EndsTheSession(event) && late.SucceededAfterTheEvent && !OfNoSession.contains(late.HeldStep)) {
             broke = "the game heard " + late.HeldStep + " succeed for a session that had gone";
         } else if (EndsTheSession(event) && late.CharacterLoginsAfterTheEvent > 0) {
