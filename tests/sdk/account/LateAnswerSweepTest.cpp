@@ -21,8 +21,8 @@
 // the day that ended with the held step and no event); when
 // the device keeps a payment the next start is played, and then every purchase the store or a wallet charged is granted
 // once, as many as in those days; the day's mail is collected at most once and the device identifier kept; no file that
-// the day found outside a cache (the analytics records that wait) is gone that one of those days whose session the
-// case's equals keeps, as a day whose event removes what the session kept has removed it too; the chat
+// the day found outside a cache (the analytics records that wait, the mail box's) is gone that one of those days whose
+// session the case's equals keeps, as a day whose event removes what the session kept has removed it too; the chat
 // server keeps the day's message at most once, and has it when the game heard it sent; each analytics record that the
 // day logged reaches the stream once by the end of the next start, or still waits whole on the device (twice only where
 // the stream's own answer was held across a quit: the stream took it and the answer never reached the process, so the
@@ -46,6 +46,7 @@
 #include "sdk/chat/ChatFixture.h"
 #include "sdk/core/foundation/Foundation.h"
 #include "sdk/core/runtime/TimerManager.h"
+#include "sdk/services/mail/MailCacheManager.h"
 #include "sdk/services/push/PushChannels.h"
 #include "support/main/Soak.h"
 
@@ -246,18 +247,24 @@ protected:
     }
 
     /// The files that the data folder keeps outside its caches, by their paths from it: not the analytics records that
-    /// wait, which leave once sent. A file named by a moment (the network statistics', by the run's first request)
-    /// counts by its folder.
+    /// wait, which leave once sent, nor the mail box's cache, which the mail service fills again and whose list of
+    /// mails being moved goes once no move waits. A file named by a moment (the network statistics', by the run's
+    /// first request) counts by its folder.
     static std::set<std::string> KeptOutsideCaches() {
         namespace fs = std::filesystem;
         const fs::path data = Engine::Application::PersistentDataPath();
-        const fs::path records = fs::path(KVNConfig::KinesisConfig::KinesisCachedDataDir()).lexically_relative(data);
+        const std::vector<std::string> caches{
+            fs::path(KVNConfig::KinesisConfig::KinesisCachedDataDir()).lexically_relative(data).string() + "/",
+            fs::path(MailCacheManager::CachingDataPath()).lexically_relative(data).string() + "/"};
         std::set<std::string> kept;
         std::error_code error;
         for (auto it = fs::recursive_directory_iterator(data, error);
              !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
             const fs::path file = it->path().lexically_relative(data);
-            if (std::error_code gone; !it->is_regular_file(gone) || file.begin()->string() == records.string()) {
+            if (std::error_code gone;
+                !it->is_regular_file(gone) || std::ranges::any_of(caches, [&](const std::string& cache) {
+                    return file.string().starts_with(cache);
+                })) {
                 continue;
             }
             const std::string name = file.filename().string();
