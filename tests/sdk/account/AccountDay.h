@@ -106,7 +106,8 @@ struct Outcome {
     std::string Character;
     std::string CharacterTokenOf;
     /// Each token that the device holds and the services tell is another account's or another character's than the
-    /// session's; empty when there is none. One that no account holds is told by its owner above.
+    /// session's, while an account is logged in; empty when there is none. One that no account holds, and one held with
+    /// nobody logged in, is told by its owner above.
     std::string NotItsOwn;
     std::string Remembered;
     std::string DayBound;
@@ -808,16 +809,18 @@ protected:
             {"stored refresh token", held.Stored, Accounts().AccountOfRefreshToken(held.Stored), &outcome.StoredOf},
             {"character token", held.Character, holder.Account, &outcome.CharacterTokenOf},
         };
+        // With nobody logged in, the stored refresh token is the login that the next start tries, which the day with
+        // nothing late tells apart.
         std::vector<std::string> notItsOwn;
         for (const auto& [name, token, of, whose] : tokens) {
             *whose = token.empty() ? "none" : of.empty() ? "no account" : Role(of);
-            if (!of.empty() && of != account) {
+            if (!account.empty() && !of.empty() && of != account) {
                 notItsOwn.push_back(fmt::format("the {} is of {} in a session of {}", name, *whose, Role(account)));
             }
         }
         if (!held.Character.empty()) {
             outcome.CharacterTokenOf += "/" + (holder.Character.empty() ? "none" : holder.Character);
-            if (!holder.Character.empty() && holder.Character != character) {
+            if (!account.empty() && !holder.Character.empty() && holder.Character != character) {
                 notItsOwn.push_back(fmt::format(
                     "the character token is of the character {} in a session of the character {}",
                     holder.Character.empty() ? "none" : holder.Character, character.empty() ? "none" : character));
