@@ -556,8 +556,9 @@ sweep_files_client() {
 # sweep_files_day: the SDK's day (a login with a character and its push token, private chat with its history synced, a
 # purchase at the store and one with each wallet, a mail's attachment claimed, a file and an avatar downloaded, a
 # bind), played in a process of its own against the services of the SDK's test process, then again after each damage
-# of each entry of the data folder that it left. The grants, the claim, the binding and the session must be those of a
-# day after no damage, each kept payment must reach the pay service again and be granted once, the device identifier
+# of each entry of the data folder that it left. The grants, the claim, the binding and the session (with whose account
+# each of its tokens is at the services) must be those of a day after no damage, no token of another account or
+# character held, each kept payment must reach the pay service again and be granted once, the device identifier
 # stays unless its preferences were damaged, the push token goes up once a day at most, the private history after the
 # sync holds each of the chat server's private messages exactly once, and a day that outlasts its limit fails its case.
 # With a file in the data folder's place the engine's start fails and says so, and the file stays as it stood.
@@ -1038,8 +1039,9 @@ sweep_writes_client() {
 # was told of is granted and each that a killed day left waiting is granted by the next start; each analytics record
 # that a day not killed logged, and each that a killed day left waiting, reaches the stream by the end of the next start
 # or still waits whole, and none twice but where a kill cut an answer; a claimed mail is claimed and each private
-# history is the chat server's; the next start plays the whole day as the same account and keeps those files and the
-# identifier the faulted day made. The test prints the table; a case that broke an invariant is named on a "broke:"
+# history is the chat server's; neither day ends holding a token of another account or character; the next start plays
+# the whole day as the same account, with tokens whose account is as a day without a fault leaves it, and keeps those
+# files and the identifier the faulted day made. The test prints the table; a case that broke an invariant is named on a "broke:"
 # line, from which the command that repeats it is made (its case is KIND#COUNT:WAY:ERROR after "sdk/").
 sweep_writes_day() {
     local only=

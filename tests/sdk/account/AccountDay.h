@@ -101,10 +101,18 @@ inline bool EndsTheSession(Event event) {
 /// What the day leaves, with accounts named by the device that logged them in.
 struct Outcome {
     std::string Account;
-    bool HasTokens = false;
-    bool StoredIsTheSessions = false;
+    /// Whose the session's tokens are at the services, each named as the account is ("none" for no token, "no
+    /// account" for one that the services never issued or no longer take): the account token, the refresh token,
+    /// the refresh token that the device keeps for the next start, and the character token with its character.
+    std::string TokenOf;
+    std::string RefreshOf;
+    std::string StoredOf;
     std::string Character;
-    bool HasCharacterToken = false;
+    std::string CharacterTokenOf;
+    /// Each token that the device holds and the services tell is another account's or another character's than the
+    /// session's, while an account is logged in; empty when there is none. One that no account holds, and one held with
+    /// nobody logged in, is told by its owner above.
+    std::string NotItsOwn;
     std::string Remembered;
     std::string DayBound;
     std::string EventBound;
@@ -119,15 +127,16 @@ struct Outcome {
     int GrantedTwice = 0;
 
     [[nodiscard]] bool SessionEquals(const Outcome& other) const {
-        return std::tie(Account, HasTokens, StoredIsTheSessions, Character, HasCharacterToken, Remembered, DayBound,
-                        Claimed) == std::tie(other.Account, other.HasTokens, other.StoredIsTheSessions, other.Character,
-                                             other.HasCharacterToken, other.Remembered, other.DayBound, other.Claimed);
+        return std::tie(Account, TokenOf, RefreshOf, StoredOf, Character, CharacterTokenOf, Remembered, DayBound,
+                        Claimed) == std::tie(other.Account, other.TokenOf, other.RefreshOf, other.StoredOf,
+                                             other.Character, other.CharacterTokenOf, other.Remembered, other.DayBound,
+                                             other.Claimed);
     }
     [[nodiscard]] std::string Text() const {
-        return fmt::format("account={} tokens={} stored={} character={} character-token={} remembered={} "
+        return fmt::format("account={} token={} refresh={} stored={} character={} character-token={} remembered={} "
                            "day-bind={} event-bind={} claimed={} charged={} kept={} granted={} granted-twice={}",
-                           Account, HasTokens, StoredIsTheSessions, Character.empty() ? "none" : Character,
-                           HasCharacterToken, Remembered, DayBound, EventBound, Claimed, Charged, Kept, Granted,
+                           Account, TokenOf, RefreshOf, StoredOf, Character.empty() ? "none" : Character,
+                           CharacterTokenOf, Remembered, DayBound, EventBound, Claimed, Charged, Kept, Granted,
                            GrantedTwice);
     }
 };
@@ -867,18 +876,62 @@ protected:
         return steps;
     }
 
+    /// The tokens that a session holds, as the device keeps them.
+    struct HeldTokens {
+        std::string Account;
+        std::string Refresh;
+        std::string Stored;
+        std::string Character;
+    };
+
+    /// Whose each of the tokens is at the services, named as Outcome names them, and each that is another account's
+    /// than `account` or another character's than `character` (the services' ids), as Outcome::NotItsOwn tells it.
+    void Judge(const HeldTokens& held, const std::string& account, const std::string& character, Outcome& outcome) {
+        const DevServer::Gateway::CharacterHolder holder = Gateway().HolderOfCharacterToken(held.Character);
+        const struct {
+            const char* Name;
+            const std::string& Token;
+            std::string Holder;
+            std::string* Whose;
+        } tokens[] = {
+            {"account token", held.Account, Gateway().AccountOfToken(held.Account), &outcome.TokenOf},
+            {"refresh token", held.Refresh, Accounts().AccountOfRefreshToken(held.Refresh), &outcome.RefreshOf},
+            {"stored refresh token", held.Stored, Accounts().AccountOfRefreshToken(held.Stored), &outcome.StoredOf},
+            {"character token", held.Character, holder.Account, &outcome.CharacterTokenOf},
+        };
+        // With nobody logged in, the stored refresh token is the login that the next start tries, which the day with
+        // nothing late tells apart.
+        std::vector<std::string> notItsOwn;
+        for (const auto& [name, token, of, whose] : tokens) {
+            *whose = token.empty() ? "none" : of.empty() ? "no account" : Role(of);
+            if (!account.empty() && !of.empty() && of != account) {
+                notItsOwn.push_back(fmt::format("the {} is of {} in a session of {}", name, *whose, Role(account)));
+            }
+        }
+        if (!held.Character.empty()) {
+            outcome.CharacterTokenOf += "/" + (holder.Character.empty() ? "none" : holder.Character);
+            if (!account.empty() && !holder.Character.empty() && holder.Character != character) {
+                notItsOwn.push_back(fmt::format(
+                    "the character token is of the character {} in a session of the character {}",
+                    holder.Character.empty() ? "none" : holder.Character, character.empty() ? "none" : character));
+            }
+        }
+        outcome.NotItsOwn = Base::Join("; ", notItsOwn);
+    }
+
     Outcome Look(int run) {
-        const std::string stored =
-            Engine::ProtectedStorage::GetString(V3SDKManager::NYX_REFRESH_TOKEN_KEY).value_or("");
-        return {.Account = Role(Hub().AccountId()),
-                .HasTokens = !Hub().AccountToken().empty() && !Hub().RefreshToken().empty(),
-                .StoredIsTheSessions = stored == Hub().RefreshToken(),
-                .Character = Hub().CharacterInfo().CharacterId,
-                .HasCharacterToken = !GlobalUtil::CharacterJwtToken().empty(),
-                .Remembered = Remembered(),
-                .DayBound = Linked(DayIdentity(run)),
-                .EventBound = Linked(EventIdentity(run)),
-                .Claimed = Claimed()};
+        Outcome outcome{.Account = Role(Hub().AccountId()),
+                        .Character = Hub().CharacterInfo().CharacterId,
+                        .Remembered = Remembered(),
+                        .DayBound = Linked(DayIdentity(run)),
+                        .EventBound = Linked(EventIdentity(run)),
+                        .Claimed = Claimed()};
+        Judge({.Account = Hub().AccountToken(),
+               .Refresh = Hub().RefreshToken(),
+               .Stored = Engine::ProtectedStorage::GetString(V3SDKManager::NYX_REFRESH_TOKEN_KEY).value_or(""),
+               .Character = GlobalUtil::CharacterJwtToken()},
+              Hub().AccountId(), Hub().CharacterInfo().CharacterId, outcome);
+        return outcome;
     }
 
     /// Makes the event, stepped and never settled: a settling would wait for the held answer.

@@ -53,14 +53,16 @@ namespace {
 /// mail's attachment claimed, a file and the character's avatar downloaded, a bind and analytics records logged, ended
 /// while the pay service does not verify and the analytics stream and log service refuse, so that every payment and
 /// record waits on the device; then, for every file and folder of that data folder (the folder itself too), found by
-/// walking it, each damage that fits it, and the day again in a new process. What the
-/// services keep of it (the grants, the claim, the binding) and the session it ends with must be those of a day after
-/// no damage; each waiting payment must reach the pay service again, and be granted once, whatever the damage short of
-/// the data folder deleted whole; each waiting analytics record must reach its service once, unless the damage reached
-/// its file, each that the day logs once, and none twice; the device identifier stays unless the damage reached its own
-/// file; the private history that the device keeps after its sync holds every private message of the server exactly
-/// once; the push token is uploaded once a day at most and its upload kept; no day may outlast KVN_SWEEP_LIMIT seconds;
-/// and no file goes, behind a link or beside the damaged entry, that a day after no damage keeps.
+/// walking it, each damage that fits it, and the day again in a new process. What the services keep of it (the grants,
+/// the claim, the binding) and the session it ends with, with whose account each of its tokens and its stored refresh
+/// token is at the services, must be those of a day after no damage, and none of those tokens another account's or
+/// another character's; each waiting payment must reach the pay service again, and be granted once, whatever the
+/// damage short of the data folder deleted whole; each waiting analytics record must reach its service once, unless the
+/// damage reached its file, each that the day logs once, and none twice; the device identifier stays unless the damage
+/// reached its own file; the private history that the device keeps after its sync holds every private message of the
+/// server exactly once; the push token is uploaded once a day at most and its upload kept; no day may outlast
+/// KVN_SWEEP_LIMIT seconds; and no file goes, behind a link or beside the damaged entry, that a day after no damage
+/// keeps.
 ///
 /// scripts/soak --sweep files runs every case (KVN_SWEEP_SAMPLE=0), a shard of them (KVN_SWEEP_SHARD=K/N) or one
 /// (KVN_SWEEP_CASE=path:damage); the suite runs a sample chosen by KVN_SOAK_SEED.
@@ -266,14 +268,15 @@ protected:
         }
         // The player leaves the game: the host pauses it, and the device may then end the process without a word.
         Engine::Application::NotifyPause(true);
-        const std::string stored =
-            Engine::ProtectedStorage::GetString(V3SDKManager::NYX_REFRESH_TOKEN_KEY).value_or("");
-        std::ofstream(role.at(3)) << fmt::format(
-            "{}\n{}\n{}paid={} kept={} tokens={} stored={} character-token={} push-token-kept={}\n{}\n{}\n{}\n{}\n",
-            Hub().AccountId(), Hub().CharacterInfo().CharacterId, told, paid, KeptPayments(),
-            !Hub().AccountToken().empty() && !Hub().RefreshToken().empty(), stored == Hub().RefreshToken(),
-            !GlobalUtil::CharacterJwtToken().empty(), PushTokenKept(), identifier, Foundation::GetUDID(),
-            Base::Join(" ", history), Base::Join(" ", waiting));
+        // The tokens that the session holds, for the services to tell whose they are.
+        std::ofstream(role.at(3) + ".tokens")
+            << fmt::format("{}\n{}\n{}\n{}\n", Hub().AccountToken(), Hub().RefreshToken(),
+                           Engine::ProtectedStorage::GetString(V3SDKManager::NYX_REFRESH_TOKEN_KEY).value_or(""),
+                           GlobalUtil::CharacterJwtToken());
+        std::ofstream(role.at(3)) << fmt::format("{}\n{}\n{}paid={} kept={} push-token-kept={}\n{}\n{}\n{}\n{}\n",
+                                                 Hub().AccountId(), Hub().CharacterInfo().CharacterId, told, paid,
+                                                 KeptPayments(), PushTokenKept(), identifier, Foundation::GetUDID(),
+                                                 Base::Join(" ", history), Base::Join(" ", waiting));
     }
 
     /// What a day's process wrote to its outcome file, line by line, as PlayTheDay writes it; empty where the day
@@ -292,9 +295,16 @@ protected:
         std::string History;
         /// The orders of the payments that the day found waiting as it started.
         std::vector<std::string> Waiting;
+        /// The tokens that the session held as the day ended.
+        HeldTokens Held;
     };
     static DayOutcome ReadTheDay(const std::filesystem::path& file) {
         DayOutcome outcome;
+        std::ifstream tokens(file.string() + ".tokens");
+        for (std::string* token :
+             {&outcome.Held.Account, &outcome.Held.Refresh, &outcome.Held.Stored, &outcome.Held.Character}) {
+            std::getline(tokens, *token);
+        }
         std::ifstream in(file);
         for (std::string* line : {&outcome.Account, &outcome.Character, &outcome.Told, &outcome.IdentifierAtStart,
                                   &outcome.Identifier, &outcome.History}) {
@@ -508,6 +518,8 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
         std::string CollectedTwice;
         /// The test report of the day's process, which holds the reason of a day that could not start.
         std::string Report;
+        /// Each token that the session held and that is another account's or another character's.
+        std::string NotItsOwn;
         [[nodiscard]] std::string Text() const {
             return fmt::format("{}{}status={}", Told, Kept.empty() ? "" : Kept + " ", Status);
         }
@@ -519,6 +531,7 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
         fs::remove(told.string() + ".collected");
         const fs::path report = told.string() + ".report.xml";
         fs::remove(report);
+        fs::remove(told.string() + ".tokens");
         if (!character.empty()) {
             // A private message that comes while the character is away, for the day's sync to bring.
             Testing::Sender peer(ChatPeer, chat.Port());
@@ -549,10 +562,15 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
             granted += Pay().Honoured(Base::ToText(orders[index]["order_id"]));
         }
         const std::string device = Accounts().AccountOf("anonymous:device-1@q9");
-        day.Kept =
-            fmt::format("granted={} claimed={} bound={} session={}", granted, mail == 0 || Claimed(day.Character, mail),
-                        !device.empty() && Accounts().AccountOf("anonymous:" + identity) == device,
-                        !device.empty() && day.Account == device);
+        Outcome whose;
+        Judge(day.Held, day.Account, day.Character, whose);
+        day.NotItsOwn = whose.NotItsOwn;
+        day.Kept = fmt::format("granted={} claimed={} bound={} session={} token={} refresh={} stored={} "
+                               "character-token={}",
+                               granted, mail == 0 || Claimed(day.Character, mail),
+                               !device.empty() && Accounts().AccountOf("anonymous:" + identity) == device,
+                               !device.empty() && day.Account == device, whose.TokenOf, whose.RefreshOf, whose.StoredOf,
+                               whose.CharacterTokenOf);
         return day;
     };
 
@@ -645,6 +663,7 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
     const Day reference = play(deliver());
     ASSERT_EQ(recordsBroken(beforeTheReference, "", reference), "");
     ASSERT_EQ(reference.Status, 0) << reference.Text();
+    ASSERT_EQ(reference.NotItsOwn, "") << "A day without damage ended with a token of another.";
     ASSERT_EQ(reference.HistoryBroken, "") << "A day without damage kept a private history not the proxy's.";
     ASSERT_THAT(reference.Told,
                 testing::StartsWith("login=done push=done chat=done purchase=done alipayv2=done paypal=done "
@@ -765,6 +784,8 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
             }
         } else if (day.Status != 0) {
             broke = "the day ended with status " + std::to_string(day.Status) + ": " + day.Text();
+        } else if (!day.NotItsOwn.empty()) {
+            broke = "the session holds a token of another: " + day.NotItsOwn;
         } else if (day.Character != reference.Character) {
             broke = "the day played the character '" + day.Character + "', not '" + reference.Character + "'";
         } else if (day.Text() != reference.Text()) {
@@ -927,15 +948,15 @@ bool KeptInThePreferences(const std::string& text) {
 /// that a killed day left waiting, has reached its service by the end of the next start or still waits whole on the
 /// device, none came three times, and none twice but one that its service took from the killed day and that still
 /// waited on the device after it; a mail the game was told it claimed is claimed, and none is heard collected twice nor
-/// asked for again; each day's private history after its sync is the chat proxy's; the next start plays the whole day
-/// as the same account and character, keeps those files, and keeps the device identifier that the faulted day made,
-/// unless it was killed or a write of the preferences refused before a whole copy of them held it. No day may outlast
-/// KVN_SWEEP_LIMIT seconds or end with a sanitizer's report. A day that never came to its operation met no fault,
-/// and is held to all of that, its own end included; only a day that the faults killed as its operation started may
-/// end unfinished.
-/// scripts/soak --sweep writes runs every case (KVN_SWEEP_SAMPLE=0), those of one way (KVN_SWEEP_WAY), a shard of them
-/// (KVN_SWEEP_SHARD=K/N) or one (KVN_SWEEP_CASE=KIND#COUNT:WAY:ERROR, as the table prints it); the suite runs a sample
-/// chosen by KVN_SOAK_SEED.
+/// asked for again; each day's private history after its sync is the chat proxy's; neither day ends holding a token of
+/// another account or character; the next start plays the whole day as the same account and character, with tokens
+/// whose account is as a day without a fault leaves it, keeps those files, and keeps the device identifier that the
+/// faulted day made, unless it was killed or a write of the preferences refused before a whole copy of them held it. No
+/// day may outlast KVN_SWEEP_LIMIT seconds or end with a sanitizer's report. A day that never came to its operation met
+/// no fault, and is held to all of that, its own end included; only a day that the faults killed as its operation
+/// started may end unfinished. scripts/soak --sweep writes runs every case (KVN_SWEEP_SAMPLE=0), those of one way
+/// (KVN_SWEEP_WAY), a shard of them (KVN_SWEEP_SHARD=K/N) or one (KVN_SWEEP_CASE=KIND#COUNT:WAY:ERROR, as the table
+/// prints it); the suite runs a sample chosen by KVN_SOAK_SEED.
 class WriteFaultsDaySweep : public KeptFilesDaySweep {};
 
 TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndTheNextStartIsSound) {
@@ -982,6 +1003,9 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
         /// The orders the day made, and how many of them the pay service granted.
         std::vector<std::string> Orders;
         int Paid = 0;
+        /// Whose the session's tokens were at the day's end, and each that was not of its own account and character.
+        std::string Whose;
+        std::string NotItsOwn;
     };
     int days = 0;
     std::string character;
@@ -990,6 +1014,7 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
         fs::remove(told);
         fs::remove(identifierFile);
         fs::remove(told.string() + ".collected");
+        fs::remove(told.string() + ".tokens");
         fs::remove(log);
         fs::remove(cue);
         fs::remove(cue.string() + ".landed");
@@ -1024,6 +1049,11 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
         std::getline(std::ifstream(identifierFile), day.IdentifierAtStart);
         if (fs::exists(told)) {
             day.HistoryBroken = HistoryBroken(chat, day.Character, day.History);
+            Outcome whose;
+            Judge(day.Held, day.Account, day.Character, whose);
+            day.Whose = fmt::format("token={} refresh={} stored={} character-token={}", whose.TokenOf, whose.RefreshOf,
+                                    whose.StoredOf, whose.CharacterTokenOf);
+            day.NotItsOwn = whose.NotItsOwn;
         }
         const Base::ValueList orders = Pay().Orders();
         for (size_t index = ordersBefore; index < orders.size(); ++index) {
@@ -1061,6 +1091,7 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
     newDevice();
     const Day reference = play({"KVN_FAULT_AT=1", "KVN_FAULT_MODE=list"});
     ASSERT_EQ(reference.Status, 0) << reference.Told;
+    ASSERT_EQ(reference.NotItsOwn, "") << "A day without a fault ended with a token of another.";
     ASSERT_THAT(reference.Told, testing::StartsWith(wholeDay + " paid=5"));
     const std::set<std::string> landed = files();
     const std::string folder = data.string();
@@ -1293,6 +1324,12 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
                    next.Account != reference.Account) {
             broke = "the next start played " + next.Told + " as " + next.Account + "/" + next.Character +
                     "; a day without a fault " + reference.Told;
+        } else if (!faulted.NotItsOwn.empty() || !next.NotItsOwn.empty()) {
+            broke = "the session holds a token of another: " + (faulted.NotItsOwn.empty()
+                                                                    ? "at the next start, " + next.NotItsOwn
+                                                                    : "after the faulted day, " + faulted.NotItsOwn);
+        } else if (next.Whose != reference.Whose) {
+            broke = "the next start ended with " + next.Whose + "; a day without a fault with " + reference.Whose;
         } else if (!next.HistoryBroken.empty()) {
             broke = "the next start's private history after the sync is not the proxy's: " + next.HistoryBroken;
         } else if (!keptIdentifier.empty() && next.IdentifierAtStart != keptIdentifier) {

@@ -17,12 +17,16 @@
 // another account's login, a switch of account, a bind of another identity, an unbind of the day's identity at the
 // account service, a quit of the game and its start again on the same data folder) the day runs again with that route's
 // first answer in that step made and held on its way back; the event is made while it is held, and the answer, made
-// from the state before the event, then let go. The session, its tokens, the stored refresh token, the character, the
-// remembered channel login, the bindings and the claim must then equal those of the day in which the held step answered
-// before the event, or of the day in which it was never asked (or, when the game was told that the event failed, of the
-// day that ended with the held step and no event); when the device keeps a payment the next start is played, and then
-// every purchase the store or a wallet charged is granted once, as many as in those days; the day's mail is collected
-// at most once and the device identifier kept; the chat server keeps the day's message at most once, and has it when
+// from the state before the event, then let go. No token that the session then holds (the account token, the refresh
+// token, the stored one, the character token) may be another account's or another character's at the services; the
+// session, whose account each of them is, the character, the remembered channel login, the bindings and the claim must
+// equal those of the day in which the held step answered before the event, or of the day in which it was never asked
+// (or, when the game was told that the event failed, of the day that ended with the held step and no event); when the
+// device keeps a payment the next start is played, and then every purchase the store or a wallet charged is granted
+// once, as many as in those days; the day's mail is collected at most once and the device identifier kept; no file
+// that the day found outside a cache (the analytics records that wait, the mail box's) is gone that one of those days
+// whose session the case's equals keeps, as a day whose event removes what the session kept has removed it too; the
+// chat server keeps the day's message at most once, and has it when
 // the game heard it sent; each analytics record that the day logged reaches its service once by the end of the next
 // start, or still waits whole on the device (twice, and no more, only where that service's own answer was held across
 // a quit: it took the record and the answer never reached the process, so the next start sends it again); and the
@@ -41,10 +45,12 @@
 #include "devserver/chat/ChatServer.h"
 #include "devserver/services/Analytics.h"
 #include "integrations/analytics/KinesisAnalytics.h"
+#include "integrations/analytics/KinesisConfig.h"
 #include "sdk/chat/ChatClient.h"
 #include "sdk/chat/ChatFixture.h"
 #include "sdk/core/foundation/Foundation.h"
 #include "sdk/core/runtime/TimerManager.h"
+#include "sdk/services/mail/MailCacheManager.h"
 #include "sdk/services/push/PushChannels.h"
 #include "support/main/Soak.h"
 
@@ -266,6 +272,34 @@ protected:
                                 type == "login" ? m_Chat.Connections() : m_Chat.Received(type));
         }
         return routes;
+    }
+
+    /// The files that the data folder keeps outside its caches, by their paths from it: not the analytics records that
+    /// wait, which leave once sent, nor the mail box's cache, which the mail service fills again and whose list of
+    /// mails being moved goes once no move waits. A file named by a moment (the network statistics', by the run's
+    /// first request) counts by its folder.
+    static std::set<std::string> KeptOutsideCaches() {
+        namespace fs = std::filesystem;
+        const fs::path data = Engine::Application::PersistentDataPath();
+        const std::vector<std::string> caches{
+            fs::path(KVNConfig::KinesisConfig::KinesisCachedDataDir()).lexically_relative(data).string() + "/",
+            fs::path(MailCacheManager::CachingDataPath()).lexically_relative(data).string() + "/"};
+        std::set<std::string> kept;
+        std::error_code error;
+        for (auto it = fs::recursive_directory_iterator(data, error);
+             !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+            const fs::path file = it->path().lexically_relative(data);
+            if (std::error_code gone;
+                !it->is_regular_file(gone) || std::ranges::any_of(caches, [&](const std::string& cache) {
+                    return file.string().starts_with(cache);
+                })) {
+                continue;
+            }
+            const std::string name = file.filename().string();
+            const bool timed = !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
+            kept.insert(timed ? (file.parent_path() / "<a moment>").string() : file.string());
+        }
+        return kept;
     }
 
     /// The chat of the day that ended: what the server keeps of its message and what the game heard.
@@ -498,7 +532,10 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
     // told by the step that met the hold, which is the case's own, so a later step's case is judged against the days
     // whose event came at that step, after every earlier one had answered.
     enum class Order { StepFirst, NoStep, EventFirst, NoEvent };
-    std::map<std::tuple<bool, int, Event, Order>, Outcome> references;
+    using Reference = std::tuple<bool, int, Event, Order>;
+    std::map<Reference, Outcome> references;
+    // What each of those days kept outside a cache as it ended.
+    std::map<Reference, std::set<std::string>> keptBy;
     const auto reference = [&](int step, Event event, Order order) {
         const auto key = std::make_tuple(m_KeptPay, step, event, order);
         if (!references.contains(key)) {
@@ -507,6 +544,10 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
                                      order == Order::StepFirst || order == Order::NoEvent ? step : step - 1,
                                      order == Order::EventFirst ? 1 : 0, order != Order::NoEvent)
                                   .Left;
+            keptBy[key] = KeptOutsideCaches();
+            EXPECT_EQ(references[key].NotItsOwn, "")
+                << "A day with nothing late, its " << NameOf(event) << " at step " << step << ", ended with a token "
+                << "of another.";
         }
         return references[key];
     };
@@ -524,8 +565,10 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
         m_KeptPay = route.KeptPay;
         // The first step's case holds the route's first answer of the day, wherever it comes; a later step's the first
         // after the last step before it that asked the route.
+        const std::set<std::string> keptBefore = KeptOutsideCaches();
         const DayRun late = RunDay(thisRun, route.Path, event, -1, 0, true,
                                    route.Name == route.Path ? std::nullopt : std::optional(route.From));
+        const std::set<std::string> kept = KeptOutsideCaches();
         const ChatOutcome chat = LookAtTheChat(thisRun);
         const std::string records =
             RecordsBrokenBy(thisRun, arrived, IsRecordRoute(route.Path) && event == Event::QuitAndRestart);
@@ -543,19 +586,48 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
         const Outcome never = reference(late.HeldAt, event, Order::NoStep);
         const std::optional<Outcome> after =
             event == Event::Unbind ? std::optional(reference(late.HeldAt, event, Order::EventFirst)) : std::nullopt;
+        // The days with nothing late whose session the case's equals.
+        std::vector<Reference> alike;
+        const auto like = [&](int step, Event with, Order order) {
+            if (late.Left.SessionEquals(reference(step, with, order))) {
+                alike.push_back(std::make_tuple(m_KeptPay, step, with, order));
+            }
+        };
+        like(late.HeldAt, event, Order::StepFirst);
+        like(late.HeldAt, event, Order::NoStep);
+        if (after) {
+            like(late.HeldAt, event, Order::EventFirst);
+        }
         // An event that the game was told had failed (a switch or a login asked while the SDK was still starting) may
         // leave the session as the held step left it without the event; another account's login begins with a logout,
         // which a refused login leaves made, as a logout after the held step does. The first day's SDK start comes
         // after a logout, so only the next start's tells the two apart.
-        const auto refusedAs = [&] {
-            return late.Left.SessionEquals(reference(late.HeldAt, event, Order::NoEvent)) ||
-                   (event == Event::AnotherLogin &&
-                    late.Left.SessionEquals(reference(late.HeldAt, Event::Logout, Order::StepFirst)));
-        };
-        if (!late.Left.SessionEquals(answered) && !late.Left.SessionEquals(never) &&
-            !(after && late.Left.SessionEquals(*after)) && !(late.EventRefused && refusedAs())) {
+        if (alike.empty() && late.EventRefused) {
+            like(late.HeldAt, event, Order::NoEvent);
+            if (event == Event::AnotherLogin) {
+                like(late.HeldAt, Event::Logout, Order::StepFirst);
+            }
+        }
+        // What the case's day found outside a cache and deleted, though a day whose session the case's equals kept it:
+        // nothing, for one of them at least. A late answer may end a session as its event does, and remove what that
+        // leaves, but no more. A file that such a day, played after the case's, made of its own is none of the case's.
+        std::vector<std::string> deleted;
+        for (const Reference& key : alike) {
+            std::vector<std::string> gone;
+            std::ranges::copy_if(keptBy[key], std::back_inserter(gone), [&](const std::string& file) {
+                return keptBefore.contains(file) && !kept.contains(file);
+            });
+            if (&key == &alike.front() || gone.size() < deleted.size()) {
+                deleted = std::move(gone);
+            }
+        }
+        if (!late.Left.NotItsOwn.empty()) {
+            broke = "the session holds a token of another: " + late.Left.NotItsOwn;
+        } else if (alike.empty()) {
             broke = "left " + late.Left.Text() + "; with nothing late: " + answered.Text() + " or " + never.Text() +
                     (after ? " or " + after->Text() : "");
+        } else if (!deleted.empty()) {
+            broke = "deleted outside a cache, which a day with nothing late keeps: " + Base::Join(" ", deleted);
         } else if (EndsTheSession(event) && late.SucceededAfterTheEvent && !OfNoSession.contains(late.HeldStep)) {
             broke = "the game heard " + late.HeldStep + " succeed for a session that had gone";
         } else if (EndsTheSession(event) && late.CharacterLoginsAfterTheEvent > 0) {

@@ -71,6 +71,12 @@ struct Gateway::State {
         return tokens.emplace(NewSecret(), account).first->first;
     }
 
+    /// What the tokens hold of the token; empty for none.
+    static std::string Of(const Tokens& tokens, const std::string& token) {
+        const auto found = tokens.find(token);
+        return found == tokens.end() ? std::string() : found->second;
+    }
+
     /// The account whose token the request bears, or null.
     static const std::string* Holder(const Tokens& tokens, const Request& request) {
         const std::string header = request.Header("Authorization");
@@ -268,6 +274,17 @@ bool Gateway::IsCharacterToken(const std::string& token, const std::string& char
     const std::lock_guard lock(m_State->Mutex);
     const auto character = m_State->CharacterOfToken.find(token);
     return character != m_State->CharacterOfToken.end() && !characterId.empty() && character->second == characterId;
+}
+
+std::string Gateway::AccountOfToken(const std::string& token) const {
+    const std::lock_guard lock(m_State->Mutex);
+    return State::Of(m_State->AccountTokens, token);
+}
+
+Gateway::CharacterHolder Gateway::HolderOfCharacterToken(const std::string& token) const {
+    const std::lock_guard lock(m_State->Mutex);
+    return {.Account = State::Of(m_State->CharacterTokens, token),
+            .Character = State::Of(m_State->CharacterOfToken, token)};
 }
 
 } // namespace DevServer

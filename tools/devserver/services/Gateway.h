@@ -41,6 +41,15 @@ public:
     [[nodiscard]] std::string CharacterAccount(const Request& request) const;
     /// Whether the token is a character token of the account that owns the character.
     [[nodiscard]] bool IsCharacterToken(const std::string& token, const std::string& characterId) const;
+    /// The account whose account token it is; empty for none that this gateway issued.
+    [[nodiscard]] std::string AccountOfToken(const std::string& token) const;
+    /// Whose character token it is: the account that authorised the character, and the character; both empty for none
+    /// that this gateway issued.
+    struct CharacterHolder {
+        std::string Account;
+        std::string Character;
+    };
+    [[nodiscard]] CharacterHolder HolderOfCharacterToken(const std::string& token) const;
     /// The character whose token a request bears ("Bearer <token>" in its "Authorization" header); empty when it bears
     /// no character token.
     [[nodiscard]] std::string CharacterOf(const Request& request) const;

@@ -450,6 +450,12 @@ std::string AccountService::AccountOf(const std::string& user) const {
     return found == m_State->Users.end() ? std::string() : found->second;
 }
 
+std::string AccountService::AccountOfRefreshToken(const std::string& token) const {
+    const std::lock_guard lock(m_State->Mutex);
+    const auto found = m_State->RefreshTokens.find(token);
+    return found == m_State->RefreshTokens.end() ? std::string() : found->second;
+}
+
 std::vector<std::string> AccountService::Secrets() const {
     const std::lock_guard lock(m_State->Mutex);
     return m_State->Secrets;

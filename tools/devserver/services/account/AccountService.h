@@ -53,6 +53,8 @@ public:
     void Unlink(const std::string& user);
     /// The account that the user text ("anonymous:device@game") logs in to; empty when there is none.
     [[nodiscard]] std::string AccountOf(const std::string& user) const;
+    /// The account whose refresh token it is while the token is live, neither used nor revoked; empty otherwise.
+    [[nodiscard]] std::string AccountOfRefreshToken(const std::string& token) const;
     /// Every token, password and code handed out or accepted so far.
     [[nodiscard]] std::vector<std::string> Secrets() const;
     /// The server's log lines, oldest first.
