@@ -35,8 +35,8 @@
 // events of its mail box (a mail comes once the box is open, which the box's poll brings as new), nor does the chat it
 // quit with that session, nor the chat of the session after it of the last one's requests. scripts/soak --sweep late
 // runs every case (KVN_SWEEP_SAMPLE=0) or one (KVN_SWEEP_CASE=route:event, or route@step:event for a step after the
-// first that asks the route, with a dash for each space of the step's name); the suite runs a sample chosen by
-// KVN_SOAK_SEED.
+// first that asks the route and for each row of the day that keeps its payments, with a dash for each space of the
+// step's name); the suite, which asks for no sweep, runs a sample of the plain day's cases chosen by KVN_SOAK_SEED.
 //
 // Every file the day keeps, damaged in every way: see KeptFilesDaySweepTest.cpp.
 #include "AccountDay.h"
@@ -281,9 +281,11 @@ protected:
     static std::set<std::string> KeptOutsideCaches() {
         namespace fs = std::filesystem;
         const fs::path data = Engine::Application::PersistentDataPath();
-        const std::vector<std::string> caches{
-            fs::path(KVNConfig::KinesisConfig::KinesisCachedDataDir()).lexically_relative(data).string() + "/",
+        std::vector<std::string> caches{
             fs::path(MailCacheManager::CachingDataPath()).lexically_relative(data).string() + "/"};
+        for (const auto& [folder, prefix] : RecordCaches()) {
+            caches.push_back(fs::path(folder).lexically_relative(data).string() + "/");
+        }
         std::set<std::string> kept;
         std::error_code error;
         for (auto it = fs::recursive_directory_iterator(data, error);
@@ -488,7 +490,9 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
     // The day whose payments the device keeps, from the charge to the next start, which sends each again and asks the
     // state of the kept web payment: its routes at the steps where the plain day asks them not, which a player's day
     // meets whenever the pay service is slow or a quit comes between a charge and its grant, are rows too.
-    if (!plainCase) {
+    // The suite's own run, which asks for no sweep, keeps to the plain day and its time; the sweeps learn both.
+    const bool sweepAsked = std::getenv("KVN_SWEEP_SAMPLE") != nullptr || (only && *only);
+    if (!plainCase && sweepAsked) {
         std::vector<Route> kept;
         m_KeptPay = true;
         learnTheDay(kept);
