@@ -34,6 +34,11 @@ size_t Queued() {
 using Vexar::Admission;
 using Vexar::RequestQueue;
 
+/// The first of the connection numbers that the tests give requests of no agent. Agents are numbered from 1 for the
+/// whole process, and one of an earlier test that ends late drops what waits under its number, so these start far
+/// beyond any that a run gives.
+constexpr uint64_t NoAgents = uint64_t(1) << 40;
+
 /// A remote tool in this process.
 struct Tool : Net::Common::IHandlerMessage {
     std::mutex Mutex;
@@ -473,11 +478,11 @@ TEST_F(QueueTest, PastTheBoundInAllARequestIsRefusedWithoutATurnOfItsOwn) {
     constexpr uint64_t Clients = 40;
     size_t offered = 0;
     // Many connections, each within its own bound, together past the bound in all.
-    for (uint64_t client = 1; client <= Clients; ++client) {
+    for (uint64_t client = NoAgents + 1; client <= NoAgents + Clients; ++client) {
         for (size_t i = 0; i < RequestQueue::MaxPerClient; ++i) {
             ++offered;
             const Admission admission = RequestQueue::Enqueue(
-                {.agentID = fmt::format("10.0.0.{}:1", client), .text = big, .Connection = client});
+                {.agentID = fmt::format("10.0.0.{}:1", client - NoAgents), .text = big, .Connection = client});
             ASSERT_EQ(admission, Admission::Queued);
             // A connection's first request is heard whatever waits, so what waits grows past the bound by no more
             // than one request of each.
@@ -485,7 +490,7 @@ TEST_F(QueueTest, PastTheBoundInAllARequestIsRefusedWithoutATurnOfItsOwn) {
         }
     }
     size_t held = 0;
-    for (uint64_t client = 1; client <= Clients; ++client) {
+    for (uint64_t client = NoAgents + 1; client <= NoAgents + Clients; ++client) {
         held += RequestQueue::Waiting(client);
     }
     EXPECT_EQ(held, offered);
@@ -495,7 +500,7 @@ TEST_F(QueueTest, PastTheBoundInAllARequestIsRefusedWithoutATurnOfItsOwn) {
     Step(int(evaluations));
     EXPECT_EQ(Queued(), 0U);
     EXPECT_EQ(RequestQueue::QueuedBytes(), 0U);
-    for (uint64_t client = 1; client <= Clients; ++client) {
+    for (uint64_t client = NoAgents + 1; client <= NoAgents + Clients; ++client) {
         EXPECT_EQ(RequestQueue::Waiting(client), 0U) << client;
     }
 }
@@ -509,7 +514,7 @@ TEST_F(QueueTest, TheProcesssOwnRequestRefusedForAFullQueueIsAnsweredBusy) {
     ASSERT_EQ(handler->Connections().size(), 1U);
     const std::string id = handler->Connections()[0]->EndPoint().ToString();
     // Other hosts' first requests, each heard whatever waits, fill the queue.
-    constexpr uint64_t Others = 1'000'000;
+    constexpr uint64_t Others = NoAgents;
     for (uint64_t other = Others; other < Others + RequestQueue::MaxInAll; ++other) {
         ASSERT_EQ(
             RequestQueue::Enqueue({.agentID = fmt::format("10.0.1.1:{}", other), .text = "1", .Connection = other}),
@@ -531,7 +536,7 @@ TEST_F(QueueTest, RequestsAreTakenInTurnByAddressSoThatNoHostMakesAnotherWait) {
     Client neighbour(service->Port());
     // A host that keeps reconnecting, each connection within its bound, and another that fills what is left: the count
     // in all is full, and each connection has all it may have waiting.
-    uint64_t connection = 1000;
+    uint64_t connection = NoAgents;
     for (int reconnect = 0; reconnect < 200; ++reconnect) {
         ++connection;
         for (size_t i = 0; i < RequestQueue::MaxPerClient; ++i) {
@@ -571,7 +576,7 @@ TEST_F(QueueTest, RequestsAreTakenInTurnByAddressSoThatNoHostMakesAnotherWait) {
         EXPECT_EQ(developer.Last(), "2") << round;
     }
     EXPECT_GT(Queued(), 0U);
-    for (uint64_t flooder = 1001; flooder <= connection; ++flooder) {
+    for (uint64_t flooder = NoAgents + 1; flooder <= connection; ++flooder) {
         RequestQueue::Drop(flooder);
         RequestQueue::Drop(flooder + 5000);
     }
