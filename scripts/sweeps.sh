@@ -1089,9 +1089,11 @@ tell_unfinished() {
 # each case that broke an invariant is named on a "broke:" line, from which the command that repeats it is made.
 sweep_late() {
     local log=$logs/sweep-late.txt status=0
-    # A case has ten times the boot's limit, as it may play up to four days; the whole run is bounded too.
+    # A case has ten times the boot's limit, as it may play up to four days, and a case that outlasts it is a failed
+    # case. The whole run is bounded too, should the test itself hang between cases, but as the day sweeps' are: a
+    # whole sweep of some four hundred cases, one after another, takes longer than an hour.
     env KVN_SWEEP_SAMPLE="$sweep_sample" KVN_SWEEP_CASE="$sweep_case" KVN_SWEEP_SHARD="$shard" KVN_SOAK_SEED="$seed" \
-        KVN_SWEEP_LIMIT=$((limit * 10)) timeout -s KILL $((limit * 60)) "$bin/sdk-tests" \
+        KVN_SWEEP_LIMIT=$((limit * 10)) timeout -s KILL $((limit * 600)) "$bin/sdk-tests" \
         --gtest_filter='LateAnswerSweep.*' >"$log" 2>&1 || status=$?
     grep -E '^(Late answers: [0-9]+ routes|route  |(/|chat:)[^ ]+ +(held|FAILED|not met|-) )' "$log" || true
     tell_broken "$log" late --seed "$seed"
