@@ -348,6 +348,9 @@ Base::Task<> SDKPayV3::CreateOrder(std::string ClientID, std::string AccountID, 
                                    std::string env, std::string UrlScheme, std::string CountryCode,
                                    std::string productGroupName, std::string h5ReturnUrl) {
     const SDKPayV3CallBack answer = AnswerOnce(std::move(CallBack), "CreateOrder");
+    // The web checkout looks up the country first, and a quit may end the run meanwhile: no order is then made for it,
+    // and its game, gone with it, hears nothing.
+    const RunTicket run = RunTicket::Current();
     Base::ValueMap params;
     try {
         Collector().UploadKeyLogs(
@@ -372,6 +375,9 @@ Base::Task<> SDKPayV3::CreateOrder(std::string ClientID, std::string AccountID, 
                   {"ext_info", ExtensionInfo},
                   {"env", env}};
         params.Set("channel_ext_info", co_await CreateChannelExtInfo(Provider, UrlScheme, CountryCode, h5ReturnUrl));
+        if (run.Drops("The order's channel information")) {
+            co_return;
+        }
         params.Set("user_ip", CommonUtil::GetIP());
         params.Set("goods_group_name", productGroupName);
         SDKPayV3Proxy* channel = SDKPayV3Proxy::P(Provider);

@@ -18,6 +18,7 @@
 #include "sdk/core/http/SDKCore.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
+#include "sdk/core/runtime/RunState.h"
 #include "sdk/pay/PaySupport.h"
 #include "sdk/pay/web/AggregatePay.h"
 
@@ -114,10 +115,18 @@ Base::Task<std::string> SDKPayV3::GetCountryCodeViaIP() {
         GlobalUtil::ExtraCountryCode = locale;
         co_return locale;
     }
+    // Either lookup may answer after a quit: the ended run's then asks nothing more and stores nothing for the next.
+    const RunTicket run = RunTicket::Current();
     const std::string url = co_await GetConfigUrl();
+    if (run.Drops("The public address of a country lookup")) {
+        co_return std::string();
+    }
     const auto request =
         Engine::WebRequest::Create({.Url = url, .Timeout = SDKSettings::Current().CountryLookupTimeout()});
     co_await request->Send();
+    if (run.Drops("A country lookup")) {
+        co_return std::string();
+    }
     // A failed lookup has no reply to read: it reads as an empty one.
     const std::optional<std::string> body =
         request->Succeeded() ? std::optional<std::string>(request->Text()) : std::nullopt;

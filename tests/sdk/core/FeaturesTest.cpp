@@ -96,6 +96,47 @@ TEST_F(SdkFeatures, CustomerServiceAnswersTheLatestCallbackAndLeavesTheScreenOpe
     }
 }
 
+// The customer-service library keeps the listeners it was given past a quit. What they hear after it reaches nothing
+// of the ended run's manager, and none of the callbacks the next run gave.
+TEST_F(SdkFeatures, CustomerServiceListenersKeptPastAQuitReachNoRun) {
+    std::vector<Java::Object> kept;
+    for (const char* method : {"setUnreadMessageListener", "silentNetDiagnose", "report"}) {
+        Define(CustomerServiceClass).Override(method, [&kept](Java::Arguments arguments) {
+            kept.push_back(Java::FromValue<Java::Object>(arguments.back()));
+        });
+    }
+    std::vector<std::string> heard;
+    const auto ask = [&heard](const std::string& run) {
+        SDKAicsManager& support = SDKAicsManager::Instance();
+        support.SetUnreadMessageListener(
+            [&heard, run](int32_t count) { heard.push_back(run + std::to_string(count)); });
+        support.SilentNetDiagnose([&heard, run](bool, const std::string& message) { heard.push_back(run + message); });
+        Hub().CharacterInfo().CharacterId = "7";
+        support.Reports("id", "content", "reason", "place", "server", "name", "en", "", 5,
+                        [&heard, run](bool, const std::string& message) { heard.push_back(run + message); });
+    };
+    ask("ended ");
+    ASSERT_EQ(kept.size(), 3u);
+    QuitAndEndTheProcess();
+
+    EnableLogs();
+    StartPump();
+    ask("next ");
+    ASSERT_EQ(kept.size(), 6u);
+    const auto answer = [&kept](size_t first, int32_t count, const std::string& message) {
+        Notify(kept[first], "onResult", count);
+        Notify(kept[first + 1], "onResult", true, "diagnosis " + message);
+        Notify(kept[first + 2], "onResult", true, "report " + message);
+    };
+    answer(0, 5, "late");
+    answer(3, 9, "fresh");
+    // The device answers in order, so the late answers, whatever became of them, came first.
+    ASSERT_TRUE(StepUntil([&] { return heard.size() >= 3; }, 60));
+    Settle();
+    EXPECT_THAT(heard, testing::UnorderedElementsAre("next 9", "next diagnosis fresh", "next report fresh"));
+    EXPECT_TRUE(Logged("A report answered after the run that asked for it ended: dropped"));
+}
+
 TEST_F(SdkFeatures, AGamesDiagnosisIsAddedOnceAndItsResultsReachTheDevice) {
     SDKDiagnose& bridge = SDKDiagnose::Instance();
     DiagnoseResult result;

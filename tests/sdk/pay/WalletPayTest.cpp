@@ -10,6 +10,7 @@
 #include "devserver/services/pay/PayService.h"
 #include "host/simulated/DeviceThreads.h"
 #include "host/simulated/SystemBrowser.h"
+#include "host/simulated/android/DeviceFacts.h"
 #include "host/simulated/java/Script.h"
 #include "host/simulated/studio/AliPay.h"
 #include "host/simulated/studio/Wechat.h"
@@ -886,6 +887,33 @@ TEST_F(WebCheckout, TheOrderOpensItsPageEscapedAndTheLogKeepsNoToken) {
         EXPECT_FALSE(Logged(secret)) << secret;
         EXPECT_THAT(DayLog(), Not(HasSubstr(secret)));
     }
+}
+
+// A quit comes while the country of a web checkout is looked up: the lookup's answer after it makes no order, neither
+// for the ended run nor with the next run's character, stores no country for the next run and reaches no game.
+TEST_F(WebCheckout, ACountryLookupAnsweredAfterAQuitMakesNoOrder) {
+    Connect();
+    Simulated::ScriptResult(Simulated::LocaleClass, "getCountry", "");
+    Server().Inject("/auth2/ipinfo", {.Stall = true});
+    auto heard = std::make_shared<int>(0);
+    AdvanceClock(1);
+    SDKPayV3::BuyItem(Item("aggregate"), [heard](Code, const std::string&, const Base::Value&) { ++*heard; }, "", "");
+    ASSERT_TRUE(StepUntil([&] { return Server().Holding("/auth2/ipinfo") == 1; }, 120));
+    QuitAndEndTheProcess();
+
+    EnableLogs();
+    Connect();
+    Server().Release();
+    // Either the lookup's answer is dropped, or it made an order.
+    ASSERT_TRUE(StepUntil(
+        [&] { return Logged("A country lookup answered after the run that asked for it") || !Pay().Orders().empty(); },
+        120));
+    Settle();
+    EXPECT_TRUE(Pay().Orders().empty());
+    EXPECT_TRUE(Server().Requests("/pay2/clientorder/create").empty());
+    EXPECT_EQ(GlobalUtil::ExtraCountryCode, "");
+    EXPECT_TRUE(Opened().empty());
+    EXPECT_EQ(*heard, 0);
 }
 
 TEST_F(WebCheckout, WithoutABaseAddressNothingOpens) {

@@ -1,3 +1,4 @@
+#include "base/ScopeExit.h"
 #include "base/codec/Json.h"
 #include "base/io/File.h"
 #include "base/io/Path.h"
@@ -98,6 +99,52 @@ TEST_F(ProfilePicture, APickedPictureIsReportedThenUploadedAsTheAvatar) {
     EXPECT_EQ(decoded->Width(), 64) << "The picker's picture, cropped to the settings' width.";
     Step(3);
     EXPECT_THAT(Stages, SizeIs(2)) << "Each stage once.";
+}
+
+// The player takes their time in the picker, and the game quits meanwhile. The picker keeps its listener, and the
+// picture picked after the quit is the ended run's: it is neither uploaded nor told to the next run, whose own flow
+// hears only its own picture.
+TEST_F(ProfilePicture, APicturePickedAfterAQuitReachesNoRun) {
+    Simulated::HoldPicks(true);
+    const Base::ScopeExit released([] {
+        Simulated::HoldPicks(false);
+        while (Simulated::AnswerOldestPick()) {
+        }
+    });
+    Select(Settings());
+    ASSERT_EQ(Simulated::HeldPicks(), 1u);
+    QuitAndEndTheProcess();
+
+    EnableLogs();
+    ASSERT_TRUE(StartSdk().Success);
+    LogIn();
+    std::vector<Stage> next;
+    Files::SelectUserProfile(
+        Settings(),
+        [&next](Status status, const std::string& message, const std::string& data) {
+            next.push_back({status, message, data});
+        },
+        [](int64_t, int64_t) {});
+    ASSERT_EQ(Simulated::HeldPicks(), 2u);
+    ASSERT_TRUE(Simulated::AnswerOldestPick());
+    // Either the picture is dropped, or a flow heard of it and of its upload.
+    ASSERT_TRUE(StepUntil(
+        [&] {
+            return Logged("A picked profile picture answered after the run that asked for it") || next.size() >= 2 ||
+                   Stages.size() >= 2;
+        },
+        60));
+    Settle();
+    EXPECT_THAT(next, IsEmpty());
+    EXPECT_THAT(Stages, IsEmpty());
+    EXPECT_THAT(Service().Uploads(), IsEmpty());
+
+    ASSERT_TRUE(Simulated::AnswerOldestPick());
+    ASSERT_TRUE(StepUntil([&] { return next.size() >= 2; }, 60));
+    EXPECT_EQ(next[0].Code, Status::LOCAL_SUCCESS);
+    EXPECT_EQ(next[1].Code, Status::UPLOAD_SUCCESS) << next[1].Message;
+    EXPECT_THAT(Service().Uploads(), SizeIs(1));
+    EXPECT_THAT(Stages, IsEmpty());
 }
 
 TEST_F(ProfilePicture, SettingsThatCannotOpenThePickerAnswerErrors) {

@@ -6,10 +6,12 @@
 #include "base/text/Strings.h"
 #include "host/simulated/DeviceState.h"
 #include "host/simulated/DeviceThreads.h"
+#include "host/simulated/HeldAnswers.h"
 #include "host/simulated/java/StandIn.h"
 #include "platform/java/Peer.h"
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 
 #include <stb_image.h>
@@ -35,6 +37,8 @@ struct Pictures {
     std::vector<GalleryPicture> Gallery;
     std::optional<std::string> GalleryFailure;
     std::vector<AlbumRequest> Albums;
+    /// The answers of openings that wait for the player, each to the listener its opening had.
+    HeldAnswers<std::function<void()>> Picks;
 };
 
 Pictures& ThePictures() {
@@ -81,7 +85,12 @@ void FetchProfile(const Object& activity, const std::string& settings) {
         holder->SetField("Buffer", answer.Picture ? *answer.Picture : MakePicture(side, PickedColour, mime));
         bytes = holder;
     }
-    Notify(listener, "LocalImageCallBack", answer.Code, answer.Message, bytes);
+    const std::function<void()> pick = [listener, answer, bytes] {
+        Notify(listener, "LocalImageCallBack", answer.Code, answer.Message, bytes);
+    };
+    if (!ThePictures().Picks.Keep(pick)) {
+        pick();
+    }
 }
 
 void SaveToGallery(const std::string& path, const Object& listener) {
@@ -146,6 +155,18 @@ void InstallPictures() {
 void SetPickerAnswer(PickerAnswer answer) {
     const std::lock_guard lock(ThePictures().Mutex);
     ThePictures().Answer = std::move(answer);
+}
+
+void HoldPicks(bool hold) {
+    ThePictures().Picks.Hold(hold);
+}
+
+size_t HeldPicks() {
+    return ThePictures().Picks.Count();
+}
+
+bool AnswerOldestPick() {
+    return ThePictures().Picks.AnswerOldest([](const std::function<void()>& pick) { pick(); });
 }
 
 std::string LastPickerSettings() {

@@ -5,6 +5,7 @@
 
 #include "base/Bytes.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,6 +29,13 @@ struct PickerAnswer {
     bool WithBytes = true;
 };
 void SetPickerAnswer(PickerAnswer answer);
+/// While held, the picker keeps the answer of each opening, as while the player takes their time in it, until
+/// `AnswerOldestPick` gives it to the listener of that opening.
+void HoldPicks(bool hold);
+/// The openings whose answers the picker holds.
+[[nodiscard]] size_t HeldPicks();
+/// Gives the oldest held answer; false when none is held.
+bool AnswerOldestPick();
 /// The file settings of the picker's last opening, as the JSON text it was given; empty before one.
 [[nodiscard]] std::string LastPickerSettings();
 

@@ -5,6 +5,7 @@
 #include "base/text/Format.h"
 #include "host/simulated/DeviceState.h"
 #include "host/simulated/DeviceThreads.h"
+#include "host/simulated/HeldAnswers.h"
 #include "host/simulated/java/StandIn.h"
 #include "platform/engine/Application.h"
 
@@ -30,8 +31,7 @@ struct PlayGames {
     std::vector<ConflictShown> Conflicts;
     std::vector<std::string> Texts;
     std::deque<Object> OpenConflicts;
-    bool HoldSignInChecks = false;
-    std::vector<Object> HeldSignInChecks;
+    HeldAnswers<Object> SignInChecks;
 };
 
 PlayGames& ThePlayer() {
@@ -155,13 +155,7 @@ void InstallPlayGames() {
         .Constructor()
         .Method("checkAuthenticated",
                 [](const Object& /*activity*/, const Object& callback) {
-                    const bool held = Locked([&](PlayGames& player) {
-                        if (player.HoldSignInChecks) {
-                            player.HeldSignInChecks.push_back(callback);
-                        }
-                        return player.HoldSignInChecks;
-                    });
-                    if (!held) {
+                    if (!ThePlayer().SignInChecks.Keep(callback)) {
                         AnswerSignInCheck(callback);
                     }
                     return true;
@@ -228,28 +222,17 @@ void SetPlayGamesSignedIn(bool signedIn) {
 }
 
 void HoldPlayGamesSignInChecks(bool hold) {
-    const std::vector<Object> held = Locked([&](PlayGames& player) {
-        player.HoldSignInChecks = hold;
-        return hold ? std::vector<Object>() : std::exchange(player.HeldSignInChecks, {});
-    });
-    for (const Object& callback : held) {
+    if (hold) {
+        ThePlayer().SignInChecks.Hold(true);
+        return;
+    }
+    for (const Object& callback : ThePlayer().SignInChecks.Release()) {
         AnswerSignInCheck(callback);
     }
 }
 
 bool AnswerOldestPlayGamesSignInCheck() {
-    const std::optional<Object> oldest = Locked([](PlayGames& player) -> std::optional<Object> {
-        if (player.HeldSignInChecks.empty()) {
-            return std::nullopt;
-        }
-        Object callback = player.HeldSignInChecks.front();
-        player.HeldSignInChecks.erase(player.HeldSignInChecks.begin());
-        return callback;
-    });
-    if (oldest) {
-        AnswerSignInCheck(*oldest);
-    }
-    return oldest.has_value();
+    return ThePlayer().SignInChecks.AnswerOldest(&AnswerSignInCheck);
 }
 
 void SetPlayGamesAchievements(std::vector<PlayGamesAchievement> achievements) {

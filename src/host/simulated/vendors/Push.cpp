@@ -2,6 +2,7 @@
 
 #include "host/simulated/DeviceState.h"
 #include "host/simulated/DeviceThreads.h"
+#include "host/simulated/HeldAnswers.h"
 #include "host/simulated/android/Activity.h"
 #include "host/simulated/java/StandIn.h"
 
@@ -28,8 +29,7 @@ struct Services {
                                                  {PushService::JPush, "jpush-token-1"}};
     /// The listeners each service was last given.
     std::map<std::string, Object> Listeners;
-    bool HoldTokenRequests = false;
-    std::vector<Object> HeldTokenRequests;
+    HeldAnswers<Object> TokenRequests;
     int DependencyCode = 2000;
     int BadgeResets = 0;
     std::string HuaweiAppId;
@@ -125,12 +125,8 @@ void InstallPush() {
                 })
         .Method("requestToken",
                 [](const Object&, const Object& finish) {
-                    {
-                        const std::lock_guard lock(TheServices().Mutex);
-                        if (TheServices().HoldTokenRequests) {
-                            TheServices().HeldTokenRequests.push_back(finish);
-                            return true;
-                        }
+                    if (TheServices().TokenRequests.Keep(finish)) {
+                        return true;
                     }
                     const std::string token = TokenOf(PushService::Firebase);
                     Notify(finish, "onSdkFinish", 2000, std::string(), token);
@@ -159,28 +155,17 @@ void SetPushToken(PushService service, std::string token) {
 }
 
 void HoldFirebaseTokenRequests(bool hold) {
-    const std::lock_guard lock(TheServices().Mutex);
-    TheServices().HoldTokenRequests = hold;
+    TheServices().TokenRequests.Hold(hold);
 }
 
 size_t HeldFirebaseTokenRequests() {
-    const std::lock_guard lock(TheServices().Mutex);
-    return TheServices().HeldTokenRequests.size();
+    return TheServices().TokenRequests.Count();
 }
 
 bool AnswerOldestFirebaseTokenRequest() {
-    Object finish;
-    {
-        const std::lock_guard lock(TheServices().Mutex);
-        std::vector<Object>& held = TheServices().HeldTokenRequests;
-        if (held.empty()) {
-            return false;
-        }
-        finish = held.front();
-        held.erase(held.begin());
-    }
-    Notify(finish, "onSdkFinish", 2000, std::string(), TokenOf(PushService::Firebase));
-    return true;
+    return TheServices().TokenRequests.AnswerOldest([](const Object& finish) {
+        Notify(finish, "onSdkFinish", 2000, std::string(), TokenOf(PushService::Firebase));
+    });
 }
 
 void SetFirebaseDependencyCode(int code) {

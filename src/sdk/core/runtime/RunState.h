@@ -7,6 +7,10 @@
 
 #include "base/Renewable.h"
 
+#include <memory>
+#include <string_view>
+#include <utility>
+
 namespace NYX {
 namespace Detail {
 [[nodiscard]] Base::Renewals& RunStates();
@@ -21,6 +25,24 @@ template <class T>
 class RunState : public Base::Renewable<T> {
 public:
     RunState() : Base::Renewable<T>(Detail::RunStates()) {}
+};
+
+/// Stands for the run in force when it was taken. What answers from outside after the run that asked has ended (a web
+/// request, a job of the pool, a listener that Java or an outside library keeps past a quit) checks it first, and
+/// then reaches nothing: the state it would read or write is gone, or is the next run's. Any thread.
+class RunTicket {
+public:
+    [[nodiscard]] static RunTicket Current();
+
+    /// Whether the run this ticket stands for has ended.
+    [[nodiscard]] bool Ended() const noexcept { return m_Run.expired(); }
+    /// Ended, with a log line naming what was dropped.
+    [[nodiscard]] bool Drops(std::string_view what) const;
+
+private:
+    explicit RunTicket(std::weak_ptr<const bool> run) : m_Run(std::move(run)) {}
+
+    std::weak_ptr<const bool> m_Run;
 };
 
 } // namespace NYX

@@ -20,10 +20,17 @@ Java::Object ResultListener(const std::string& name, F onResult) {
     return Java::Listener("com.nyx.aics.listener." + name, "onResult", std::move(onResult));
 }
 
-/// The slot is read on the main thread, when the result's turn comes.
+/// The slot is read on the main thread, when the result's turn comes, and only while the run that gave the listener
+/// lasts: the library keeps its listeners past a quit, and the manager whose slot it is ends with the run.
 template <class Callback, class... Args>
-void Deliver(const Callback& slot, Args... arguments) {
-    NyxThreadMgr::RunInMainThread([&slot, arguments...] {
+void Deliver(const RunTicket& run, std::string_view what, const Callback& slot, Args... arguments) {
+    if (run.Drops(what)) {
+        return;
+    }
+    NyxThreadMgr::RunInMainThread([run, &slot, arguments...] {
+        if (run.Ended()) {
+            return;
+        }
         if (const Callback callback = slot) {
             callback(arguments...);
         }
@@ -111,9 +118,10 @@ bool SDKAicsManager::UpdateConfig(std::shared_ptr<AicsParamConfig> config) {
 void SDKAicsManager::SetUnreadMessageListener(UnreadMessageCallback callback) {
     NYX_LOG("SDKAicsManager SetUnreadMessageListener");
     m_UnreadMessageCallback = std::move(callback);
-    CallLibrary("setUnreadMessageListener", ResultListener("IUnreadMessageCountListener", [this](int32_t count) {
+    CallLibrary("setUnreadMessageListener",
+                ResultListener("IUnreadMessageCountListener", [this, run = RunTicket::Current()](int32_t count) {
                     NYX_LOG("Android UnreadMessageListener onResult unreadMessageCount: {0}", count);
-                    Deliver(m_UnreadMessageCallback, count);
+                    Deliver(run, "The unread message count", m_UnreadMessageCallback, count);
                 }));
 }
 
@@ -139,9 +147,9 @@ void SDKAicsManager::ShowAllFaqSections(const std::string& launchDiagnoseConfirm
 void SDKAicsManager::SilentNetDiagnose(SilentNetDiagnoseCallback callback) {
     NYX_LOG("SDKAicsManager SilentNetDiagnose");
     m_SilentNetDiagnoseCallback = std::move(callback);
-    const auto onResult = [this](bool isSuccess, const std::string& message) {
+    const auto onResult = [this, run = RunTicket::Current()](bool isSuccess, const std::string& message) {
         NYX_LOG("Android SilentNetDiagnoseListener onResult isSuccess: {0}, message: {1}", isSuccess, message);
-        Deliver(m_SilentNetDiagnoseCallback, isSuccess, message);
+        Deliver(run, "A network diagnosis", m_SilentNetDiagnoseCallback, isSuccess, message);
     };
     CallLibrary("silentNetDiagnose", ResultListener("INetDiagnoseListener", onResult));
 }
@@ -192,9 +200,9 @@ void SDKAicsManager::Reports(const std::string& reportedId, const std::string& c
         return;
     }
     m_ReportCallback = std::move(callback);
-    const auto onResult = [this](bool isSuccess, const std::string& message) {
+    const auto onResult = [this, run = RunTicket::Current()](bool isSuccess, const std::string& message) {
         NYX_LOG("Android ReportListener onResult isSuccess: {0}", isSuccess);
-        Deliver(m_ReportCallback, isSuccess, message);
+        Deliver(run, "A report", m_ReportCallback, isSuccess, message);
     };
     CallLibrary("report", character.NickName, reportedId, reportedName, content, reason, place, serverId, reportedLan,
                 remark, reportedTalkAt, ResultListener("IReportResultListener", onResult));

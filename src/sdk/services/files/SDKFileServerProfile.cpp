@@ -176,8 +176,13 @@ void HandleAvatarUpload(const Base::Bytes& buffer, const std::optional<std::stri
         config->CheckProviderList());
 }
 
-/// Java's answer with the picked picture, on a Java thread.
-void OnLocalImage(int32_t code, const std::optional<std::string>& message, const Java::Object& bytesObj) {
+/// Java's answer with the picked picture, on a Java thread. The picker keeps its listener past a quit, and the player
+/// may pick after it: that picture is the ended run's, neither uploaded nor told to the next run's flow.
+void OnLocalImage(const RunTicket& run, int32_t code, const std::optional<std::string>& message,
+                  const Java::Object& bytesObj) {
+    if (run.Drops("A picked profile picture")) {
+        return;
+    }
     const std::string text = message.value_or(std::string());
     NYX_LOG("SDKFS...LocalImageCallBack code {0} , msg {1}", code, text);
     try {
@@ -222,7 +227,9 @@ void LoadAndroidProfile(const Java::Object& activity, const std::shared_ptr<Prof
     try {
         const std::string json = config->ToJson();
         auto listener = std::make_shared<Java::Proxy>(ProfileInterface);
-        listener->On("LocalImageCallBack", &OnLocalImage);
+        listener->On("LocalImageCallBack", [run = RunTicket::Current()](
+                                               int32_t code, const std::optional<std::string>& message,
+                                               const Java::Object& bytes) { OnLocalImage(run, code, message, bytes); });
         {
             const std::lock_guard lock(Flow().Mutex);
             Flow().FileSettings = config;
