@@ -4,7 +4,6 @@
 
 #include "base/codec/Encoding.h"
 #include "base/codec/Json.h"
-#include "host/simulated/java/StandIn.h"
 #include "host/simulated/studio/PayWrappers.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/runtime/TimerManager.h"
@@ -187,18 +186,17 @@ TEST_F(Catappult, AnswersGivenAsTheRunQuitsReachNothingOfItAndKeepWhatWasPaid) {
     ASSERT_EQ(m_Heard.size(), 2u);
     m_Heard.clear();
     const Java::Object listener = Calls(CatappultWrapperClass, "init").at(0).Argument<Java::Object>(2);
-    const std::shared_ptr<Instance> purchase = Define("com.nyx.sdk.pay.catappult.Purchase").Make();
-    purchase->With<Base::ValueMap>([](Base::ValueMap& fields) {
-        fields = Base::ValueMap{{"sku", "gem"},
-                                {"order_id", "o-2"},
-                                {"token", "t-2"},
-                                {"json", "{}"},
-                                {"signature", Base::ToBase64(Base::ToBytes("signed:o-2"))}};
-    });
+    const Java::Object purchase =
+        StoreObject("com.nyx.sdk.pay.catappult.Purchase",
+                    Base::ValueMap{{"sku", "gem"},
+                                   {"order_id", "o-2"},
+                                   {"token", "t-2"},
+                                   {"json", "{}"},
+                                   {"signature", Base::ToBase64(Base::ToBytes("signed:o-2"))}});
     QuitAndEndTheProcess([&] {
         listener.Call("onInitCallback", 0, std::string("Late."), std::string());
         listener.Call("onGetProductListCallback", 0, std::string("Late."), Java::Object());
-        listener.Call("onBuyItemCallback", 0, std::string("Late."), Java::Object(purchase));
+        listener.Call("onBuyItemCallback", 0, std::string("Late."), purchase);
     });
     StartPump();
     CatappultPay::BootstrapInit();
