@@ -10,9 +10,13 @@
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/native/CurrentActivity.h"
 #include "sdk/core/pay/PayRecords.h"
+#include "sdk/core/pay/SDKPayV3Proxy.h"
+#include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/util/KeptActivity.h"
+#include "sdk/core/util/RegisterOnce.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -79,6 +83,24 @@ template <class CallBack>
         callBack(SDKPayV3ErrorCode::IAS_ERROR_UNKNOWN_ERROR, message, Base::Value(data));
     }
     return true;
+}
+
+/// The channel, while it is the one registered for the run in force: null once its run has ended, also when the
+/// channel itself still lives then. Main thread.
+template <class Channel>
+[[nodiscard]] std::shared_ptr<Channel> RunsChannel(const std::weak_ptr<Channel>& weak) {
+    std::shared_ptr<Channel> channel = weak.lock();
+    return channel && RegisteredInstance<SDKPayV3Proxy, Channel>() == channel.get() ? channel : nullptr;
+}
+
+/// Runs `answer` on the main thread with the channel, or with null when its run has ended by then. A store keeps its
+/// listener past the run that gave it, and a quit can come between its thread's report and the main thread's turn:
+/// whether the run that asked is still there is decided on the main thread, where a quit happens, and an ended run's
+/// callbacks and timers are never reached.
+template <class Channel, class Answer>
+void OnMain(std::weak_ptr<Channel> weak, Answer answer) {
+    NyxThreadMgr::RunInMainThread(
+        [weak = std::move(weak), answer = std::move(answer)]() mutable { answer(RunsChannel(weak).get()); });
 }
 
 } // namespace NYX::PaySupport

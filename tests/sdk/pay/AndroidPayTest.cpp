@@ -231,4 +231,36 @@ TEST_F(AndroidChannel, AFlexionPurchaseIsCachedUntilConfirmedAndOpenOnesAreAsked
     EXPECT_EQ(Cache(), PaymentRecords{});
 }
 
+// The channel SDK keeps the listeners it was given past the run that gave them: a purchase's, which may answer as the
+// run quits while the channel is still there, and the one set at Init, which may answer once the run has gone. Neither
+// answer reaches a callback of the ended run or its freed channel, and what was paid is kept in the cache that the next
+// start sends to verification.
+TEST_F(AndroidChannel, AnswersAfterTheirRunHasEndedReachNothingOfItAndKeepWhatWasPaid) {
+    OnChannel("flexion");
+    Channel().Init(Note(), {});
+    SetPayStoreSilent(PayStore::Channel, true);
+    Channel().Buy(Item(), "o-1", Note(), {});
+    Wait();
+    ASSERT_EQ(m_Heard.size(), 1u);
+    m_Heard.clear();
+    const Java::Object purchaseListener = Calls(ChannelSdkClass, "PayBuyItem").at(0).Argument<Java::Object>(2);
+    const Java::Object startListener = Calls(ChannelSdkClass, "setPayListener").at(0).Argument<Java::Object>(0);
+    const auto purchase = [](const char* order) {
+        return StoreObject("com.nyx.framework.bean.PurchaseInfo",
+                           Base::ValueMap{{"order_id", order}, {"sku", "gem"}, {"token", "t"}, {"iap_data", "iap"}});
+    };
+    QuitAndEndTheProcess([&] { purchaseListener.Call("onSuccess", purchase("o-1")); });
+    StartPump();
+    AndroidPay::BootstrapInit();
+    startListener.Call("onSuccess", purchase("o-2"));
+    startListener.Call("onCancel", purchase("o-3"));
+    Wait();
+    EXPECT_THAT(m_Heard, testing::IsEmpty());
+    const std::optional<PaymentRecords> kept = Cache();
+    ASSERT_TRUE(kept);
+    ASSERT_EQ(kept->size(), 2u);
+    EXPECT_EQ(kept->at(0).At("order_id"), "o-1");
+    EXPECT_EQ(kept->at(1).At("order_id"), "o-2");
+}
+
 } // namespace

@@ -173,6 +173,51 @@ TEST_F(Catappult, WhatTheNextRunAsksBeforeItsOwnStartIsRefused) {
     EXPECT_THAT(m_Heard, ElementsAre(R"(0  [{"product_id":"gem","formatted_price":"$1.99","price_country":"EUR"}])"));
 }
 
+// The store keeps its listener past the run that gave it, and may answer as that run quits, while its channel is
+// still there: the answers reach the main thread of the run that comes next. None of them calls the ended run's
+// callbacks or starts a heartbeat for its channel, and the purchase paid then is kept for the next run to verify.
+TEST_F(Catappult, AnswersGivenAsTheRunQuitsReachNothingOfItAndKeepWhatWasPaid) {
+    Started();
+    SetPayStoreAnswer(PayStore::Catappult, "products", 5, "Offline.");
+    SetPayStoreAnswer(PayStore::Catappult, "buy", 3, "Declined.");
+    Channel().ProductList({"gem"}, Note(), {});
+    Channel().Buy(Item(), "o-1", Note(), {});
+    Wait();
+    ASSERT_EQ(m_Heard.size(), 2u);
+    m_Heard.clear();
+    const Java::Object listener = Calls(CatappultWrapperClass, "init").at(0).Argument<Java::Object>(2);
+    const Java::Object purchase =
+        StoreObject("com.nyx.sdk.pay.catappult.Purchase",
+                    Base::ValueMap{{"sku", "gem"},
+                                   {"order_id", "o-2"},
+                                   {"token", "t-2"},
+                                   {"json", "{}"},
+                                   {"signature", Base::ToBase64(Base::ToBytes("signed:o-2"))}});
+    QuitAndEndTheProcess([&] {
+        listener.Call("onInitCallback", 0, std::string("Late."), std::string());
+        listener.Call("onGetProductListCallback", 0, std::string("Late."), Java::Object());
+        listener.Call("onBuyItemCallback", 0, std::string("Late."), purchase);
+    });
+    StartPump();
+    CatappultPay::BootstrapInit();
+    Settle();
+    EXPECT_THAT(m_Heard, testing::IsEmpty());
+    EXPECT_FALSE(TimerManager::Instance().HasTimer(CatappultPay::TimerId));
+    const std::optional<PaymentRecords> kept = Cache();
+    ASSERT_TRUE(kept);
+    ASSERT_EQ(kept->size(), 1u);
+    EXPECT_EQ(kept->at(0).At("order_id"), "o-2");
+
+    // The next run's own start beats, and its requests hear their own answers only.
+    Started();
+    EXPECT_TRUE(TimerManager::Instance().HasTimer(CatappultPay::TimerId));
+    SetPayStoreAnswer(PayStore::Catappult, "products", 0);
+    SetPayStoreProducts(PayStore::Catappult, R"([{"id":"gem","price":"$1.99","currency":"EUR"}])");
+    Channel().ProductList({"gem"}, Note(), {});
+    Wait();
+    EXPECT_THAT(m_Heard, ElementsAre(R"(0  [{"product_id":"gem","formatted_price":"$1.99","price_country":"EUR"}])"));
+}
+
 TEST_F(Catappult, TheHeartbeatIsThrottledAndVerifiesNothingWithoutACache) {
     EnableLogs();
     Channel().SerializeObject(std::nullopt);

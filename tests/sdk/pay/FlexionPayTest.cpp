@@ -106,6 +106,47 @@ TEST_F(Flexion, WhatTheNextRunAsksBeforeItsOwnStartIsRefused) {
                 ElementsAre("0  ", R"(0  [{"product_id":"gem","formatted_price":"$1","price_country":"USD"}])"));
 }
 
+// The store keeps its listener past the run that gave it, and may answer as that run quits, while its channel is
+// still there: the answers reach the main thread of the run that comes next, and none of them calls the ended run's
+// callbacks or starts the next run's channel.
+TEST_F(Flexion, AnswersGivenAsTheRunQuitsReachNothingOfIt) {
+    Channel().Init(Note(), {});
+    SetPayStoreAnswer(PayStore::Flexion, "products", 5, "Offline.");
+    SetPayStoreAnswer(PayStore::Flexion, "buy", 1, "Declined.");
+    Wait();
+    Channel().ProductList({"gem"}, Note(), {});
+    Channel().Buy(std::make_shared<BuyItemInfo>(BuyItemInfo{.ProductID = "gem"}), "o-1", Note(), {});
+    Wait();
+    ASSERT_EQ(m_Heard.size(), 3u);
+    m_Heard.clear();
+    const Java::Object listener = Calls(FlexionWrapperClass, "initialize").at(0).Argument<Java::Object>(1);
+    const Java::Object purchase =
+        StoreObject("com.nyx.sdk.pay.flexion.Purchase", Base::ValueMap{{"order_id", "o-2"},
+                                                                       {"token", "t-2"},
+                                                                       {"signature", "s-2"},
+                                                                       {"json", "{}"},
+                                                                       {"item", Base::ValueMap{{"id", "gem"}}}});
+    QuitAndEndTheProcess([&] {
+        listener.Call("onInitCallBack", 0, std::string("Late."), std::string());
+        listener.Call("onGetProductListCallBack", 0, std::string("Late."), Java::Object());
+        listener.Call("onBuyItemCallBack", 0, std::string("Late."), purchase);
+    });
+    StartPump();
+    Channel();
+    Settle();
+    EXPECT_THAT(m_Heard, testing::IsEmpty());
+
+    // The next run's channel is not started by the ended run's answer, and its start hears its own.
+    Channel().ProductList({"gem"}, Note(), {});
+    Wait();
+    EXPECT_THAT(m_Heard, ElementsAre("-1 Flexion has not been started: ask for products or a purchase once the store "
+                                     "has answered Init. []"));
+    m_Heard.clear();
+    Channel().Init(Note(), {});
+    Wait();
+    EXPECT_THAT(m_Heard, ElementsAre("0  "));
+}
+
 TEST_F(Flexion, ThePayloadCarriesTheEnvironmentAndTheStoresChannelOfTheMoment) {
     Channel().Init(Note(), {});
     EXPECT_EQ(Payload(R"({"order_id":"o-1","product_id":"gem","signature":"s","receipt":"{}"})"),

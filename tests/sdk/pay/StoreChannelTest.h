@@ -3,11 +3,13 @@
 #include "base/text/Format.h"
 #include "host/simulated/DeviceThreads.h"
 #include "host/simulated/java/Script.h"
+#include "host/simulated/java/StandIn.h"
 #include "sdk/core/pay/SDKPayV3Proxy.h"
 #include "sdk/pay/PayFiles.h"
 #include "support/sdk/SdkTest.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Testing {
@@ -33,6 +35,13 @@ protected:
         Settle();
         NYX::PayFiles::Flush();
         Settle();
+    }
+
+    /// A store's object of that class whose getters read `fields`, as the store hands one to its listener.
+    static Java::Object StoreObject(std::string_view className, Base::ValueMap fields) {
+        const std::shared_ptr<Simulated::Instance> object = Simulated::Define(className).Make();
+        object->With<Base::ValueMap>([&](Base::ValueMap& state) { state = std::move(fields); });
+        return object;
     }
 
     std::vector<std::string> m_Heard;

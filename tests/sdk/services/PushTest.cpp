@@ -5,6 +5,7 @@
 #include "base/time/DateTime.h"
 #include "devserver/services/message/MessageService.h"
 #include "host/simulated/DeviceThreads.h"
+#include "host/simulated/java/StandIn.h"
 #include "host/simulated/studio/GlobalChannel.h"
 #include "host/simulated/vendors/Push.h"
 #include "platform/engine/Preferences.h"
@@ -17,9 +18,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
 #include <mutex>
+#include <thread>
 
 namespace NYX {
 namespace {
@@ -478,6 +482,102 @@ TEST_F(PushRegistration, AFirebaseTokenAnswerAfterAQuitLeavesTheNextRunAwaitingI
 
     ASSERT_TRUE(Simulated::AnswerOldestFirebaseTokenRequest());
     EXPECT_TRUE(StepUntil([] { return FirebaseAndroidObject::Instance().PendingCount() == 0; }, 30));
+}
+
+/// True on the thread that gives the wrapper's late answer.
+bool& OnTheLateAnswersThread() {
+    thread_local bool late = false;
+    return late;
+}
+
+// The wrapper may answer the start's dependency check as the run quits, on its own thread and while the channel is
+// still there, and go on with it after the next run has started: that answer calls nothing of the ended run back, and
+// gives the next run's wrapper no listener of the ended channel, so the next run's tokens reach its own handlers.
+TEST_F(PushRegistration, AFirebaseStartAnsweredAsTheRunQuitsLeavesTheNextRunsListenersAlone) {
+    Simulated::StandIn& firebase = Simulated::Define("com.nyx.sdk.push.firebase.FirebasePush");
+    std::mutex mutex;
+    std::condition_variable changed;
+    Java::Object held;
+    bool waiting = false;
+    bool answered = false;
+    bool released = false;
+    firebase.Override("checkDependencyAvailable", [&](const Java::Object&, const Java::Object& finish) {
+        {
+            const std::lock_guard lock(mutex);
+            if (!held) {
+                held = finish;
+                return;
+            }
+        }
+        Simulated::Notify(finish, "onSdkFinish", 2000, std::string(), std::string());
+    });
+    // The late answer's thread waits here, within its answer, until the next run has started.
+    firebase.Override("authInitEnabled", [&](bool) {
+        if (OnTheLateAnswersThread()) {
+            std::unique_lock lock(mutex);
+            waiting = true;
+            changed.notify_all();
+            changed.wait_for(lock, std::chrono::minutes(1), [&] { return released; });
+        }
+        return true;
+    });
+    std::thread late;
+    const auto release = [&] {
+        {
+            const std::lock_guard lock(mutex);
+            released = true;
+        }
+        changed.notify_all();
+        if (late.joinable()) {
+            late.join();
+        }
+    };
+    const Base::ScopeExit cleared([&] {
+        release();
+        firebase.RemoveOverrides("checkDependencyAvailable");
+        firebase.RemoveOverrides("authInitEnabled");
+    });
+
+    Start();
+    std::atomic<int> endedRunHeard = 0;
+    SDKPush::Init(
+        Mode::FCM, [&](ResultCode, const std::string&, const Base::Value&) { ++endedRunHeard; }, std::nullopt,
+        std::nullopt, false);
+    ASSERT_TRUE(StepUntil(
+        [&] {
+            const std::lock_guard lock(mutex);
+            return static_cast<bool>(held);
+        },
+        30));
+    QuitAndEndTheProcess([&] {
+        late = std::thread([&] {
+            OnTheLateAnswersThread() = true;
+            held.Call("onSdkFinish", 2000, std::string(), std::string());
+            const std::lock_guard lock(mutex);
+            answered = true;
+            changed.notify_all();
+        });
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::minutes(1), [&] { return waiting || answered; }));
+    });
+
+    Push::BootstrapChannels();
+    Start();
+    std::atomic<int> tokens = 0;
+    const Push::OnTokenReceived handler =
+        Push::MakeTokenHandler([&](Push::Proxy*, const Push::PushTokenReceivedEventArgs&) { ++tokens; });
+    FirebasePushProxy::Instance()->AddTokenReceived(handler);
+    const Base::ScopeExit removed([&] { FirebasePushProxy::Instance()->RemoveTokenReceived(handler); });
+    SDKPush::Init(Mode::FCM, {}, std::nullopt, std::nullopt, false);
+    ASSERT_TRUE(StepUntil([&] { return tokens.load() > 0; }, 30)) << "The next run's start asks for its token.";
+    release();
+    ASSERT_TRUE(Simulated::DeviceThreads::WaitUntilIdle());
+    Settle();
+
+    tokens = 0;
+    Simulated::RenewPushToken(PushService::Firebase);
+    EXPECT_TRUE(StepUntil([&] { return tokens.load() == 1; }, 30));
+    EXPECT_EQ(endedRunHeard, 0);
 }
 
 TEST(PushMessage, ANumberThatDidNotReadReachesTheGameAsNoNumber) {

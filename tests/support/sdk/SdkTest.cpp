@@ -75,7 +75,8 @@ void ForgetChatConnection() {
 /// queued for the main thread (whose callbacks would reach into a test that has ended), the notification handlers it
 /// added (for the same reason), its pump and routines, its start and login, the services it found, what it cached or
 /// did once, the hooks it filled, the chat's connection, and the log and database files it opened in its own folder.
-void ForgetEarlierTests() {
+/// `asTheRunEnds` runs once the main thread's queue is dropped and before the run's state goes.
+void ForgetEarlierTests(const std::function<void()>& asTheRunEnds = {}) {
     NYX::LogUtil::SetInternalLogEnable(false);
     NYX::LogUtil::SetCollectLogEnable(false);
     NYX::UploadLogUtil::Instance().IsEnableLog = NYX::UploadLogUtil::Instance().IsEnableBatchLog = false;
@@ -94,6 +95,9 @@ void ForgetEarlierTests() {
     NYX::GlobalUtil::sUdidStatus = "Undo";
     NYX::SessionSnapshot::Publish();
     NYX::Names::SharedInstance().Forget();
+    if (asTheRunEnds) {
+        asTheRunEnds();
+    }
     NYX::ForgetRun();
     ForgetPaymentFields();
     ConnectHooksAgain();
@@ -128,13 +132,13 @@ void SdkTest::Settle() {
     StepFor(NYX::V3SDKManager::UpdateFrequency + FrameTime);
 }
 
-void SdkTest::QuitAndEndTheProcess() {
+void SdkTest::QuitAndEndTheProcess(const std::function<void()>& asTheRunEnds) {
     // What is under way on other threads, a request that waits for its answer among them, goes on: the end of a
     // process waits for none of it. Its answers reach no one, as they would reach no process on a phone, and none is
     // handed over as the process's state is made anew.
     Engine::Application::Shutdown();
     Simulated::DeviceThreads::EndProcess();
-    ForgetEarlierTests();
+    ForgetEarlierTests(asTheRunEnds);
     Engine::Application::StartAfresh();
 }
 

@@ -2,6 +2,7 @@
 
 #include "support/engine/EngineTest.h"
 
+#include <functional>
 #include <string>
 
 namespace Testing {
@@ -18,8 +19,10 @@ public:
     static void Settle();
 
     /// The application quits, and the SDK's state ends as the end of its process ends it; the data folder stays, so
-    /// that the next start is that of a new process on the same device.
-    static void QuitAndEndTheProcess();
+    /// that the next start is that of a new process on the same device. `asTheRunEnds` runs once the main thread's
+    /// queue is dropped and while the run's state is still there: what another thread does as a quit goes on, such as
+    /// a store's answer that finds its channel alive and posts to the main thread of the run that comes next.
+    static void QuitAndEndTheProcess(const std::function<void()>& asTheRunEnds = {});
     /// Switches on both the console, which Logged() reads, and the day file.
     static void EnableLogs();
     /// Today's log file, after a flush.

@@ -90,15 +90,28 @@ std::string AndroidPay::GetCurrentProvider() {
 }
 
 Java::Object AndroidPay::BuyListener(std::string payEnv, BuyItemCallBack callBack) {
+    // The channel SDK keeps a listener past the run that gave it (the one set at Init for the rest of the process, a
+    // purchase's until it answers): on its thread it writes only the flag it shares with the channel, and whether the
+    // run that asked is still there is decided on the main thread, where a quit ends it.
     auto listener = std::make_shared<Java::Proxy>(std::string(ListenerPackage) + "IPayBuyItemListener");
     const BuyItemCallBack answer = callBack ? AnswerOnce(std::move(callBack), "AndroidPay.Buy") : nullptr;
-    const auto reply = [answer](Code code, const std::string& message, const Base::Value& data) {
-        if (answer) {
-            answer(code, message, data);
-        }
+    const std::shared_ptr<std::atomic<bool>> updated = m_IsEnterForegroundOnPurchaseUpdated;
+    const std::weak_ptr<AndroidPay> weak = weak_from_this();
+    // A failed or cancelled purchase of a run that has ended is answered to no one, and its order left as it is.
+    const auto unpaid = [weak, answer](std::string orderId, std::string message, Code code) {
+        PaySupport::OnMain(weak, [answer, orderId = std::move(orderId), message = std::move(message),
+                                  code](const AndroidPay* channel) {
+            if (!channel) {
+                return;
+            }
+            SDKPayV3::HandleCancelOrder(orderId, message, nullptr);
+            if (answer) {
+                answer(code, message, Base::Value(""));
+            }
+        });
     };
-    listener->On("onSuccess", [this, payEnv, answer](const Java::Object& purchaseInfo) {
-        m_IsEnterForegroundOnPurchaseUpdated = true;
+    listener->On("onSuccess", [updated, weak, payEnv, answer](const Java::Object& purchaseInfo) {
+        *updated = true;
         NYX_LOG("android pay onSuccess");
         const PaymentRecord record{{"product_id", JavaText(purchaseInfo, "getProductId")},
                                    {"order_id", JavaText(purchaseInfo, "getOrderId")},
@@ -107,25 +120,25 @@ Java::Object AndroidPay::BuyListener(std::string payEnv, BuyItemCallBack callBac
                                    {"receipt", JavaText(purchaseInfo, "getIapData")},
                                    {"pay_env", payEnv},
                                    {"paymentChannel", JavaText(purchaseInfo, "getPaymentChannel")}};
-        NyxThreadMgr::RunInMainThread([this, record, answer] { OnPurchased(record, answer); });
+        PaySupport::OnMain(weak, [record, answer](AndroidPay* channel) {
+            if (channel) {
+                channel->OnPurchased(record, answer);
+            } else if (IsProvider(NyxSdk::GetProviderFromCcn(), Provider::FLEXION)) {
+                // Paid after its run ended: kept in the cache that each start sends to verification, and answered to
+                // no one.
+                SDKPayV3::SaveCompletePayment(ChannelCompletePaymentPath(), record);
+            }
+        });
     });
-    listener->On("onFailed", [this, reply](const std::string& msg, const Java::Object& purchaseInfo) {
-        m_IsEnterForegroundOnPurchaseUpdated = true;
+    listener->On("onFailed", [updated, unpaid](const std::string& msg, const Java::Object& purchaseInfo) {
+        *updated = true;
         NYX_LOG("android pay fail msg: " + msg);
-        const std::string orderId = JavaText(purchaseInfo, "getOrderId");
-        NyxThreadMgr::RunInMainThread([reply, orderId, msg] {
-            SDKPayV3::HandleCancelOrder(orderId, msg, nullptr);
-            reply(Code::IAS_ERROR_UNKNOWN_ERROR, msg, Base::Value(""));
-        });
+        unpaid(JavaText(purchaseInfo, "getOrderId"), msg, Code::IAS_ERROR_UNKNOWN_ERROR);
     });
-    listener->On("onCancel", [this, reply](const Java::Object& purchaseInfo) {
-        m_IsEnterForegroundOnPurchaseUpdated = true;
+    listener->On("onCancel", [updated, unpaid](const Java::Object& purchaseInfo) {
+        *updated = true;
         NYX_LOG("android pay cancel");
-        const std::string orderId = JavaText(purchaseInfo, "getOrderId");
-        NyxThreadMgr::RunInMainThread([reply, orderId] {
-            SDKPayV3::HandleCancelOrder(orderId, "pay cancel", nullptr);
-            reply(Code::IAS_ERROR_PAYMENT_IS_CANCEL, "pay cancel", Base::Value(""));
-        });
+        unpaid(JavaText(purchaseInfo, "getOrderId"), "pay cancel", Code::IAS_ERROR_PAYMENT_IS_CANCEL);
     });
     return listener;
 }
@@ -339,7 +352,7 @@ void AndroidPay::OnForegroundChanged() {
         return;
     }
     NYX_LOG("To query purchase while entry foreground.");
-    if (m_IsEnterForegroundOnPurchaseUpdated) {
+    if (*m_IsEnterForegroundOnPurchaseUpdated) {
         NYX_LOG("No query google play while entry foreground.");
         return;
     }
@@ -352,7 +365,7 @@ void AndroidPay::OnForegroundChanged() {
 
 void AndroidPay::OnBackgroundChanged() {
     NYX_LOG("Reset _isEnterForegroundOnPurchaseUpdated while entry background.");
-    m_IsEnterForegroundOnPurchaseUpdated = false;
+    *m_IsEnterForegroundOnPurchaseUpdated = false;
 }
 
 } // namespace NYX

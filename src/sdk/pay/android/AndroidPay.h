@@ -6,6 +6,7 @@
 #include "sdk/pay/PayFiles.h"
 
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -20,8 +21,9 @@ namespace NYX {
 /// the channel is asked for purchases still open, unless a purchase result came in meanwhile.
 ///
 /// Every callback is answered once, on the main thread; the channel's listeners read its objects on their own
-/// threads and post the rest there.
-class AndroidPay final : public SDKPayV3Proxy {
+/// threads and post the rest there, where an answer that comes after its run has ended reaches none of that run's
+/// callbacks, and a Flexion purchase paid then is still kept in the cache.
+class AndroidPay final : public SDKPayV3Proxy, public std::enable_shared_from_this<AndroidPay> {
 public:
     explicit AndroidPay(std::string mode);
     ~AndroidPay() override;
@@ -58,8 +60,10 @@ private:
     void OnBackgroundChanged();
 
     std::atomic<bool> m_IsInit = false;
-    /// A purchase result came since the application last went to the background.
-    std::atomic<bool> m_IsEnterForegroundOnPurchaseUpdated = false;
+    /// A purchase result came since the application last went to the background. Shared with the listeners, which
+    /// may outlive the channel.
+    const std::shared_ptr<std::atomic<bool>> m_IsEnterForegroundOnPurchaseUpdated =
+        std::make_shared<std::atomic<bool>>(false);
     std::string m_PayEnv;
 };
 

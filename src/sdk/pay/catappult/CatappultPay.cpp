@@ -72,23 +72,25 @@ std::string CatappultPay::CompletePaymentPath() {
 }
 
 Java::Object CatappultPay::Listener() {
-    // The store keeps the listener for the rest of the process, past the run that made this channel: an answer that
-    // comes after the channel has gone reaches nothing.
+    // The store keeps the listener for the rest of the process, past the run that made this channel: each answer is
+    // read here, on the store's thread, and handed to the main thread, which gives it to the channel only while that
+    // is still the one of the run in force.
     auto listener = std::make_shared<Java::Proxy>(CatappultBilling::ListenerInterface);
     listener->On("onInitCallback",
                  [weak = weak_from_this()](int code, const std::string& message, const std::string& data) {
-                     if (const std::shared_ptr<CatappultPay> self = weak.lock()) {
-                         self->OnInit(code, message, data);
-                     }
+                     NYX_LOG("CatappultPay onInitCallback code:{0},message:{1},data:{2}", code, message, data);
+                     PaySupport::OnMain(weak, [code, message, data](CatappultPay* channel) {
+                         if (channel) {
+                             channel->OnInit(code, message, data);
+                         }
+                     });
                  });
-    listener->On("onGetProductListCallback", [weak = weak_from_this()](int code, const std::string& message,
-                                                                       const Java::Object& list) {
-        NYX_LOG("CatappultPay onGetProductListCallback code:{0},message:{1}", code, message);
-        if (const std::shared_ptr<CatappultPay> self = weak.lock()) {
-            self->OnProducts(code, message,
-                             PaySupport::ProductListJson(list, {"getSku", "getPrice", "getPriceCurrencyCode"}));
-        }
-    });
+    listener->On("onGetProductListCallback",
+                 [weak = weak_from_this()](int code, const std::string& message, const Java::Object& list) {
+                     NYX_LOG("CatappultPay onGetProductListCallback code:{0},message:{1}", code, message);
+                     AnswerProducts(weak, code, message,
+                                    PaySupport::ProductListJson(list, {"getSku", "getPrice", "getPriceCurrencyCode"}));
+                 });
     listener->On("onBuyItemCallback",
                  [weak = weak_from_this()](int code, const std::string& message, const Java::Object& purchase) {
                      std::optional<PaymentRecord> record;
@@ -102,9 +104,7 @@ Java::Object CatappultPay::Listener() {
                      }
                      NYX_LOG("Native BuyItem CallBack code: {0},message: {1},purchase: {2}", code, message,
                              record ? RecordJson(*record) : std::string());
-                     if (const std::shared_ptr<CatappultPay> self = weak.lock()) {
-                         self->OnPurchase(code, message, std::move(record));
-                     }
+                     AnswerPurchase(weak, code, message, std::move(record));
                  });
     return listener;
 }
@@ -136,16 +136,13 @@ void CatappultPay::Init(InitCallBack callBack, const Base::Value& /*extension*/)
 }
 
 void CatappultPay::OnInit(int code, const std::string& message, const std::string& data) {
-    NYX_LOG("CatappultPay onInitCallback code:{0},message:{1},data:{2}", code, message, data);
-    NyxThreadMgr::RunInMainThread([this, self = shared_from_this(), code, message, data] {
-        m_Started = true;
-        if (m_InitCallBack) {
-            m_InitCallBack(code == 0 ? Code::IAS_SUCCESS : Code::IAS_ERROR_UNKNOWN_ERROR, message, Base::Value(data));
-        }
-        if (code == 0) {
-            InitHeartBeat();
-        }
-    });
+    m_Started = true;
+    if (m_InitCallBack) {
+        m_InitCallBack(code == 0 ? Code::IAS_SUCCESS : Code::IAS_ERROR_UNKNOWN_ERROR, message, Base::Value(data));
+    }
+    if (code == 0) {
+        InitHeartBeat();
+    }
 }
 
 void CatappultPay::ProductList(const std::vector<std::string>& products, GetProductListCallBack callBack,
@@ -158,15 +155,16 @@ void CatappultPay::ProductList(const std::vector<std::string>& products, GetProd
     try {
         CatappultBilling::GetProductList(products);
     } catch (const std::exception& error) {
-        OnProducts(-1, "CatappultPay product list exception." + std::string(error.what()), "[]");
+        AnswerProducts(weak_from_this(), -1, "CatappultPay product list exception." + std::string(error.what()), "[]");
     }
 }
 
-void CatappultPay::OnProducts(int code, const std::string& message, std::string json) {
-    NyxThreadMgr::RunInMainThread([this, self = shared_from_this(), code, message, json = std::move(json)] {
-        if (m_GetProductListCallBack) {
-            m_GetProductListCallBack(code == 0 ? Code::IAS_SUCCESS : Code::IAS_ERROR_UNKNOWN_ERROR, message,
-                                     Base::Value(json));
+void CatappultPay::AnswerProducts(std::weak_ptr<CatappultPay> weak, int code, const std::string& message,
+                                  std::string json) {
+    PaySupport::OnMain(std::move(weak), [code, message, json = std::move(json)](CatappultPay* channel) {
+        if (channel && channel->m_GetProductListCallBack) {
+            channel->m_GetProductListCallBack(code == 0 ? Code::IAS_SUCCESS : Code::IAS_ERROR_UNKNOWN_ERROR, message,
+                                              Base::Value(json));
         }
     });
 }
@@ -187,34 +185,47 @@ void CatappultPay::Buy(BuyItemInfoPtr info, const std::string& orderID, BuyItemC
     try {
         CatappultBilling::BuyItem(info->ProductID, orderID);
     } catch (const std::exception& error) {
-        OnPurchase(-1, "CatappultPay buy exception." + std::string(error.what()), std::nullopt);
+        AnswerPurchase(weak_from_this(), -1, "CatappultPay buy exception." + std::string(error.what()), std::nullopt);
     }
 }
 
-void CatappultPay::OnPurchase(int code, const std::string& message, std::optional<PaymentRecord> record) {
-    NyxThreadMgr::RunInMainThread([this, self = shared_from_this(), code, message, record = std::move(record)] {
+void CatappultPay::AnswerPurchase(std::weak_ptr<CatappultPay> weak, int code, const std::string& message,
+                                  std::optional<PaymentRecord> record) {
+    PaySupport::OnMain(std::move(weak), [code, message, record = std::move(record)](CatappultPay* channel) {
         if (code != 0 || !record) {
-            if (m_BuyItemCallBack) {
-                m_BuyItemCallBack(code == 0 ? Code::IAS_ERROR_UNKNOWN_ERROR : BuyCode(code), message, Base::Value(""));
+            if (channel && channel->m_BuyItemCallBack) {
+                channel->m_BuyItemCallBack(code == 0 ? Code::IAS_ERROR_UNKNOWN_ERROR : BuyCode(code), message,
+                                           Base::Value(""));
             }
             return;
         }
+        // The player has paid: the purchase is kept and verified also when the run that asked has ended, and only
+        // the answer to the game is that run's.
         const std::string json = RecordJson(*record);
-        SaveCompletePayment(*record);
+        SDKPayV3::SaveCompletePayment(CompletePaymentPath(), *record);
         SDKPayV3::HandleVerifyOrder(json, Provider::CATAPPULT, nullptr);
-        if (m_BuyItemCallBack) {
-            m_BuyItemCallBack(Code::IAS_SUCCESS, message, Base::Value(json));
+        if (channel && channel->m_BuyItemCallBack) {
+            channel->m_BuyItemCallBack(Code::IAS_SUCCESS, message, Base::Value(json));
         }
     });
 }
 
 void CatappultPay::InitHeartBeat() {
-    HeartBeat.Start([this] { HeartBeatCallback(); });
+    // A tick reaches the channel registered when it comes, never one whose run has ended.
+    HeartBeat.Start([] {
+        if (CatappultPay* channel = RegisteredInstance<SDKPayV3Proxy, CatappultPay>()) {
+            channel->HeartBeatCallback();
+        }
+    });
 }
 
 void CatappultPay::HeartBeatCallback() {
     HeartBeat.Beat([](std::function<void()> run) { NyxThreadMgr::RunInMainThread(std::move(run), false); },
-                   [this] { VerifyCache(); });
+                   [] {
+                       if (CatappultPay* channel = RegisteredInstance<SDKPayV3Proxy, CatappultPay>()) {
+                           channel->VerifyCache();
+                       }
+                   });
 }
 
 void CatappultPay::VerifyCache() {

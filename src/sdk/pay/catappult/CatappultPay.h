@@ -31,7 +31,8 @@ public:
 /// Only the latest request of each kind is answered: a second Buy before the first one's answer replaces its
 /// callback. A product list or a purchase asked before the store has answered Init is refused, since the store reports
 /// it only to the listener that Init gave. Everything but the listener runs on the main thread; the listener reads the
-/// store's objects on its own thread and posts the rest there.
+/// store's objects on its own thread and posts the rest there, where an answer that comes after its run has ended
+/// reaches none of that run's callbacks, and a purchase paid then is still kept and verified.
 class CatappultPay final : public SDKPayV3Proxy, public std::enable_shared_from_this<CatappultPay> {
 public:
     static constexpr const char* TimerId = "TimerId_CatappultPay_HeartBeat";
@@ -67,8 +68,11 @@ public:
 
 private:
     void OnInit(int code, const std::string& message, const std::string& data);
-    void OnProducts(int code, const std::string& message, std::string json);
-    void OnPurchase(int code, const std::string& message, std::optional<PaymentRecord> record);
+    /// Answer on the main thread, to the channel only while it is the one of the run in force.
+    static void AnswerProducts(std::weak_ptr<CatappultPay> weak, int code, const std::string& message,
+                               std::string json);
+    static void AnswerPurchase(std::weak_ptr<CatappultPay> weak, int code, const std::string& message,
+                               std::optional<PaymentRecord> record);
     void VerifyCache();
     [[nodiscard]] Java::Object Listener();
 

@@ -81,20 +81,20 @@ void FlexionPay::BootstrapInit() {
 }
 
 Java::Object FlexionPay::Listener() {
-    // The store keeps the listener for the rest of the process, past the run that made this channel: an answer that
-    // comes after the channel has gone reaches nothing.
+    // The store keeps the listener for the rest of the process, past the run that made this channel: each answer is
+    // read here, on the store's thread, and handed to the main thread, which gives it to the channel only while that
+    // is still the one of the run in force.
     auto listener = std::make_shared<Java::Proxy>(FlexionBilling::ListenerInterface);
     listener->On("onInitCallBack",
                  [weak = weak_from_this()](int code, const std::string& message, const std::string& data) {
                      NYX_LOG("Native Init CallBack code: {0},message: {1},data: {2}", code, message, data);
-                     const std::shared_ptr<FlexionPay> self = weak.lock();
-                     if (!self) {
-                         return;
-                     }
-                     NyxThreadMgr::RunInMainThread([self, code, message, data] {
-                         self->m_Started = true;
-                         if (self->m_InitCallBack) {
-                             self->m_InitCallBack(ResultCode(code), message, Base::Value(data));
+                     PaySupport::OnMain(weak, [code, message, data](FlexionPay* channel) {
+                         if (!channel) {
+                             return;
+                         }
+                         channel->m_Started = true;
+                         if (channel->m_InitCallBack) {
+                             channel->m_InitCallBack(ResultCode(code), message, Base::Value(data));
                          }
                      });
                  });
@@ -105,13 +105,9 @@ Java::Object FlexionPay::Listener() {
         NYX_LOG("Native GetProductList CallBack code: {0},message: {1},itemList: {2}", code, message, size);
         NYX_LOG("NYX...Flexion onGetProductListCallBack success size: {0}", size);
         const std::string json = PaySupport::ProductListJson(list, {"getId", "getPrice", "getPriceCurrencyCode"});
-        const std::shared_ptr<FlexionPay> self = weak.lock();
-        if (!self) {
-            return;
-        }
-        NyxThreadMgr::RunInMainThread([self, code, message, json] {
-            if (self->m_GetProductListCallBack) {
-                self->m_GetProductListCallBack(ResultCode(code), message, Base::Value(json));
+        PaySupport::OnMain(weak, [code, message, json](FlexionPay* channel) {
+            if (channel && channel->m_GetProductListCallBack) {
+                channel->m_GetProductListCallBack(ResultCode(code), message, Base::Value(json));
             }
         });
     });
@@ -127,24 +123,22 @@ Java::Object FlexionPay::Listener() {
             record = PlainJSON::Serialize(Base::Value(fields));
         }
         NYX_LOG("Native BuyItem CallBack code: {0},message: {1},purchase: {2}", code, message, record.value_or(""));
-        const std::shared_ptr<FlexionPay> self = weak.lock();
-        if (!self) {
-            return;
-        }
-        NyxThreadMgr::RunInMainThread([self, code, message, record] {
+        PaySupport::OnMain(weak, [code, message, record](FlexionPay* channel) {
+            // The player has paid: the purchase goes to verification also when the run that asked has ended, and only
+            // the answer to the game is that run's.
             if (code == 0 && record) {
                 SDKPayV3::HandleVerifyOrder(*record, Provider::FLEXION, nullptr);
             }
-            if (!self->m_BuyItemCallBack) {
+            if (!channel || !channel->m_BuyItemCallBack) {
                 return;
             }
             if (code == 0 && record) {
-                self->m_BuyItemCallBack(Code::IAS_SUCCESS, message, Base::Value(*record));
+                channel->m_BuyItemCallBack(Code::IAS_SUCCESS, message, Base::Value(*record));
             } else {
                 // A success without its purchase has nothing to verify: it is no payment the game may grant.
-                self->m_BuyItemCallBack(code == StoreCancelled ? Code::IAS_ERROR_PAYMENT_IS_CANCEL
-                                                               : Code::IAS_ERROR_UNKNOWN_ERROR,
-                                        code == 0 ? "Flexion purchase missing." : message, Base::Value(""));
+                channel->m_BuyItemCallBack(code == StoreCancelled ? Code::IAS_ERROR_PAYMENT_IS_CANCEL
+                                                                  : Code::IAS_ERROR_UNKNOWN_ERROR,
+                                           code == 0 ? "Flexion purchase missing." : message, Base::Value(""));
             }
         });
     });

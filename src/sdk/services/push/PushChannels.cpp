@@ -349,37 +349,46 @@ void FirebasePushProxy::Init(InitCallBack cb, const std::optional<std::string>&,
     FirebaseAndroidObject::Instance().CheckDependencyAvailable(
         [weak = weak_from_this(), cb](bool requestSucceed, int code, const std::string& errMsg,
                                       const std::string& data) {
-            // The answer of a run that has ended reaches no one; a live channel is held until its answer is through.
-            const std::shared_ptr<FirebasePushProxy> self = weak.lock();
-            if (!self) {
-                return;
-            }
-            if (!requestSucceed || code != 2000) {
-                const std::string message = Base::Format(
-                    "Could not resolve all Firebase dependencies.code={0} errMsg={1} data={2}", code, errMsg, data);
-                NYX_ERROR(message);
-                return AnswerIfAny(cb, ResultCode::Error, message, Base::Value());
-            }
-            NYX_LOG("Succeed initialed firebase push sdk.");
-            AnswerIfAny(cb, ResultCode::OK, "", Base::Value());
-            FirebaseAndroidObject& firebase = FirebaseAndroidObject::Instance();
-            (void)firebase.AuthInitEnabled(true);
-            (void)firebase.SetTokenReceivedListener([weak](const std::string& token) {
-                if (const std::shared_ptr<FirebasePushProxy> channel = weak.lock()) {
-                    channel->NotifyTokenReceived(token);
+            // Decided on the main thread, where a quit ends the run: the wrapper's thread may answer as the run ends,
+            // and the answer must then neither call that run back nor give the next run's wrapper the listeners of
+            // a channel that has gone.
+            NyxThreadMgr::RunInMainThread([weak, cb, requestSucceed, code, errMsg, data] {
+                const std::shared_ptr<FirebasePushProxy> self = weak.lock();
+                if (!self || Push::Proxy::P(Push::Mode::FCM).get() != self.get()) {
+                    return;
                 }
+                self->OnDependencies(cb, requestSucceed && code == 2000,
+                                     Base::Format("code={0} errMsg={1} data={2}", code, errMsg, data));
             });
-            (void)firebase.SetMessageReceivedListener([weak](const Push::PushMessageReceivedEventArgs& args) {
-                if (const std::shared_ptr<FirebasePushProxy> channel = weak.lock()) {
-                    channel->NotifyMessageReceived(args);
-                }
-            });
-            (void)firebase.RequestToken({});
-            (void)firebase.RequestPermission(
-                [](bool success, int permissionCode, const std::string& message, const std::string& permissionData) {
-                    NYX_LOG("Finish request firebase push permission.{0} {1} {2} {3}", success, permissionCode, message,
-                            permissionData);
-                });
+        });
+}
+
+void FirebasePushProxy::OnDependencies(const InitCallBack& cb, bool available, const std::string& answer) {
+    if (!available) {
+        const std::string message = "Could not resolve all Firebase dependencies." + answer;
+        NYX_ERROR(message);
+        return AnswerIfAny(cb, ResultCode::Error, message, Base::Value());
+    }
+    NYX_LOG("Succeed initialed firebase push sdk.");
+    AnswerIfAny(cb, ResultCode::OK, "", Base::Value());
+    FirebaseAndroidObject& firebase = FirebaseAndroidObject::Instance();
+    (void)firebase.AuthInitEnabled(true);
+    const std::weak_ptr<FirebasePushProxy> weak = weak_from_this();
+    (void)firebase.SetTokenReceivedListener([weak](const std::string& token) {
+        if (const std::shared_ptr<FirebasePushProxy> channel = weak.lock()) {
+            channel->NotifyTokenReceived(token);
+        }
+    });
+    (void)firebase.SetMessageReceivedListener([weak](const Push::PushMessageReceivedEventArgs& args) {
+        if (const std::shared_ptr<FirebasePushProxy> channel = weak.lock()) {
+            channel->NotifyMessageReceived(args);
+        }
+    });
+    (void)firebase.RequestToken({});
+    (void)firebase.RequestPermission(
+        [](bool success, int permissionCode, const std::string& message, const std::string& permissionData) {
+            NYX_LOG("Finish request firebase push permission.{0} {1} {2} {3}", success, permissionCode, message,
+                    permissionData);
         });
 }
 

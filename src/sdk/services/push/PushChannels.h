@@ -78,8 +78,9 @@ private:
     std::shared_ptr<Pending> _pending = std::make_shared<Pending>();
 };
 
-/// Firebase Cloud Messaging. Its handlers run on the wrapper's thread. The wrapper keeps the listeners it was given
-/// past the run that gave them, so they hold the channel only weakly: one that outlives its channel reaches no one.
+/// Firebase Cloud Messaging. Its handlers run on the wrapper's thread; its start's answer runs on the main thread. The
+/// wrapper keeps the listeners it was given past the run that gave them, so they hold the channel only weakly: one that
+/// outlives its channel reaches no one.
 class FirebasePushProxy final : public Push::Proxy, public std::enable_shared_from_this<FirebasePushProxy> {
 public:
     static void BootstrapInit();
@@ -97,6 +98,10 @@ public:
     void NotifyMessageReceived(const Push::PushMessageReceivedEventArgs& args);
 
 private:
+    /// The wrapper's answer to the start, on the main thread while this is the run's channel: answers `cb`, and when
+    /// the dependencies are there gives the wrapper the run's listeners and asks for a token.
+    void OnDependencies(const Push::InitCallBack& cb, bool available, const std::string& answer);
+
     Push::HandlerList<Push::OnTokenReceived> tokenReceivedFm;
     Push::HandlerList<Push::OnMessageReceived> messageReceivedFm;
 };
