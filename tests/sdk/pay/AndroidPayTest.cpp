@@ -8,6 +8,7 @@
 #include "host/simulated/studio/GlobalChannel.h"
 #include "host/simulated/studio/PayWrappers.h"
 #include "sdk/core/GlobalUtil.h"
+#include "sdk/device/channel/NyxSdk.h"
 #include "sdk/manager/V3SDKManager.h"
 #include "sdk/pay/PayFiles.h"
 #include "sdk/pay/SDKPayV3.h"
@@ -229,6 +230,40 @@ TEST_F(AndroidChannel, AFlexionPurchaseIsCachedUntilConfirmedAndOpenOnesAreAsked
     EXPECT_EQ(PayStorePurchases(PayStore::Channel), "[]");
     Channel().VerifySuccess("gem", "o-1", Base::Value(order));
     EXPECT_EQ(Cache(), PaymentRecords{});
+}
+
+// The channel SDK keeps the purchase listener set for the process past the quit of the run that set it, and may report
+// an open purchase to it after that: the purchase is kept for the next start's verification, and reaches nothing of
+// the ended channel, nor the next run's.
+TEST_F(AndroidChannel, APurchaseReportedToTheListenerOfAQuitRunIsKeptForTheNextStart) {
+    OnChannel("flexion");
+    GlobalUtil::SetCharacterJwtToken("character");
+    Channel().Init(Note(), {});
+    SetPayStoreSilent(PayStore::Channel, true);
+    Channel().Buy(Item(), "o-1", Note(), {});
+    Wait();
+    ASSERT_EQ(m_Heard.size(), 1u);
+    EXPECT_EQ(Cache(), std::nullopt);
+    QuitAndEndTheProcess();
+    StartPump();
+
+    // The channel reports the paid purchase, still open, to the listener that the ended run set.
+    NyxSdk::Call(NyxSdk::Action::QueryPurchase, std::string());
+    Wait();
+    ASSERT_TRUE(Cache());
+    ASSERT_EQ(Cache()->size(), 1u);
+    EXPECT_EQ(Cache()->at(0).At("order_id"), "o-1");
+    EXPECT_EQ(m_Heard.size(), 1u);
+
+    // The next run's channel has heard of no purchase: its return to the foreground asks for open ones.
+    AndroidPay::BootstrapInit();
+    Channel().Init(Note(), {});
+    Wait();
+    const size_t queries = Calls(ChannelSdkClass, "QueryPurchase").size();
+    V3SDKManager::Instance().FireEvent(Event::OnApplicationEnterForeground);
+    Wait();
+    EXPECT_EQ(Calls(ChannelSdkClass, "QueryPurchase").size(), queries + 1);
+    EXPECT_EQ(Cache()->size(), 1u);
 }
 
 } // namespace

@@ -90,15 +90,25 @@ std::string AndroidPay::GetCurrentProvider() {
 }
 
 Java::Object AndroidPay::BuyListener(std::string payEnv, BuyItemCallBack callBack) {
+    // The channel SDK keeps the listener set for the process past this channel's run: the listener holds the channel
+    // only weakly, and what it reports reaches the channel on the main thread while it lives.
     auto listener = std::make_shared<Java::Proxy>(std::string(ListenerPackage) + "IPayBuyItemListener");
     const BuyItemCallBack answer = callBack ? AnswerOnce(std::move(callBack), "AndroidPay.Buy") : nullptr;
-    const auto reply = [answer](Code code, const std::string& message, const Base::Value& data) {
-        if (answer) {
-            answer(code, message, data);
-        }
+    const std::weak_ptr<AndroidPay> channel = weak_from_this();
+    const std::shared_ptr<std::atomic<bool>> updated = m_PurchaseUpdated;
+    const auto reply = [channel, answer](Code code, const std::string& orderId, const std::string& message) {
+        NyxThreadMgr::RunInMainThread([channel, answer, code, orderId, message] {
+            if (channel.expired()) {
+                return;
+            }
+            SDKPayV3::HandleCancelOrder(orderId, message, nullptr);
+            if (answer) {
+                answer(code, message, Base::Value(""));
+            }
+        });
     };
-    listener->On("onSuccess", [this, payEnv, answer](const Java::Object& purchaseInfo) {
-        m_IsEnterForegroundOnPurchaseUpdated = true;
+    listener->On("onSuccess", [channel, updated, payEnv, answer](const Java::Object& purchaseInfo) {
+        *updated = true;
         NYX_LOG("android pay onSuccess");
         const PaymentRecord record{{"product_id", JavaText(purchaseInfo, "getProductId")},
                                    {"order_id", JavaText(purchaseInfo, "getOrderId")},
@@ -107,27 +117,36 @@ Java::Object AndroidPay::BuyListener(std::string payEnv, BuyItemCallBack callBac
                                    {"receipt", JavaText(purchaseInfo, "getIapData")},
                                    {"pay_env", payEnv},
                                    {"paymentChannel", JavaText(purchaseInfo, "getPaymentChannel")}};
-        NyxThreadMgr::RunInMainThread([this, record, answer] { OnPurchased(record, answer); });
+        NyxThreadMgr::RunInMainThread([channel, record, answer] {
+            if (const std::shared_ptr<AndroidPay> self = channel.lock()) {
+                self->OnPurchased(record, answer);
+            } else {
+                KeepPurchasedAfterRun(record);
+            }
+        });
     });
-    listener->On("onFailed", [this, reply](const std::string& msg, const Java::Object& purchaseInfo) {
-        m_IsEnterForegroundOnPurchaseUpdated = true;
+    listener->On("onFailed", [updated, reply](const std::string& msg, const Java::Object& purchaseInfo) {
+        *updated = true;
         NYX_LOG("android pay fail msg: " + msg);
-        const std::string orderId = JavaText(purchaseInfo, "getOrderId");
-        NyxThreadMgr::RunInMainThread([reply, orderId, msg] {
-            SDKPayV3::HandleCancelOrder(orderId, msg, nullptr);
-            reply(Code::IAS_ERROR_UNKNOWN_ERROR, msg, Base::Value(""));
-        });
+        reply(Code::IAS_ERROR_UNKNOWN_ERROR, JavaText(purchaseInfo, "getOrderId"), msg);
     });
-    listener->On("onCancel", [this, reply](const Java::Object& purchaseInfo) {
-        m_IsEnterForegroundOnPurchaseUpdated = true;
+    listener->On("onCancel", [updated, reply](const Java::Object& purchaseInfo) {
+        *updated = true;
         NYX_LOG("android pay cancel");
-        const std::string orderId = JavaText(purchaseInfo, "getOrderId");
-        NyxThreadMgr::RunInMainThread([reply, orderId] {
-            SDKPayV3::HandleCancelOrder(orderId, "pay cancel", nullptr);
-            reply(Code::IAS_ERROR_PAYMENT_IS_CANCEL, "pay cancel", Base::Value(""));
-        });
+        reply(Code::IAS_ERROR_PAYMENT_IS_CANCEL, JavaText(purchaseInfo, "getOrderId"), "pay cancel");
     });
     return listener;
+}
+
+void AndroidPay::KeepPurchasedAfterRun(const PaymentRecord& record) {
+    const std::optional<std::string> provider = NyxSdk::GetProviderFromCcn();
+    if (!IsProvider(provider, Provider::FLEXION)) {
+        // The store keeps the unconsumed purchase, and reports it again when asked for open ones.
+        NYX_LOG("A channel purchase reported after its run is left to the store.ccn=" + provider.value_or(""));
+        return;
+    }
+    NYX_LOG("A channel purchase reported after its run is kept for the next Init to verify.{0}", record.At("order_id"));
+    SDKPayV3::SaveCompletePayment(ChannelCompletePaymentPath(), record);
 }
 
 void AndroidPay::OnPurchased(const PaymentRecord& record, const BuyItemCallBack& callBack) {
@@ -339,7 +358,7 @@ void AndroidPay::OnForegroundChanged() {
         return;
     }
     NYX_LOG("To query purchase while entry foreground.");
-    if (m_IsEnterForegroundOnPurchaseUpdated) {
+    if (*m_PurchaseUpdated) {
         NYX_LOG("No query google play while entry foreground.");
         return;
     }
@@ -352,7 +371,7 @@ void AndroidPay::OnForegroundChanged() {
 
 void AndroidPay::OnBackgroundChanged() {
     NYX_LOG("Reset _isEnterForegroundOnPurchaseUpdated while entry background.");
-    m_IsEnterForegroundOnPurchaseUpdated = false;
+    *m_PurchaseUpdated = false;
 }
 
 } // namespace NYX

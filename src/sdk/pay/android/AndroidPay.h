@@ -6,6 +6,7 @@
 #include "sdk/pay/PayFiles.h"
 
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -21,7 +22,7 @@ namespace NYX {
 ///
 /// Every callback is answered once, on the main thread; the channel's listeners read its objects on their own
 /// threads and post the rest there.
-class AndroidPay final : public SDKPayV3Proxy {
+class AndroidPay final : public SDKPayV3Proxy, public std::enable_shared_from_this<AndroidPay> {
 public:
     explicit AndroidPay(std::string mode);
     ~AndroidPay() override;
@@ -54,12 +55,16 @@ private:
     /// The channel's listener of purchases; `callBack` may be empty.
     [[nodiscard]] Java::Object BuyListener(std::string payEnv, BuyItemCallBack callBack);
     void OnPurchased(const PaymentRecord& record, const BuyItemCallBack& callBack);
+    /// A paid purchase reported after the run of the channel whose listener heard it: a mainland Flexion one waits in
+    /// the channel's cache for a later Init to send it, as a kill would leave it; nothing of either run hears of it.
+    static void KeepPurchasedAfterRun(const PaymentRecord& record);
     void OnForegroundChanged();
     void OnBackgroundChanged();
 
     std::atomic<bool> m_IsInit = false;
-    /// A purchase result came since the application last went to the background.
-    std::atomic<bool> m_IsEnterForegroundOnPurchaseUpdated = false;
+    /// A purchase result came since the application last went to the background. Shared with the listeners, which set
+    /// it on the store's thread, also after the channel has gone.
+    std::shared_ptr<std::atomic<bool>> m_PurchaseUpdated = std::make_shared<std::atomic<bool>>(false);
     std::string m_PayEnv;
 };
 
