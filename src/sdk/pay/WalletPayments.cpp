@@ -17,11 +17,15 @@ namespace NYX {
 WalletPayments::WalletPayments(std::string provider, std::string fileName, std::string timerId)
     : m_Provider(std::move(provider)), m_FileName(std::move(fileName)), m_TimerId(std::move(timerId)) {}
 
-std::string WalletPayments::Path() const {
-    return Engine::Application::PersistentDataPath() + "/" + m_FileName;
+std::string WalletPayments::PathOf(const std::string& fileName) {
+    return Engine::Application::PersistentDataPath() + "/" + fileName;
 }
 
-std::optional<TextMap> WalletPayments::RecordOf(const std::string& order) const {
+std::string WalletPayments::Path() const {
+    return PathOf(m_FileName);
+}
+
+std::optional<TextMap> WalletPayments::RecordOf(const std::string& order) {
     const std::optional<Base::ValueMap> object = CommonUtil::String2dict(order);
     bool idRead = true;
     try {
@@ -39,10 +43,10 @@ std::optional<TextMap> WalletPayments::RecordOf(const std::string& order) const 
     return record;
 }
 
-void WalletPayments::Keep(const TextMap& record) {
+void WalletPayments::Keep(const std::string& provider, const std::string& fileName, const TextMap& record) {
     const std::string& orderId = record.At("order_id");
     try {
-        PayFiles::UpdateRecords(Path(), [&](std::optional<PaymentRecords>& records) {
+        PayFiles::UpdateRecords(PathOf(fileName), [&](std::optional<PaymentRecords>& records) {
             if (!records) {
                 records.emplace();
             }
@@ -62,7 +66,7 @@ void WalletPayments::Keep(const TextMap& record) {
             return false;
         });
     } catch (const std::exception& error) {
-        NYX_WARNING("Fail keep wallet payment.{0} {1}", m_Provider, Base::Describe(error));
+        NYX_WARNING("Fail keep wallet payment.{0} {1}", provider, Base::Describe(error));
     }
 }
 
@@ -72,7 +76,7 @@ bool WalletPayments::KeepUnconfirmed(const std::string& order) {
         return false;
     }
     record->Set(Unconfirmed, "true");
-    Keep(*record);
+    Keep(m_Provider, m_FileName, *record);
     return true;
 }
 
@@ -99,7 +103,7 @@ void WalletPayments::Verify(const std::string& order, std::function<void()> paid
         return;
     }
     // A write that fails leaves it verified all the same; only a later resend is lost.
-    Keep(*record);
+    Keep(m_Provider, m_FileName, *record);
     Send(record->At("order_id"), order);
     PayFiles::WhenTried(Path(), [provider = m_Provider, paid = std::move(paid)](bool written) {
         if (!written) {
@@ -118,6 +122,55 @@ void WalletPayments::Remove(const std::string& orderId) {
     if (PayFiles::RemoveRecord(Path(), orderId) == PayFiles::Removal::NotFound) {
         NYX_LOG("No kept wallet payment of the order.{0} {1}", m_Provider, orderId);
     }
+}
+
+WalletPayments::Link WalletPayments::ForListener() {
+    return Link(std::shared_ptr<WalletPayments>(m_Life, this), m_Provider, m_FileName);
+}
+
+WalletPayments::Link::Link(std::weak_ptr<WalletPayments> store, std::string provider, std::string fileName)
+    : m_Store(std::move(store)), m_Provider(std::move(provider)), m_FileName(std::move(fileName)) {}
+
+void WalletPayments::Link::Run(std::function<void(WalletPayments&)> job) const {
+    // The store ends on the main thread, so there it cannot end while the job runs.
+    NyxThreadMgr::RunInMainThread([store = m_Store, job = std::move(job)] {
+        if (const std::shared_ptr<WalletPayments> payments = store.lock()) {
+            job(*payments);
+        }
+    });
+}
+
+void WalletPayments::Link::Paid(std::string order,
+                                std::function<void(WalletPayments&, const std::string& order)> deliver) const {
+    Deliver(std::move(order), false, std::move(deliver));
+}
+
+void WalletPayments::Link::MayHavePaid(std::string order,
+                                       std::function<void(WalletPayments&, const std::string& order)> deliver) const {
+    Deliver(std::move(order), true, std::move(deliver));
+}
+
+void WalletPayments::Link::Deliver(std::string order, bool unconfirmed,
+                                   std::function<void(WalletPayments&, const std::string& order)> deliver) const {
+    NyxThreadMgr::RunInMainThread([link = *this, order = std::move(order), unconfirmed, deliver = std::move(deliver)] {
+        if (const std::shared_ptr<WalletPayments> payments = link.m_Store.lock()) {
+            deliver(*payments, order);
+            return;
+        }
+        // The channel that asked has gone with its run: the payment waits in the file, which the wallet's channel
+        // of a later start sends to verification, or asks about, as it does every kept one.
+        std::optional<TextMap> record = RecordOf(order);
+        if (!record) {
+            NYX_WARNING("A wallet payment reported after its run without its order cannot be kept." + link.m_Provider);
+            return;
+        }
+        NYX_LOG("A wallet payment reported after its run is kept for a later start.{0} {1}", link.m_Provider,
+                record->At("order_id"));
+        if (unconfirmed) {
+            record->Set(Unconfirmed, "true");
+        }
+        Keep(link.m_Provider, link.m_FileName, *record);
+    });
 }
 
 void WalletPayments::Resend() {

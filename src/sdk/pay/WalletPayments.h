@@ -3,6 +3,7 @@
 #include "sdk/core/TextMap.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -22,6 +23,8 @@ public:
 
     /// `fileName` is the cache's name in the persistent data folder, `timerId` that of the heartbeat.
     WalletPayments(std::string provider, std::string fileName, std::string timerId);
+    WalletPayments(const WalletPayments&) = delete;
+    WalletPayments& operator=(const WalletPayments&) = delete;
 
     /// Asks whether the player paid the kept payment of `orderId`; `order` is its JSON object text.
     using Check = std::function<void(const std::string& orderId, const std::string& order)>;
@@ -46,11 +49,43 @@ public:
     /// Forgets the order's payment: the service has accepted it.
     void Remove(const std::string& orderId);
 
+    /// What a listener given to the wallet's outside SDK holds of the store. That SDK may keep the listener past the
+    /// run whose channel gave it and report, on its own thread, after the channel has gone, or while the next run's
+    /// channel of the wallet is at work. Through the link a report reaches the store, and the channel that holds it,
+    /// only on the main thread and only while that store lives; the two end together, so a job may use that channel.
+    /// A payment reported after its run is kept in the wallet's file instead, as a kill would leave it, for the next
+    /// start or heartbeat to verify once; nothing else of either run hears of it. Copies may be used on any thread.
+    class Link {
+    public:
+        /// Runs `job` with the store on the main thread, unless its run has ended by then.
+        void Run(std::function<void(WalletPayments&)> job) const;
+        /// A paid payment, `order` as Verify takes it: `deliver` (which verifies it) with the store and the order on
+        /// the main thread while the run goes on; after it, the payment is kept.
+        void Paid(std::string order, std::function<void(WalletPayments&, const std::string& order)> deliver) const;
+        /// As Paid, for a payment that the player may have paid: after the run it is kept unconfirmed.
+        void MayHavePaid(std::string order,
+                         std::function<void(WalletPayments&, const std::string& order)> deliver) const;
+
+    private:
+        friend class WalletPayments;
+        Link(std::weak_ptr<WalletPayments> store, std::string provider, std::string fileName);
+        void Deliver(std::string order, bool unconfirmed,
+                     std::function<void(WalletPayments&, const std::string& order)> deliver) const;
+
+        std::weak_ptr<WalletPayments> m_Store;
+        std::string m_Provider;
+        std::string m_FileName;
+    };
+    /// The link for a listener of this store. Main thread.
+    [[nodiscard]] Link ForListener();
+
 private:
+    [[nodiscard]] static std::string PathOf(const std::string& fileName);
     /// The payment's record, when it names its order.
-    [[nodiscard]] std::optional<TextMap> RecordOf(const std::string& order) const;
-    /// Adds the record, or makes an unconfirmed one of its order a paid one. A failure to write is only logged.
-    void Keep(const TextMap& record);
+    [[nodiscard]] static std::optional<TextMap> RecordOf(const std::string& order);
+    /// Adds the record to the wallet's file, or makes an unconfirmed one of its order a paid one. A failure to write
+    /// is only logged. Any thread.
+    static void Keep(const std::string& provider, const std::string& fileName, const TextMap& record);
     void Send(const std::string& orderId, const std::string& order);
     void Resend();
 
@@ -60,6 +95,8 @@ private:
     /// The orders whose verification is running.
     std::set<std::string> m_Running;
     Check m_Check;
+    /// Lives as long as the store: what the links' weak pointers share.
+    std::shared_ptr<char> m_Life = std::make_shared<char>();
 };
 
 } // namespace NYX

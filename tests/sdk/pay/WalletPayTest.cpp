@@ -12,7 +12,9 @@
 #include "host/simulated/SystemBrowser.h"
 #include "host/simulated/android/DeviceFacts.h"
 #include "host/simulated/java/Script.h"
+#include "host/simulated/java/StandIn.h"
 #include "host/simulated/studio/AliPay.h"
+#include "host/simulated/studio/PayWrappers.h"
 #include "host/simulated/studio/Wechat.h"
 #include "host/simulated/studio/WechatPayH5.h"
 #include "platform/engine/Application.h"
@@ -421,6 +423,158 @@ TEST_F(WalletPay, EachWalletKeepsItsPaymentUntilTheServiceTakesItAndItsHeartbeat
     // Later heartbeats find nothing more to send.
     const size_t sent = Verifications();
     EXPECT_FALSE(StepUntil([&] { return Verifications() > sent; }, 20));
+}
+
+/// A wallet's outside SDK that keeps the listener of each purchase and reports nothing until a test does.
+struct KeptListeners {
+    std::mutex Mutex;
+    /// The listener given at the wallet's start, for a wrapper that reports every purchase to that one.
+    Java::Object Started;
+    /// Each purchase's listener and the text it was given.
+    std::vector<std::pair<Java::Object, std::string>> Purchases;
+
+    void Keep(const Java::Object& listener, const std::string& text) {
+        const std::lock_guard lock(Mutex);
+        Purchases.emplace_back(listener, text);
+    }
+    [[nodiscard]] size_t Count() {
+        const std::lock_guard lock(Mutex);
+        return Purchases.size();
+    }
+    [[nodiscard]] std::pair<Java::Object, std::string> At(size_t index) {
+        const std::lock_guard lock(Mutex);
+        return Purchases.at(index);
+    }
+
+    /// Has the wrapper's `buyItem(request, listener)` keep its listener and report nothing.
+    static void OfEachRequest(const std::shared_ptr<KeptListeners>& kept, const char* wrapper) {
+        Simulated::Define(wrapper).Override("buyItem",
+                                            [kept](const std::string& request, const Java::Object& listener) {
+                                                kept->Keep(listener, request);
+                                                return true;
+                                            });
+    }
+};
+
+// An outside SDK may keep a purchase's listener past the quit of the run that gave it, and report a payment that the
+// player finished after it, while the next run's channel of the same wallet waits for a purchase of its own. The paid
+// payment is kept and granted once; neither the ended run nor the next run's purchase hears of it.
+TEST_F(WalletPay, APaymentFinishedAfterAQuitIsKeptAndGrantedOnceAndReachesNoOtherRun) {
+    using Java::Object;
+    struct Case {
+        Wallet Channel;
+        void (*KeepListeners)(const std::shared_ptr<KeptListeners>& kept);
+        /// Reports the kept purchase paid, and for a wrapper with one listener its start again too.
+        void (*ReportPaid)(const Object& listener, const std::string& text, const std::string& orderId);
+    };
+    const Case cases[] = {
+        {Wallets[0],
+         [](const std::shared_ptr<KeptListeners>& kept) { KeptListeners::OfEachRequest(kept, Simulated::AliPayClass); },
+         [](const Object& listener, const std::string& request, const std::string&) {
+             listener.Call("onFinish", 1, std::string("pay success"), request,
+                           std::string(R"({"resultStatus":"9000"})"));
+         }},
+        {Wallets[1],
+         [](const std::shared_ptr<KeptListeners>& kept) {
+             KeptListeners::OfEachRequest(kept, Simulated::PaypalCheckoutClass);
+         },
+         [](const Object& listener, const std::string& request, const std::string&) {
+             listener.Call("OnFinish", true, std::string(), request, std::string(R"({"state":"approved"})"));
+         }},
+        {Wallets[2],
+         [](const std::shared_ptr<KeptListeners>& kept) {
+             Simulated::Define(Simulated::WechatSdkClass)
+                 .Override("initialize", [kept](const Object&, const std::string&, const Object& listener) {
+                     {
+                         const std::lock_guard lock(kept->Mutex);
+                         kept->Started = listener;
+                     }
+                     Simulated::AnswerOnWorker(listener, "onInitCallBack", {0, "init success"}, false);
+                 });
+             Simulated::Define(Simulated::WechatSdkClass)
+                 .Override("buyItem", [kept](const std::string&, const std::string& orderId) {
+                     Object started;
+                     {
+                         const std::lock_guard lock(kept->Mutex);
+                         started = kept->Started;
+                     }
+                     kept->Keep(started, orderId);
+                 });
+         },
+         [](const Object& listener, const std::string&, const std::string& orderId) {
+             listener.Call("onInitCallBack", 0, std::string("init success"));
+             listener.Call("onBuyItemCallBack", 0, std::string("pay success"),
+                           R"({"order_id":")" + orderId + R"(","mch_id":"mch-1"})");
+         }},
+        {Wallets[3],
+         [](const std::shared_ptr<KeptListeners>& kept) {
+             Simulated::Define(Simulated::WechatPayH5Class)
+                 .Override("buy", [kept](const Object&, const std::string& purchase, const Object& listener) {
+                     kept->Keep(listener, purchase);
+                     return true;
+                 });
+         },
+         [](const Object& listener, const std::string&, const std::string&) {
+             listener.Call("onSdkFinish", 2000, std::string("page finished"), std::string());
+         }},
+    };
+    const auto quitAndStartAgain = [] {
+        QuitAndEndTheProcess();
+        AliPay::BootstrapInit();
+        WechatPay::BootstrapInit();
+        WechatPayH5::BootstrapInit();
+        PaypalPay::BootstrapInit();
+    };
+    for (const Case& row : cases) {
+        const char* provider = row.Channel.Provider;
+        SCOPED_TRACE(provider);
+        const auto kept = std::make_shared<KeptListeners>();
+        row.KeepListeners(kept);
+        auto heard = std::make_shared<std::vector<Heard>>();
+        const auto note = [heard](Code code, const std::string& message, const Base::Value&) {
+            heard->push_back(Heard{code, message, {}});
+        };
+        // Starts the wallet's channel of this run and asks it for a purchase, whose listener the SDK keeps.
+        const auto startAndBuy = [&](size_t purchases) {
+            Connect();
+            auto inits = std::make_shared<int>(0);
+            SDKPayV3Proxy::P(provider)->Init([inits](Code, const std::string&, const Base::Value&) { ++*inits; }, {});
+            EXPECT_TRUE(StepUntil([&] { return *inits == 1; }, 30));
+            AdvanceClock(1);
+            SDKPayV3::BuyItem(Item(provider), note, "", "");
+            EXPECT_TRUE(StepUntil([&] { return kept->Count() == purchases; }, 120));
+            return inits;
+        };
+        startAndBuy(1);
+        const std::string ended = LastOrder()["order_id"].AsText();
+        quitAndStartAgain();
+        const std::shared_ptr<int> inits = startAndBuy(2);
+        const std::string waiting = LastOrder()["order_id"].AsText();
+        ASSERT_NE(ended, waiting);
+        const auto report = [&](size_t purchase, const std::string& orderId) {
+            const auto [listener, text] = kept->At(purchase);
+            Simulated::DeviceThreads::PostToWorker(
+                [&row, listener, text, orderId] { row.ReportPaid(listener, text, orderId); });
+            ASSERT_TRUE(Simulated::DeviceThreads::WaitUntilIdle());
+        };
+        report(0, ended);
+        // The next heartbeat sends it, or asks whether it was paid and then sends it.
+        ASSERT_TRUE(StepUntil([&] { return Pay().Honoured(ended) == 1 && Kept(row.Channel.Cache) == 0; }, 60));
+        Settle();
+        EXPECT_EQ(Pay().Repeated(ended), 0);
+        EXPECT_TRUE(heard->empty()) << heard->front().Message;
+        EXPECT_EQ(*inits, 1);
+
+        // The next run's own purchase is its channel's still.
+        report(1, waiting);
+        ASSERT_TRUE(StepUntil([&] { return !heard->empty() && Pay().Honoured(waiting) == 1; }, 120));
+        Settle();
+        ASSERT_EQ(heard->size(), 1u);
+        EXPECT_EQ(heard->front().Result, Code::IAS_SUCCESS) << heard->front().Message;
+        EXPECT_EQ(Pay().Honoured(ended), 1);
+        EXPECT_EQ(Pay().Repeated(ended), 0);
+        quitAndStartAgain();
+    }
 }
 
 TEST_F(WalletPay, AnAlipayPaymentThatIsNotPaidCancelsItsOrder) {

@@ -185,30 +185,30 @@ void AliPay::Buy(BuyItemInfoPtr info, const std::string& orderID, BuyItemCallBac
         return;
     }
     NYX_LOG("To call android native buy item with ali pay.");
+    // The wrapper may keep the listener past this run: it reaches the channel only through the link.
     const auto listener = Java::Listener(
         AliPayWrapper::PurchaseListenerInterface, "onFinish",
-        [this, callBack, once = FirstAnswer()](int code, const std::string& errorInfo, const std::string& requestText,
-                                               const std::string& response) {
+        [link = m_Payments.ForListener(), callBack, once = FirstAnswer()](
+            int code, const std::string& errorInfo, const std::string& requestText, const std::string& response) {
             NYX_LOG("Native Ali pay buy item callback.{0} {1}", code, errorInfo);
             if (!once.Take()) {
                 return;
             }
             if (code == WrapperSucceed) {
-                NyxThreadMgr::RunInMainThread(
-                    [this, callBack, record = VerifyRecord(requestText), errorInfo, response] {
-                        m_Payments.Verify(record, [callBack, errorInfo, response] {
-                            if (callBack) {
-                                callBack(Code::IAS_SUCCESS, errorInfo, Base::Value(response));
-                            }
-                        });
-                    });
+                link.Paid(VerifyRecord(requestText),
+                          [callBack, errorInfo, response](WalletPayments& payments, const std::string& record) {
+                              payments.Verify(record, [callBack, errorInfo, response] {
+                                  if (callBack) {
+                                      callBack(Code::IAS_SUCCESS, errorInfo, Base::Value(response));
+                                  }
+                              });
+                          });
                 return;
             }
             const Base::Value request = PlainJSON::Deserialize(requestText);
             const std::string orderId = PlainJSON::SafeGetString(request, "sdkOrderId");
-            NyxThreadMgr::RunInMainThread(
-                [orderId, errorInfo] { SDKPayV3::HandleCancelOrder(orderId, errorInfo, nullptr); });
-            NyxThreadMgr::RunInMainThread([callBack, code, errorInfo, response] {
+            link.Run([callBack, code, orderId, errorInfo, response](WalletPayments&) {
+                SDKPayV3::HandleCancelOrder(orderId, errorInfo, nullptr);
                 if (callBack) {
                     callBack(code == WrapperCanceled ? Code::IAS_ERROR_PAYMENT_IS_CANCEL
                                                      : Code::IAS_ERROR_UNKNOWN_ERROR,

@@ -8,7 +8,6 @@
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
-#include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/runtime/RunState.h"
 #include "sdk/core/util/RegisterOnce.h"
 #include "sdk/pay/PaySupport.h"
@@ -157,11 +156,13 @@ void PaypalPay::Buy(BuyItemInfoPtr info, const std::string& orderID, BuyItemCall
         request.Remove("secret");
         NYX_LOG("To buy item with paypal." + PlainJSON::Serialize(Base::Value(request)));
         auto listener = std::make_shared<Java::Proxy>(PaypalCheckout::ListenerInterface);
-        listener->On("OnFinish", [this, answer](bool succeed, const std::string& errorInfo,
-                                                const std::string& requestText, const std::string& response) {
+        // The checkout may keep the listener past this run: it reaches the channel only through the link.
+        listener->On("OnFinish", [link = m_Payments.ForListener(), answer](bool succeed, const std::string& errorInfo,
+                                                                           const std::string& requestText,
+                                                                           const std::string& response) {
             NYX_LOG("Finish buy item with paypal.succeed={0} errorInfo={1}", succeed, errorInfo);
             if (!succeed) {
-                NyxThreadMgr::RunInMainThread([answer, errorInfo] {
+                link.Run([answer, errorInfo](WalletPayments&) {
                     answer(Code::IAS_ERROR_UNKNOWN_ERROR, "Fail buy item with paypal. " + errorInfo, Base::Value());
                 });
                 return;
@@ -169,11 +170,12 @@ void PaypalPay::Buy(BuyItemInfoPtr info, const std::string& orderID, BuyItemCall
             const Base::Value sent = PlainJSON::Deserialize(requestText);
             const Base::ValueMap verify{{"order_id", OrNull(Member(sent, "sdkOrderId"))},
                                         {"product_id", OrNull(Member(sent, "productName"))}};
-            NyxThreadMgr::RunInMainThread([this, answer, errorInfo, response, verify = PlainJSON::Serialize(verify)] {
-                m_Payments.Verify(verify, [answer, errorInfo, response] {
-                    answer(Code::IAS_SUCCESS, errorInfo, Base::Value(response));
-                });
-            });
+            link.Paid(PlainJSON::Serialize(verify),
+                      [answer, errorInfo, response](WalletPayments& payments, const std::string& record) {
+                          payments.Verify(record, [answer, errorInfo, response] {
+                              answer(Code::IAS_SUCCESS, errorInfo, Base::Value(response));
+                          });
+                      });
         });
         if (!checkout.BuyItem(json, listener)) {
             NYX_LOG("Fail start paypal checkout.");

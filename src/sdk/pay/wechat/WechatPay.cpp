@@ -27,10 +27,6 @@ using Code = SDKPayV3ErrorCode;
 constexpr int H5Finished = 2000;
 constexpr const char* BuyResultAction = "nyx_buy_result";
 
-WechatPay* PayInstance() {
-    return RegisteredInstance<SDKPayV3Proxy, WechatPay>();
-}
-
 /// Both adapters' answer to a product query: the ids asked for, in order, with no prices.
 std::string UnpricedList(const std::vector<std::string>& products, const char* logLine) {
     Base::ValueList entries;
@@ -208,12 +204,25 @@ void WechatPay::Init(InitCallBack callBack, const Base::Value& /*extension*/) {
         {
             const std::lock_guard lock(m_Mutex);
             if (!m_Listener) {
-                // The wrapper calls the instance, which answers the latest callback of each kind.
+                // The wrapper calls this channel, which answers the latest callback of each kind. It keeps the
+                // listener past the run, so what it reports reaches the channel only through the link.
                 auto proxy = std::make_shared<Java::Proxy>(WechatPayWrapper::ListenerInterface);
                 proxy->On("onInitCallBack",
-                          [](int code, const std::string& message) { PayInstance()->OnInit(code, message); });
-                proxy->On("onBuyItemCallBack", [](int code, const std::string& message, const std::string& data) {
-                    PayInstance()->OnBuyItem(code, message, data);
+                          [this, link = m_Payments.ForListener()](int code, const std::string& message) {
+                              NYX_LOG("Native Init CallBack code: {0},message: {1}", code, message);
+                              link.Run([this, code, message](WalletPayments&) { OnInit(code, message); });
+                          });
+                proxy->On("onBuyItemCallBack", [this, link = m_Payments.ForListener()](
+                                                   int code, const std::string& message, const std::string& data) {
+                    NYX_LOG("Native BuyItem CallBack code: {0},message: {1}", code, message);
+                    const auto deliver = [this, code, message](WalletPayments& payments, const std::string& order) {
+                        OnBuyItem(payments, code, message, order);
+                    };
+                    if (code == 0 && !data.empty()) {
+                        link.Paid(data, deliver);
+                    } else {
+                        link.Run([deliver, data](WalletPayments& payments) { deliver(payments, data); });
+                    }
                 });
                 m_Listener = proxy;
             }
@@ -231,17 +240,14 @@ void WechatPay::Init(InitCallBack callBack, const Base::Value& /*extension*/) {
 }
 
 void WechatPay::OnInit(int code, const std::string& message) {
-    NYX_LOG("Native Init CallBack code: {0},message: {1}", code, message);
-    NyxThreadMgr::RunInMainThread([this, code, message] {
-        InitCallBack callBack;
-        {
-            const std::lock_guard lock(m_Mutex);
-            callBack = m_InitCallBack;
-        }
-        if (callBack) {
-            callBack(static_cast<Code>(code), message, Base::Value(""));
-        }
-    });
+    InitCallBack callBack;
+    {
+        const std::lock_guard lock(m_Mutex);
+        callBack = m_InitCallBack;
+    }
+    if (callBack) {
+        callBack(static_cast<Code>(code), message, Base::Value(""));
+    }
 }
 
 void WechatPay::ProductList(const std::vector<std::string>& products, GetProductListCallBack callBack,
@@ -283,30 +289,26 @@ void WechatPay::Buy(BuyItemInfoPtr /*info*/, const std::string& orderID, BuyItem
     }
 }
 
-void WechatPay::OnBuyItem(int code, const std::string& message, const std::string& data) {
-    NYX_LOG("Native BuyItem CallBack code: {0},message: {1}", code, message);
-    NyxThreadMgr::RunInMainThread([this, code, message, data] {
-        BuyItemCallBack callBack;
-        {
-            const std::lock_guard lock(m_Mutex);
-            callBack = m_BuyItemCallBack;
+void WechatPay::OnBuyItem(WalletPayments& payments, int code, const std::string& message, const std::string& data) {
+    BuyItemCallBack callBack;
+    {
+        const std::lock_guard lock(m_Mutex);
+        callBack = m_BuyItemCallBack;
+    }
+    const auto answer = [callBack, code, message, data] {
+        if (callBack) {
+            callBack(static_cast<Code>(code), code == 0 && !data.empty() ? "pay success!" : message, Base::Value(data));
         }
-        const auto answer = [callBack, code, message, data] {
-            if (callBack) {
-                callBack(static_cast<Code>(code), code == 0 && !data.empty() ? "pay success!" : message,
-                         Base::Value(data));
-            }
-        };
-        if (data.empty()) {
-            answer();
-        } else if (code == 0) {
-            m_Payments.Verify(data, answer);
-        } else {
-            SDKPayV3::HandleCancelOrder(PlainJSON::SafeGetString(PlainJSON::Deserialize(data), "order_id"), message,
-                                        nullptr);
-            answer();
-        }
-    });
+    };
+    if (data.empty()) {
+        answer();
+    } else if (code == 0) {
+        payments.Verify(data, answer);
+    } else {
+        SDKPayV3::HandleCancelOrder(PlainJSON::SafeGetString(PlainJSON::Deserialize(data), "order_id"), message,
+                                    nullptr);
+        answer();
+    }
 }
 
 void WechatPay::VerifySuccess(const std::string& /*productID*/, const std::string& nyxOrderID,
@@ -437,21 +439,25 @@ void WechatPayH5::Buy(BuyItemInfoPtr info, const std::string& /*orderID*/, BuyIt
         purchase.Set("Referer", SDKSettings::Current().WechatPayRefererOrigin);
         const std::string purchaseText = PlainJSON::Serialize(purchase);
         const std::string orderId = PlainJSON::SafeGetString(purchase, "order_id");
-        const Relay relay = [this, callBack, purchaseText, orderId](Code code, const std::string& message,
+        // The page may keep its listener past this run: what it reports reaches the channel only through the link.
+        const WalletPayments::Link link = m_Payments.ForListener();
+        const Relay relay = [link, callBack, purchaseText, orderId](Code code, const std::string& message,
                                                                     const std::string& data) {
-            NyxThreadMgr::RunInMainThread([this, callBack, purchaseText, orderId, code, message, data] {
-                const auto answer = [callBack, code, message, data] {
-                    if (callBack) {
-                        callBack(code, message, Base::Value(data));
-                    }
-                };
-                if (code != Code::IAS_SUCCESS) {
+            const auto answer = [callBack, code, message, data] {
+                if (callBack) {
+                    callBack(code, message, Base::Value(data));
+                }
+            };
+            if (code != Code::IAS_SUCCESS) {
+                link.Run([orderId, message, answer](WalletPayments&) {
                     SDKPayV3::HandleCancelOrder(orderId, message, nullptr);
                     answer();
-                } else {
-                    m_Payments.Verify(purchaseText, answer);
-                }
-            });
+                });
+            } else {
+                link.Paid(purchaseText, [answer](WalletPayments& payments, const std::string& order) {
+                    payments.Verify(order, answer);
+                });
+            }
         };
         if (!bridge->Wrapper) {
             NYX_LOG("Fail buy android wechat pay h5 while _androidJavaObject is null.");
@@ -461,7 +467,7 @@ void WechatPayH5::Buy(BuyItemInfoPtr info, const std::string& /*orderID*/, BuyIt
         const FirstAnswer once;
         const auto listener = Java::Listener(
             WechatPayH5Wrapper::ListenerInterface, "onSdkFinish",
-            [this, relay, purchaseText, orderId, once](int code, const std::string& errorMessage,
+            [link, relay, purchaseText, orderId, once](int code, const std::string& errorMessage,
                                                        const std::string& data) {
                 // A page that reports twice would poll, verify and answer twice.
                 if (!once.Take()) {
@@ -475,23 +481,23 @@ void WechatPayH5::Buy(BuyItemInfoPtr info, const std::string& /*orderID*/, BuyIt
                     return;
                 }
                 auto poll = std::make_shared<Poll>();
-                poll->Answer = [this, relay, orderId, ended = std::weak_ptr<Poll>(poll)](
+                poll->Answer = [link, relay, orderId, ended = std::weak_ptr<Poll>(poll)](
                                    Code answer, const std::string& message, const std::string& pollData) {
                     // On the main thread. Closed or unpaid: the order is cancelled, and not kept. A poll that never
                     // heard a state leaves the payment kept unconfirmed, for the heartbeat and the next start to ask.
                     const std::shared_ptr<Poll> self = ended.lock();
                     if (answer != Code::IAS_SUCCESS && self && self->StateKnown) {
-                        m_Payments.Remove(orderId);
+                        link.Run([orderId](WalletPayments& payments) { payments.Remove(orderId); });
                     }
                     relay(answer, message, pollData);
                 };
                 poll->OrderId = orderId;
                 poll->WrapperMessage = errorMessage;
                 poll->FinishCode = code;
-                NyxThreadMgr::RunInMainThread([this, poll, purchaseText] {
-                    // The player may have paid: from now on a quit or a kill during the poll loses nothing, and the
-                    // next start asks again.
-                    m_Payments.KeepUnconfirmed(purchaseText);
+                // The player may have paid: from now on a quit or a kill during the poll loses nothing, and the next
+                // start asks again. A page that finishes after its run has only its payment kept so.
+                link.MayHavePaid(purchaseText, [poll](WalletPayments& payments, const std::string& order) {
+                    payments.KeepUnconfirmed(order);
                     poll->Start();
                 });
             });

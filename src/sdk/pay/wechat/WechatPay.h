@@ -50,8 +50,9 @@ public:
                        const Base::Value& extensions) override;
 
 private:
+    /// What the wrapper reported, on the main thread while this channel's run goes on.
     void OnInit(int code, const std::string& message);
-    void OnBuyItem(int code, const std::string& message, const std::string& data);
+    void OnBuyItem(WalletPayments& payments, int code, const std::string& message, const std::string& data);
 
     std::mutex m_Mutex;
     InitCallBack m_InitCallBack;
