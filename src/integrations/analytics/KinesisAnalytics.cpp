@@ -31,14 +31,16 @@ public:
     std::shared_ptr<CloudStream::Client> Client;
 
 private:
+    Sender MakeSender() override {
+        return [client = Client, debug = Debug()](const Upload& upload) { return Send(client, debug, upload); };
+    }
+
     // The record is the uploader's alone until the answer, so the worker encodes it: the main thread only hands it
-    // over, and wakes a worker only when none is free.
-    Base::Task<bool> Send(const Upload& upload) override {
-        // Read before the wait: the answer may come once a run made afresh has put another uploader in this one's
-        // place.
-        const bool debug = Debug();
+    // over, and wakes a worker only when none is free. The client is the request's own, as the uploader that made it
+    // may be gone by the time a worker runs the request.
+    static Base::Task<bool> Send(std::shared_ptr<CloudStream::Client> client, bool debug, const Upload& upload) {
         const CloudStream::Answer answer =
-            co_await Client->PutRecord({upload.Parameter, upload.Key, Encode(*upload.Message)});
+            co_await client->PutRecord({upload.Parameter, upload.Key, Encode(*upload.Message)});
         const bool delivered = answer.StatusCode == StatusOk;
         if (!debug) {
             co_return delivered;

@@ -48,12 +48,27 @@ std::string CaughtMessage() {
     return Base::TextOf(std::current_exception()).Message;
 }
 
+bool DeleteRecordFile(std::string_view label, const std::string& path) {
+    try {
+        // A write of it that the quit held goes too, or a record that was delivered would be sent again.
+        Base::KeptFile::Delete(path);
+        return true;
+    } catch (const Base::IOException& error) {
+        D::Error("[{0}Analytics] cannot delete a cached record: {1}", label, error.Message());
+        return false;
+    }
+}
+
 } // namespace
 
 RecordUploader::RecordUploader(std::string label)
     : m_Label(std::move(label)), m_Prefix(m_Label + "Record_"), m_IdKey(m_Label + "RecordId") {}
 
 RecordUploader::~RecordUploader() {
+    {
+        const std::lock_guard lock(m_Requests->Lock);
+        m_Requests->Ended = true;
+    }
     if (!m_Listener.empty()) {
         FrameUpdateRegistry::UnregisterPerSecondUpdate(m_Listener);
         Engine::Application::Quitting.Remove({this, &RecordUploader::KeepUnanswered});
@@ -83,8 +98,8 @@ void RecordUploader::KeepUnanswered() {
         m_Queue.pop_front();
         KeepForRetry(upload);
     }
-    const std::lock_guard lock(m_UnansweredLock);
-    for (auto& [upload, keptAs] : m_Unanswered) {
+    const std::lock_guard lock(m_Requests->Lock);
+    for (auto& [upload, keptAs] : m_Requests->Unanswered) {
         if (keptAs.empty()) {
             keptAs = KeepAtQuit(*upload);
         }
@@ -176,68 +191,75 @@ void RecordUploader::Deploy() {
 }
 
 Base::Task<> RecordUploader::Put(Upload upload) {
-    ++m_Running;
     // The uploader is the run's: one made afresh in its place (the process quit, and the next one started) owns neither
     // this request nor the record, whose file the quit wrote and the next run sends. So an answer that comes after
-    // reaches no uploader, as it would reach no process.
-    const std::weak_ptr<const bool> run = m_Run;
-    const Base::ScopeExit endRequest([this, run] {
-        if (!run.expired()) {
-            --m_Running;
-        }
-    });
+    // reaches no uploader, as it would reach no process. Off the main thread the request touches only what it holds:
+    // the shared state, the sender, and copies.
+    const std::shared_ptr<Requests> requests = m_Requests;
+    ++requests->Running;
+    const Base::ScopeExit endRequest([&requests] { --requests->Running; });
     const bool fromMemory = upload.FileName.empty();
     if (fromMemory) {
-        const std::lock_guard lock(m_UnansweredLock);
-        m_Unanswered.emplace(&upload, std::string());
+        const std::lock_guard lock(requests->Lock);
+        requests->Unanswered.emplace(&upload, std::string());
     }
+    const std::string label = m_Label;
+    const std::string folder = m_Folder;
     bool delivered = false;
     std::optional<std::string> error;
     try {
         if (Debug()) {
-            D::Log("TraceEvent{0} name: {1} value:{2}", m_Label, upload.Key, TextOf(*upload.Message));
-            D::Log("{0} CurRunningRequest:{1}  MaxRunningRequest:{2}", m_Label, m_Running.load(), MaxRunningRequests);
+            D::Log("TraceEvent{0} name: {1} value:{2}", label, upload.Key, TextOf(*upload.Message));
+            D::Log("{0} CurRunningRequest:{1}  MaxRunningRequest:{2}", label, requests->Running.load(),
+                   MaxRunningRequests);
         }
+        const Sender send = MakeSender();
         if (WorkerLane* lane = Lane()) {
             co_await lane->Enter();
             // The quit may have come while the request waited for a worker: the record is the next run's then.
-            if (run.expired()) {
+            const std::lock_guard lock(requests->Lock);
+            if (requests->Ended) {
                 co_return;
             }
         }
-        delivered = co_await Send(upload);
+        delivered = co_await send(upload);
     } catch (...) {
         error = CaughtMessage();
     }
-    if (run.expired()) {
-        co_return;
-    }
     // Once delivered, the record's file goes at once, on the worker that heard: a quit before the main thread got to it
     // would leave the file for the next run to send again. For a record from memory, that is the file that a quit may
-    // have written meanwhile. Nothing is left for the main thread to do.
+    // have written meanwhile. Nothing is left for the main thread to do. The lock keeps the uploader's end from coming
+    // between the check and the file's deletion, which the next run would otherwise still find and send.
     if (delivered) {
-        if (const std::string file = fromMemory ? TakeUnanswered(upload) : upload.FileName; !file.empty()) {
-            DeleteFile(file);
+        const std::lock_guard lock(requests->Lock);
+        if (requests->Ended) {
+            co_return;
+        }
+        if (const std::string file = fromMemory ? TakeUnanswered(*requests, upload) : upload.FileName; !file.empty()) {
+            DeleteRecordFile(label, folder + "/" + file);
         }
         co_return;
     }
     co_await Base::SwitchToMainThread();
-    if (run.expired()) {
-        co_return;
-    }
-    // One that failed stays unanswered until the main thread keeps it, so that a quit before then still writes it.
-    if (fromMemory) {
-        TakeUnanswered(upload);
+    // The uploader goes on the main thread, so here it is still there if its run is.
+    {
+        const std::lock_guard lock(requests->Lock);
+        if (requests->Ended) {
+            co_return;
+        }
+        // One that failed stays unanswered until the main thread keeps it, so that a quit before then still writes it.
+        if (fromMemory) {
+            TakeUnanswered(*requests, upload);
+        }
     }
     if (error) {
-        D::Error("TraceEvent{0} name: {1} Exception: {2}", m_Label, upload.Key, *error);
+        D::Error("TraceEvent{0} name: {1} Exception: {2}", label, upload.Key, *error);
     }
     KeepForRetry(upload);
 }
 
-std::string RecordUploader::TakeUnanswered(const Upload& upload) {
-    const std::lock_guard lock(m_UnansweredLock);
-    return std::move(m_Unanswered.extract(&upload).mapped());
+std::string RecordUploader::TakeUnanswered(Requests& requests, const Upload& upload) {
+    return std::move(requests.Unanswered.extract(&upload).mapped());
 }
 
 void RecordUploader::PutCached(const std::string& fileName, size_t attempt) {
@@ -346,14 +368,7 @@ void RecordUploader::Hold(const std::string& fileName, size_t generation) {
 }
 
 bool RecordUploader::DeleteFile(const std::string& fileName) const {
-    try {
-        // A write of it that the quit held goes too, or a record that was delivered would be sent again.
-        Base::KeptFile::Delete(PathOf(fileName));
-        return true;
-    } catch (const Base::IOException& error) {
-        D::Error("[{0}Analytics] cannot delete a cached record: {1}", m_Label, error.Message());
-        return false;
-    }
+    return DeleteRecordFile(m_Label, PathOf(fileName));
 }
 
 size_t RecordUploader::HeldCount() const noexcept {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -32,7 +33,8 @@ public:
     static constexpr size_t MaxHeldRecords = 500;
 
     RecordUploader(const RecordUploader&) = delete;
-    /// Takes its once-a-second update off the registry, since that refers to it.
+    /// Ends the run for every request still under way, and takes its once-a-second update off the registry, since
+    /// that refers to it.
     virtual ~RecordUploader();
 
     /// Takes over what earlier runs left in the folder, and begins to re-send. Only the first call does so.
@@ -46,9 +48,9 @@ public:
     void KeepUnanswered();
 
     /// Whether no record waits in memory or is being sent: what would be lost if the process ended now. Main thread.
-    [[nodiscard]] bool Idle() const noexcept { return m_Running == 0 && m_Queue.empty(); }
+    [[nodiscard]] bool Idle() const noexcept { return m_Requests->Running == 0 && m_Queue.empty(); }
     /// Whether a record is being sent, its answer still to come. Main thread.
-    [[nodiscard]] bool Sending() const noexcept { return m_Running != 0; }
+    [[nodiscard]] bool Sending() const noexcept { return m_Requests->Running != 0; }
 
     [[nodiscard]] bool Debug() const noexcept { return m_Debug.load(std::memory_order_relaxed); }
     void SetDebug(bool debug) noexcept { m_Debug.store(debug, std::memory_order_relaxed); }
@@ -68,9 +70,12 @@ protected:
     /// The label begins the uploader's file names, preference key and log lines.
     explicit RecordUploader(std::string label);
 
-    /// Whether the record was delivered. The upload outlives the task, and nothing else touches it meanwhile.
-    /// Called on a worker of Lane() when there is one, else on the main thread.
-    virtual Base::Task<bool> Send(const Upload& upload) = 0;
+    /// Sends one record and tells whether it was delivered. The upload outlives the task, and nothing else touches it
+    /// meanwhile. Called on a worker of Lane() when there is one, else on the main thread.
+    using Sender = std::function<Base::Task<bool>(const Upload& upload)>;
+    /// Made on the main thread for each request. It holds all that it needs and nothing of the uploader, which a quit
+    /// may destroy while the request waits for a worker or for its answer.
+    [[nodiscard]] virtual Sender MakeSender() = 0;
     /// Where the records are sent from; none for the main thread.
     [[nodiscard]] virtual WorkerLane* Lane() noexcept { return nullptr; }
 
@@ -84,8 +89,22 @@ private:
     void LoadCache();
     void Deploy();
     Base::Task<> Put(Upload upload);
-    /// Ends the record's wait for its answer; returns the file that a quit wrote for it meanwhile, if any.
-    std::string TakeUnanswered(const Upload& upload);
+    /// What a request needs of its uploader once it has left the main thread: the request holds it, so that one the
+    /// quit's end of the uploader overtakes finds the run ended, never freed members.
+    struct Requests {
+        std::mutex Lock;
+        /// Set under the lock as the uploader goes: from then on a request leaves everything to the next run.
+        bool Ended = false;
+        /// The records from memory that are being sent, each with the file that a quit wrote for it, if any. A worker
+        /// that has the answer takes its record out.
+        std::map<const Upload*, std::string> Unanswered;
+        /// Only the main thread adds to it, but a worker may end a request that was delivered.
+        std::atomic<size_t> Running = 0;
+    };
+
+    /// Ends the record's wait for its answer; returns the file that a quit wrote for it meanwhile, if any. Under the
+    /// lock.
+    static std::string TakeUnanswered(Requests& requests, const Upload& upload);
     void PutCached(const std::string& fileName, size_t attempt);
     void KeepForRetry(const Upload& upload);
     /// The name of the record's file, its own or a new one.
@@ -101,7 +120,7 @@ private:
     bool DeleteFile(const std::string& fileName) const;
 
     [[nodiscard]] size_t HeldCount() const noexcept;
-    [[nodiscard]] bool HasFreeRequest() const noexcept { return m_Running < MaxRunningRequests; }
+    [[nodiscard]] bool HasFreeRequest() const noexcept { return m_Requests->Running < MaxRunningRequests; }
     [[nodiscard]] std::string PathOf(const std::string& fileName) const { return m_Folder + "/" + fileName; }
     [[nodiscard]] std::vector<std::string> NameParts(std::string_view fileName) const;
     [[nodiscard]] FileKey KeyOf(const std::string& fileName) const;
@@ -116,18 +135,12 @@ private:
     /// Set once KeepUnanswered has run: from then on records go straight to files.
     bool m_Quit = false;
     int64_t m_RecordId = 0;
-    /// Only the main thread adds to it, but a worker may end a request that was delivered.
-    std::atomic<size_t> m_Running = 0;
     std::deque<Upload> m_Queue;
-    /// The records from memory that are being sent, each with the file that a quit wrote for it, if any. Locked, as the
-    /// worker that has the answer takes its record out.
-    std::mutex m_UnansweredLock;
-    std::map<const Upload*, std::string> m_Unanswered;
     std::array<std::deque<std::string>, Generations> m_Generations;
     /// Every file that is not being sent, with its generation; `Generations` for one that waits for the next run.
     std::map<FileKey, size_t> m_Files;
-    /// Lives as long as the uploader: a request tells by it whether the uploader that sent it is still the run's.
-    std::shared_ptr<const bool> m_Run = std::make_shared<const bool>(true);
+    /// Shared with the requests under way: one tells by it whether the uploader that sent it is still the run's.
+    const std::shared_ptr<Requests> m_Requests = std::make_shared<Requests>();
 };
 
 } // namespace KVN

@@ -24,17 +24,22 @@ public:
     std::string ServiceAddr;
 
 private:
-    Base::Task<bool> Send(const Upload& upload) override {
+    Sender MakeSender() override {
+        return [project = ProjectName, address = ServiceAddr, debug = Debug()](const Upload& upload) {
+            return Send(project, address, debug, upload);
+        };
+    }
+
+    // What it needs comes with the call: the answer may come once a run made afresh has put another uploader in this
+    // one's place.
+    static Base::Task<bool> Send(std::string project, std::string address, bool debug, const Upload& upload) {
         const auto request = Engine::WebRequest::Create({
             .Url =
-                Base::Format("http://{0}.{1}/logstores/{2}/track?APIVersion=0.6.0{3}", ProjectName, ServiceAddr,
+                Base::Format("http://{0}.{1}/logstores/{2}/track?APIVersion=0.6.0{3}", project, address,
                              Base::Url::Escape(upload.Key), dynamic_cast<const ITextForm&>(*upload.Message).ToString()),
             .Timeout = Timeout,
             .CertificateHook = ResourceManagement::WebRequestSkipCertificate::Handler(),
         });
-        // Read before the wait: the answer may come once a run made afresh has put another uploader in this one's
-        // place.
-        const bool debug = Debug();
         co_await request->Send();
         if (!request->Succeeded() && debug) {
             D::Error("Faild put record with Exception: " + request->Error());

@@ -5,6 +5,8 @@
 #include "integrations/analytics/SLSAnalytics.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Preferences.h"
+#include "platform/vendors/CloudStream.h"
+#include "platform/vendors/Vendor.h"
 #include "support/assets/Assets.h"
 #include "support/integrations/HubTest.h"
 #include "support/main/Folders.h"
@@ -12,7 +14,9 @@
 #include "support/main/PoolHeld.h"
 #include "support/main/Process.h"
 
+#include <atomic>
 #include <filesystem>
+#include <functional>
 
 namespace KVN {
 namespace {
@@ -28,6 +32,41 @@ using testing::SizeIs;
 
 constexpr const char* StreamRoute = DevServer::Analytics::StreamRoute;
 constexpr int Always = DevServer::Server::Always;
+
+/// A stream whose clients answer each record at once and count it. A client's end runs `AtEnd`, if set, where it ends.
+class CountingStream final : public Vendors::CloudStream {
+public:
+    struct Seen {
+        std::atomic<int> Records = 0;
+        std::function<void()> AtEnd;
+    };
+
+    std::shared_ptr<Client> CreateClient(const Settings&) override { return std::make_shared<Counting>(m_Seen); }
+    [[nodiscard]] Seen& Clients() const noexcept { return *m_Seen; }
+
+private:
+    class Counting final : public Client {
+    public:
+        explicit Counting(std::shared_ptr<Seen> seen) : m_Seen(std::move(seen)) {}
+        Counting(const Counting&) = delete;
+        Counting& operator=(const Counting&) = delete;
+        ~Counting() override {
+            if (m_Seen->AtEnd) {
+                m_Seen->AtEnd();
+            }
+        }
+
+        Base::Task<Answer> PutRecord(Record) override {
+            ++m_Seen->Records;
+            co_return Answer{.StatusCode = 200, .StatusName = "OK", .SequenceNumber = "1"};
+        }
+
+    private:
+        const std::shared_ptr<Seen> m_Seen;
+    };
+
+    const std::shared_ptr<Seen> m_Seen = std::make_shared<Seen>();
+};
 
 class Uploader : public Testing::HubTest {
 protected:
@@ -216,6 +255,34 @@ TEST_F(Uploader, ARecordWaitingForAWorkerAtAQuitTouchesNothingOfTheEndedRunAndTh
     ASSERT_TRUE(Base::ThreadPool::WaitUntilIdle(std::chrono::seconds(30)));
     Settle();
     EXPECT_THAT(DeliveredSids(), IsEmpty());
+    SendTheCache();
+    EXPECT_THAT(DeliveredSids(), ElementsAre(1));
+}
+
+/// The quit destroys the uploader while a request waits for a worker of its lane, and a worker takes the request up as
+/// the uploader's members go, before the uploader is wholly gone: the request sends nothing of the ended run, touches
+/// nothing of it, and leaves its record's file to the next start, which sends it once.
+TEST_F(Uploader, ARequestTakenUpAsTheQuitDestroysItsUploaderSendsNothingAndTheNextStartSendsItOnce) {
+    const std::shared_ptr<Vendors::CloudStream> simulated = Vendors::Vendor<Vendors::CloudStream>::Find();
+    const auto stream = std::make_shared<CountingStream>();
+    Vendors::Vendor<Vendors::CloudStream>::Install(stream);
+    KinesisAnalytics::Init(false);
+    Testing::PoolHeld pool;
+    ASSERT_TRUE(pool.AllTaken());
+    Trace(1);
+    // Should the uploader's client end with the uploader, the request is let run then, and the quit goes on after it.
+    stream->Clients().AtEnd = [&pool] {
+        pool.Release();
+        EXPECT_TRUE(Base::ThreadPool::WaitUntilIdle(std::chrono::seconds(30)));
+    };
+    QuitAndEndTheProcess();
+    stream->Clients().AtEnd = nullptr;
+    pool.Release();
+    ASSERT_TRUE(Base::ThreadPool::WaitUntilIdle(std::chrono::seconds(30)));
+    Settle();
+    EXPECT_EQ(stream->Clients().Records, 0);
+    EXPECT_THAT(Files(), SizeIs(1));
+    Vendors::Vendor<Vendors::CloudStream>::Install(simulated);
     SendTheCache();
     EXPECT_THAT(DeliveredSids(), ElementsAre(1));
 }

@@ -287,4 +287,37 @@ TEST_F(Collector, StatisticsOfEarlierRunsAreSentOrExpired) {
     EXPECT_EQ(records[0]["result"].AsText(), "Succeed");
 }
 
+/// The quit comes while the run's upload pass waits for the answer to its first file, and the next run's pass lists the
+/// folder before that answer comes: the ended pass sends no further file, the next one leaves alone the file being
+/// sent, and each file's records reach the collector once.
+TEST_F(Collector, StatisticsOfEarlierRunsAreEachSentOnceByThePassOfARunThatEndsAndThatOfTheNext) {
+    constexpr const char* Route = "*/sdkstats/req";
+    Discover();
+    const std::string own = NetStats::CacheHelper::GetCacheFilePath();
+    Await(NetStats::CacheHelper::Shared().WriteToFileIfNeed());
+    const size_t lines = Base::Split(Base::File::ReadText(own), '\n', Base::SplitOptions::RemoveEmpty).size();
+    ASSERT_GT(lines, 0u);
+    const int64_t start = std::stoll(NetStats::CacheHelper::CurProcessStatsFileName());
+    for (const int64_t written : {start - 2, start - 1}) {
+        Base::File::Copy(own, GlobalUtil::sHttpStatsPath() + "/" + std::to_string(written));
+    }
+    const auto files = [] { return Base::Directory::Files(GlobalUtil::sHttpStatsPath()).size(); };
+
+    Server().Inject(Route, {.Stall = true}, 1);
+    HttpStatsManager::UploadFileIfNeed();
+    StepFor(181, 1);
+    ASSERT_TRUE(Server().WaitForRequests(Route, 1));
+    QuitAndEndTheProcess();
+    Discover();
+    HttpStatsManager::UploadFileIfNeed();
+    StepFor(181, 1);
+    ASSERT_TRUE(StepUntil([&] { return Server().Requests(Route).size() >= 2; }));
+    Server().Release();
+    ASSERT_TRUE(StepUntil([&] { return files() == 1; }));
+    Settle();
+    EXPECT_TRUE(Base::File::Exists(own));
+    EXPECT_EQ(Server().Requests(Route).size(), 2u);
+    EXPECT_EQ(Services().Statistics().size(), 2 * lines);
+}
+
 } // namespace

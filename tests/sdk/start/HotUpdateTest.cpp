@@ -5,10 +5,12 @@
 #include "devserver/services/SdkModule.h"
 #include "sdk/core/hotupdate/HotUpdateLoader.h"
 #include "support/assets/Assets.h"
+#include "support/main/PoolHeld.h"
 #include "support/main/Process.h"
 #include "support/main/Soak.h"
 #include "support/sdk/SdkServicesTest.h"
 
+#include <optional>
 #include <random>
 
 namespace NYX {
@@ -168,6 +170,35 @@ TEST_F(SdkModuleUpdate, AnUpdateAnsweredAfterAQuitStoresNothing) {
     EXPECT_TRUE(Server().Requests(SdkModuleArchivePath).empty());
     EXPECT_FALSE(Base::File::Exists(m_Path));
     EXPECT_EQ(StoredVersion(), "none");
+}
+
+// The quit comes once the module is downloaded, while the job that checks and stores it waits for a thread: the job
+// finds the run ended and stores neither the module nor its version, and the next run's update stores both.
+TEST_F(SdkModuleUpdate, ADownloadWhoseStoreWaitsPastAQuitStoresNothingAndTheNextRunStoresIt) {
+    DiscoverWithUpdatesOn();
+    EnableLogs();
+    DevServer::OfferSdkModule(Server(), "2", m_Module);
+    Server().Inject(SdkModuleArchivePath, {.Stall = true});
+    const Base::Task<bool> update = m_Loader.SlientDownloadDll();
+    ASSERT_TRUE(StepUntil([this] { return !Server().Requests(SdkModuleArchivePath).empty(); }, 60));
+    std::optional<Testing::PoolHeld> pool(std::in_place);
+    ASSERT_TRUE(pool->AllTaken());
+    Server().Release();
+    ASSERT_TRUE(StepUntil([] { return Logged(Engine::LogType::Log, "Update downloaded, checking and storing it"); }));
+    QuitAndEndTheProcess();
+    EnableLogs();
+
+    pool.reset();
+    EXPECT_FALSE(Await(update));
+    EXPECT_TRUE(Logged(Engine::LogType::Log, "The run that asked for the update has ended"));
+    EXPECT_FALSE(Base::File::Exists(m_Path));
+    EXPECT_EQ(StoredVersion(), "none");
+
+    DiscoverWithUpdatesOn();
+    EXPECT_TRUE(Await(HotUpdateLoader::Instance().SlientDownloadDll()));
+    EXPECT_EQ(Base::File::ReadBytes(m_Path), m_Module);
+    EXPECT_EQ(StoredVersion(), "2");
+    EXPECT_EQ(Server().Requests(SdkModuleArchivePath).size(), 2u);
 }
 
 TEST_F(SdkModuleUpdate, TheBuiltInModuleStandsInForAnEmptyFileButNotForADamagedOne) {

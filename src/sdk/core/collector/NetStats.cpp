@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <unistd.h>
 
 #define STATS_LOG(...)                                                                                                 \
@@ -54,14 +55,65 @@ bool IsDelivered(const Engine::WebRequest& request) {
            Convert::ToBoolean(reply.AsMap().At("success"));
 }
 
-Base::Task<> UploadOrExpire(std::string path, int64_t runStart) {
+/// Whom the collector hears a pass's files from: read on the main thread as the pass begins, while its run is the
+/// process's, so that a file it sends later is never signed as the next run's.
+struct Sender {
+    std::string ClientId;
+    std::string CollectorUrl;
+
+    static Sender Current() {
+        return {SessionSnapshot::Current()->ClientId.value_or(""),
+                Names::SharedInstance().GetServerUrl(Names::ServerName::Collector)};
+    }
+
+    [[nodiscard]] std::string UploadUrl() const {
+        const std::string nonce = std::to_string(CommonUtil::CurrentTimeMillis());
+        return Base::Format("{0}/sdkstats/req?client_id={1}&nonce={2}&sign={3}", CollectorUrl, ClientId, nonce,
+                            CollectorServerUtil::GenerateSign(ClientId + nonce, {}));
+    }
+};
+
+/// The files that an upload pass of this process is sending. Process-wide: the pass of a run that ended may still be
+/// sending one as the next run's pass lists the folder, and each file must go out once. One process holds the data
+/// folder, so a claim needs nothing on disk, and a process that is killed leaves no claim behind.
+class Claims {
+public:
+    static Claims& Shared() {
+        static Base::Immortal<Claims> s_Claims;
+        return *s_Claims;
+    }
+
+    /// False if another pass has it.
+    bool Claim(const std::string& path) {
+        const std::lock_guard lock(m_Mutex);
+        return m_Paths.insert(path).second;
+    }
+    void Release(const std::string& path) {
+        const std::lock_guard lock(m_Mutex);
+        m_Paths.erase(path);
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::set<std::string> m_Paths;
+};
+
+/// Whether a pass's run is still the process's. Ended under the lock as the run goes, so that no file is claimed after.
+struct PassRun {
+    std::mutex Mutex;
+    bool Ended = false;
+};
+
+/// Sends one file or deletes it when it is spent. Its claim is the caller's.
+Base::Task<> UploadOrExpire(std::string path, int64_t runStart, const Sender& sender) {
     const auto written = Base::TryParse<int64_t>(Base::Path::FileName(path));
     bool spent = !written || *written <= runStart - SevenDaysMillis;
     if (!written) {
         STATS_LOG("Invalid fileName , delete it");
     } else if (!spent && *written < runStart) {
-        co_await UploadHelper::UploadFile(path, [&spent](bool delivered) { spent = delivered; });
+        co_await UploadHelper::Upload(path, sender.UploadUrl(), [&spent](bool delivered) { spent = delivered; });
     }
+    // A file that was delivered goes even if the run ended meanwhile: the next run would send it again.
     if (spent) {
         Base::KeptFile::Delete(path);
     }
@@ -70,24 +122,47 @@ Base::Task<> UploadOrExpire(std::string path, int64_t runStart) {
 /// The run's one upload pass, while it is under way: a fresh run (ForgetRun) ends one that still waits, so that it
 /// does not send the files of the run after it.
 struct RunPass {
+    RunPass() = default;
+    RunPass(const RunPass&) = delete;
+    RunPass& operator=(const RunPass&) = delete;
+    ~RunPass() {
+        if (Started) {
+            const std::lock_guard lock(Started->Mutex);
+            Started->Ended = true;
+        }
+    }
+
     std::mutex Mutex;
-    std::shared_ptr<const bool> Started;
+    std::shared_ptr<PassRun> Started;
 };
 
-Base::Task<> UploadPass(int64_t runStart, std::weak_ptr<const bool> run) {
+Base::Task<> UploadPass(int64_t runStart, std::shared_ptr<PassRun> run) {
     // The frame loop does the waiting, so that no thread is held at the exit.
     co_await Base::SwitchToMainThread();
     co_await Engine::DelayRealtime(UploadDelaySeconds);
-    if (run.expired()) {
+    if (const std::lock_guard lock(run->Mutex); run->Ended) {
         co_return;
     }
+    const Sender sender = Sender::Current();
     co_await Base::SwitchToThreadPool();
     STATS_LOG("upload file start. thread={0}", gettid());
     try {
         const std::string folder = GlobalUtil::sHttpStatsPath();
         if (Base::Directory::Exists(folder)) {
             for (const std::string& path : Base::Directory::Files(folder)) {
-                co_await UploadOrExpire(path, runStart);
+                // Each file is claimed while the run is known to be the process's, and left alone once it is not: the
+                // next run's pass sends it.
+                {
+                    const std::lock_guard lock(run->Mutex);
+                    if (run->Ended) {
+                        co_return;
+                    }
+                    if (!Claims::Shared().Claim(path)) {
+                        continue;
+                    }
+                }
+                const Base::ScopeExit release([&path] { Claims::Shared().Release(path); });
+                co_await UploadOrExpire(path, runStart, sender);
             }
         }
     } catch (const std::exception& error) {
@@ -258,19 +333,13 @@ void UploadHelper::UploadFileIfNeed() {
     const std::lock_guard lock(s_Pass->Mutex);
     if (!s_Pass->Started) {
         STATS_LOG("uploadFileIfNeed called, thread={0}", gettid());
-        s_Pass->Started = std::make_shared<const bool>(true);
+        s_Pass->Started = std::make_shared<PassRun>();
         UploadPass(Base::Parse<int64_t>(CacheHelper::CurProcessStatsFileName()), s_Pass->Started).Forget();
     }
 }
 
 Base::Task<> UploadHelper::UploadFile(std::string filePath, UploadCallBack callBack) {
-    const std::string clientId = SessionSnapshot::Current()->ClientId.value_or("");
-    const std::string nonce = std::to_string(CommonUtil::CurrentTimeMillis());
-    return Upload(std::move(filePath),
-                  Base::Format("{0}/sdkstats/req?client_id={1}&nonce={2}&sign={3}",
-                               Names::SharedInstance().GetServerUrl(Names::ServerName::Collector), clientId, nonce,
-                               CollectorServerUtil::GenerateSign(clientId + nonce, {})),
-                  std::move(callBack));
+    return Upload(std::move(filePath), Sender::Current().UploadUrl(), std::move(callBack));
 }
 
 Base::Task<> UploadHelper::Upload(std::string filePath, std::string uploadUrl, UploadCallBack callBack) {

@@ -91,6 +91,7 @@ UploadLogUtil::UploadLogUtil() {
 
 UploadLogUtil::~UploadLogUtil() {
     SDKContext::Instance().UnregisterEvent(SDKContext::V3EventType::OnApplicationEnterBackground, this);
+    const std::lock_guard lock(m_Batches->SendMutex);
     m_Batches->Ended = true;
 }
 
@@ -176,7 +177,9 @@ Base::Task<> UploadLogUtil::UploadBatchLogsToServerIfNeed() {
 }
 
 void UploadLogUtil::SendBatch(const std::shared_ptr<Batches>& batches) {
-    // A run that ended while the job waited for its thread sends nothing more: its steps went with it.
+    // A run that ended while the job waited for its thread sends nothing more: its steps went with it. The run's end
+    // waits for a job that has looked, until its request is under way.
+    const std::lock_guard lock(batches->SendMutex);
     if (batches->Ended || batches->Uploading.exchange(true)) {
         return;
     }

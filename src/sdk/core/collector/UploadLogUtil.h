@@ -11,6 +11,7 @@
 #include <atomic>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -62,7 +63,10 @@ private:
     struct Batches {
         Engine::Guarded<std::deque<TextMap>> Queue;
         std::atomic<bool> Uploading = false;
-        std::atomic<bool> Ended = false;
+        /// Held by a batch's job from its look at `Ended` until its request is under way, and by the run's end as it
+        /// sets it: a batch is sent for a run that is the process's, or not at all.
+        std::mutex SendMutex;
+        bool Ended = false;
     };
 
     static void SendBatch(const std::shared_ptr<Batches>& batches);

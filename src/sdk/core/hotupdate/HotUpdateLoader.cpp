@@ -152,14 +152,13 @@ bool StoredModuleSound(const std::string& path) {
     }
 }
 
-/// Whether the run whose loader asked has ended (a quit, and the next process started): what its answer brings is not
-/// this run's to store. Logged.
-bool Ended(const std::weak_ptr<const bool>& run) {
-    if (!run.expired()) {
-        return false;
+/// Passes on whether the run whose loader asked has ended (a quit, and the next process started), when what its answer
+/// brings is not this run's to store. Logged.
+bool Over(bool over) {
+    if (over) {
+        NYX_LOG("HotUpdateLoader The run that asked for the update has ended: nothing is stored.");
     }
-    NYX_LOG("HotUpdateLoader The run that asked for the update has ended: nothing is stored.");
-    return true;
+    return over;
 }
 
 Base::Task<bool> LoadAndEnter(Base::Bytes container) {
@@ -175,6 +174,16 @@ Base::Task<bool> LoadAndEnter(Base::Bytes container) {
 } // namespace
 
 HotUpdateLoader::HotUpdateLoader() : UpdateDllPath(Engine::Application::PersistentDataPath() + "/nyx/hotupdate") {}
+
+HotUpdateLoader::~HotUpdateLoader() {
+    const std::lock_guard lock(m_Run->Mutex);
+    m_Run->Over = true;
+}
+
+bool HotUpdateLoader::Ended(RunMark& run) {
+    const std::lock_guard lock(run.Mutex);
+    return Over(run.Over);
+}
 
 HotUpdateLoader& HotUpdateLoader::Instance() {
     static RunState<HotUpdateLoader> s_Instance;
@@ -261,14 +270,14 @@ Base::Task<bool> HotUpdateLoader::SlientDownloadDll() {
     try {
         if (!stored) {
             stored = co_await HotUpdateResVersionManager::GetCurrentResourceVersionAsync();
-            if (Ended(destination.Run)) {
+            if (Ended(*destination.Run)) {
                 co_return false;
             }
             m_HotupdateResVersion = stored;
         }
         const std::optional<VersionInfo> offered =
             co_await CheckServerNewestUpdate(CheckedVersion(SDKContext::Version));
-        if (Ended(destination.Run)) {
+        if (Ended(*destination.Run)) {
             co_return false;
         }
         if (!offered || offered->Version.empty()) {
@@ -334,26 +343,35 @@ Base::Task<bool> HotUpdateLoader::Download(Destination destination, std::string 
         const Request download =
             co_await Fetch(std::move(downloadUrl), DownloadTimeout,
                            std::make_shared<ArchiveReceiver>(archivePath, destination.MaxDownloadSize));
-        if (Ended(destination.Run)) {
+        if (Ended(*destination.Run)) {
             co_return false;
         }
         if (!HasSuccessStatus(*download)) {
             NYX_LOG("HotUpdateLoader Download failed. Status code: {0}", StatusName(*download));
             co_return false;
         }
-        std::optional<Base::Bytes> container = co_await Base::RunOnThreadPool([download, archivePath] {
-            std::optional<Base::Bytes> unpacked = Unpack(*download, archivePath);
-            if (unpacked) {
+        NYX_LOG("HotUpdateLoader Update downloaded, checking and storing it.");
+        // Checked on the thread that stores, after the last wait, and under the lock that the loader's end takes: the
+        // module and then its version (so that the version file never names a module that was not stored) land for
+        // the run that asked or not at all.
+        const bool stored =
+            co_await Base::RunOnThreadPool([download, archivePath, destination, version = std::move(resVersion)] {
+                std::optional<Base::Bytes> unpacked = Unpack(*download, archivePath);
+                if (!unpacked) {
+                    return false;
+                }
                 RequireOwnSignedModule(*unpacked);
-            }
-            return unpacked;
-        });
-        if (!container || Ended(destination.Run)) {
+                const std::lock_guard lock(destination.Run->Mutex);
+                if (Over(destination.Run->Over)) {
+                    return false;
+                }
+                Base::KeptFile::Write(destination.ModulePath, *unpacked);
+                HotUpdateResVersionManager::SaveResourceVersion(version);
+                return true;
+            });
+        if (!stored) {
             co_return false;
         }
-        // In this order, so that the version file never names a module that was not stored.
-        co_await WriteAllBytesAsync(destination.ModulePath, std::move(*container));
-        co_await HotUpdateResVersionManager::SaveResourceVersionAsync(std::move(resVersion));
         NYX_LOG("HotUpdateLoader Update downloaded successfully: " + destination.ModulePath);
         co_return true;
     } catch (const std::exception& error) {

@@ -6,6 +6,7 @@
 #include "sdk/core/hotupdate/HotUpdateResVersionManager.h"
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -61,6 +62,15 @@ public:
 private:
     friend class Base::Renewable<HotUpdateLoader>;
     HotUpdateLoader();
+    /// Ends the run for a download under way, after any store it has begun.
+    ~HotUpdateLoader();
+
+    /// Whether the run of the loader that asked is over: set under the lock as the loader goes, and held by a store
+    /// from its check to its last write, so that no store of an ended run lands.
+    struct RunMark {
+        std::mutex Mutex;
+        bool Over = false;
+    };
 
     /// Where a download stores what it fetched, taken before its first wait: a quit ends the run's loader while the
     /// answer is on its way, and an answer for a run that has ended stores nothing.
@@ -68,17 +78,19 @@ private:
         std::string Folder;
         std::string ModulePath;
         uint64_t MaxDownloadSize;
-        std::weak_ptr<const bool> Run;
+        std::shared_ptr<RunMark> Run;
     };
 
+    /// Logged when it is. Any thread.
+    static bool Ended(RunMark& run);
     [[nodiscard]] std::string ModulePath() const;
     [[nodiscard]] Destination Here() const;
     static Base::Task<bool> LoadOrigin(std::shared_ptr<IHotUpdateOriginLoader> origin);
     static Base::Task<bool> Download(Destination destination, std::string downloadUrl, std::string resVersion);
 
     std::optional<VersionInfo> m_HotupdateResVersion;
-    /// Lives as long as this run's loader.
-    std::shared_ptr<const bool> m_Run = std::make_shared<const bool>(true);
+    /// Over once this run's loader is gone.
+    const std::shared_ptr<RunMark> m_Run = std::make_shared<RunMark>();
 };
 
 } // namespace NYX

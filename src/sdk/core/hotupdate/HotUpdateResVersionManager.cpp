@@ -2,6 +2,7 @@
 
 #include "base/codec/Json.h"
 #include "base/io/File.h"
+#include "base/io/KeptFile.h"
 #include "base/text/Strings.h"
 #include "platform/engine/Application.h"
 #include "sdk/core/SDKContext.h"
@@ -48,9 +49,14 @@ Base::Task<std::optional<VersionInfo>> HotUpdateResVersionManager::GetCurrentRes
 }
 
 Base::Task<> HotUpdateResVersionManager::SaveResourceVersionAsync(std::string version) {
+    co_await Base::SwitchToThreadPool();
+    SaveResourceVersion(version);
+}
+
+void HotUpdateResVersionManager::SaveResourceVersion(const std::string& version) {
     try {
         const Base::ValueMap record{{"Version", version}, {"DownloadUrlEn", nullptr}, {"DownloadUrlCn", nullptr}};
-        co_await HotUpdateLoader::WriteAllBytesAsync(VersionFilePath(), Base::ToBytes(Base::Json::Write(record)));
+        Base::KeptFile::Write(VersionFilePath(), Base::ToBytes(Base::Json::Write(record)));
     } catch (const std::exception& error) {
         NYX_ERROR("Error writing version file: {0}", error.what());
     }

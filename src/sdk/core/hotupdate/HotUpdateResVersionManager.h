@@ -28,6 +28,8 @@ public:
 
     static Base::Task<std::optional<VersionInfo>> GetCurrentResourceVersionAsync();
     static Base::Task<> SaveResourceVersionAsync(std::string version);
+    /// As SaveResourceVersionAsync, on the calling thread.
+    static void SaveResourceVersion(const std::string& version);
 };
 
 } // namespace NYX
