@@ -300,6 +300,40 @@ account_kept() {
     done
 }
 
+# presented <log>: whose the tokens were that the boot's requests bore, as the services wrote them down while it ran
+# (see owners_since): "ACCOUNT" for an account or refresh token, "ACCOUNT/CHARACTER" for a character token, and the
+# request, "<whose> <kind> <method> <path>" a line in the order they came.
+presented() {
+    awk '{ for (i = 3; i <= NF; i++) { split($i, token, "="); print token[2], token[1], $1, $2 } }' "$1.owners" \
+        2>/dev/null || true
+}
+
+# tokens_kept <account> <character> <log...>: says which of the boots presented a token of another account than
+# <account>, or a character token of another character than <character>, and in which request; nothing when every
+# token that each presented was theirs. An empty <account> (<character>) is the first that the boots presented, so that
+# the boots of a new device keep to the account that they came to. The client hides its tokens in its logs: the
+# services tell whose each is.
+tokens_kept() {
+    local account=$1 character=$2 log whose kind method path of="the sound boot's"
+    [[ -n $account ]] || of="the first token's"
+    for log in "${@:3}"; do
+        [[ -e $log.owners ]] || continue
+        while read -r whose kind method path; do
+            [[ -n $account ]] || account=${whose%%/*}
+            [[ $whose != */* || -n $character ]] || character=${whose#*/}
+            if [[ ${whose%%/*} != "$account" ]]; then
+                echo "${log##*/} presented the $kind of account ${whose%%/*} in $method $path, not of $of account" \
+                    "$account"
+                return
+            elif [[ $whose == */* && ${whose#*/} != "$character" ]]; then
+                echo "${log##*/} presented the $kind of character ${whose#*/} in $method $path, not of $of" \
+                    "character $character"
+                return
+            fi
+        done < <(presented "$log")
+    done
+}
+
 # repair_taps: what the player presses to repair the game: the loading screen's repair button and, once its
 # confirmation has come out, the confirmation's second button, which restarts the game to repair it. The client's
 # input is a FIFO, so that the run that the confirmation starts reads none of it again.
@@ -480,10 +514,15 @@ sweep_files_case() {
         [[ $(device_identity) != "$identity" ]]; then
         outcome=failed broken="the device identifier changed from '$identity' to '$(device_identity)'"
     fi
-    # Each boot plays the sound boot's account, but where the damage of the device's own file made a new device.
-    if [[ -z $broken && $outcome != "no start"* ]] &&
-        ! { identity_file "$path" "$harm" && [[ $(device_identity) != "$identity" ]]; }; then
-        broken=$(account_kept "$character" "$log" "$log-restarted" "$log-again")
+    # Each boot presents the sound boot's account's tokens and its character's, and plays that account; but where the
+    # damage of the device's own file made a new device, whose boots keep to the account that they came to.
+    if [[ -z $broken && $outcome != "no start"* ]]; then
+        if identity_file "$path" "$harm" && [[ $(device_identity) != "$identity" ]]; then
+            broken=$(tokens_kept "" "" "$log" "$log-restarted" "$log-again")
+        else
+            broken=$(tokens_kept "$sound_account" "$sound_character" "$log" "$log-restarted" "$log-again")
+            [[ -n $broken ]] || broken=$(account_kept "$character" "$log" "$log-restarted" "$log-again")
+        fi
         [[ -z $broken ]] || outcome=failed
     fi
     [[ -n $broken ]] || rm -f "$log".* "$log"-restarted.* "$log"-again.*
@@ -516,6 +555,14 @@ sweep_files_client() {
     # Without the sound boot's character every later comparison of the account would pass.
     [[ $character =~ ^[^\ ]+$ ]] ||
         { fail "the sound boot logged in as '$character', not as one character" "$logs/sweep-sound" && return 1; }
+    # Nor without whose tokens it presented: one account, and a character token of one character.
+    sound_account=$(presented "$logs/sweep-sound" | awk '{ sub("/.*", "", $1); print $1 }' | sort -u | paste -sd ' ')
+    sound_character=$(presented "$logs/sweep-sound" | awk '$1 ~ "/" { sub(".*/", "", $1); print $1 }' | sort -u |
+        paste -sd ' ')
+    [[ $sound_account =~ ^[^\ ]+$ && $sound_character =~ ^[^\ ]+$ ]] || {
+        fail "the sound boot presented the tokens of account '$sound_account' and character '$sound_character'," \
+            "not of one each; see $owners" "$logs/sweep-sound" && return 1
+    }
     sound=$work/sweep-sound elsewhere=$work/elsewhere
     rm -rf "$sound"
     cp -a "$player" "$sound"
@@ -630,7 +677,8 @@ await_landed() {
 # the client is ended and "ready" joins <log>.out, as a boot that quits when ready prints it; ended at a stop, "the
 # boot stopped" joins <log>.err, with the reason. A boot that comes to neither in time is killed, with status 124.
 boot_at_the_screen() {
-    local status=0 input=$work/taps fd stop stops=0 reason ended= deadline=$((SECONDS + limit))
+    local status=0 input=$work/taps fd stop stops=0 reason ended= deadline=$((SECONDS + limit)) from
+    from=$(owners_length)
     rm -f "$input"
     mkfifo "$input"
     exec {fd}<>"$input"
@@ -667,6 +715,7 @@ boot_at_the_screen() {
     client=
     exec {fd}>&-
     rm -f "$input"
+    owners_since "$from" >"$1.owners"
     # A boot that reached the first state or a box and was then ended has done what was asked of it.
     case $ended in
     ready) echo ready >>"$1.out" ;;
@@ -892,6 +941,8 @@ sweep_writes_case() {
         [[ $outcome != "first state" ]] || sound=$sound_day_records
         broken=$(records_lost "$traced" "$(records_by_table "$arrived" "$waited")" "$sound")
     fi
+    # The faulted boot presents the tokens of the one account, and of the one character, that it came to.
+    [[ -n $broken || $outcome == "no start"* ]] || broken=$(tokens_kept "" "" "$log")
     # Space again: the next start must be sound, keep the device identifier that the faulted boot kept, whether it
     # reached the game, stopped at a box or was killed, play the account that it logged in with, keep what a day
     # without a fault keeps, and send each analytics record that waited once, or leave it waiting.
@@ -900,8 +951,12 @@ sweep_writes_case() {
         [[ ! $kept =~ ^[^\ ]+\ [^\ ]+$ ]] || expected=$kept
         if ! boot_and_check "$log-again" "$expected" >"$log-again.result"; then
             broken="the next start: $(cat "$log-again.result")"
+        elif [[ -n $played ]] && [[ -n $(tokens_kept "" "" "$log" "$log-again") ]]; then
+            broken="the next start: $(tokens_kept "" "" "$log" "$log-again")"
         elif [[ -n $played ]] && [[ -n $(account_kept "$played" "$log-again") ]]; then
             broken="the next start: $(account_kept "$played" "$log-again")"
+        elif [[ -z $played ]] && [[ -n $(tokens_kept "" "" "$log-again") ]]; then
+            broken="the next start: $(tokens_kept "" "" "$log-again")"
         elif analytics=$(records_broken "" "$settled" "$waited"); [[ -n $analytics ]]; then
             broken="the next start: $analytics"
         elif unlanded; [[ -n $lost$lacking ]]; then

@@ -3,6 +3,7 @@
 #include "base/codec/Json.h"
 #include "base/crypto/Digest.h"
 #include "devserver/services/Analytics.h"
+#include "devserver/services/Owners.h"
 
 #include <mutex>
 
@@ -272,6 +273,62 @@ TEST_F(DevServerTest, ListsEachAnalyticsRecordItTookWithHowOftenItCame) {
                                                              entry("bi", hashOf("Sid=2\nname=a\n"), 1)}));
     EXPECT_EQ(listed["untold"], Base::Value(0));
     EXPECT_EQ(DevServer::Analytics::IdentityOf(analytics.StreamRecords().back()), hashOf("\x10\x01"));
+}
+
+TEST_F(DevServerTest, WritesDownWhoseEachTokenARequestBearsButNeverTheToken) {
+    const std::string log = PathOf("owners.txt");
+    DevServer::Server server({.OwnersLog = log});
+    DevServer::Gateway gateway(server);
+    const DevServer::AccountService accounts(server, gateway);
+    const auto ask = [&](const std::string& method, const std::string& target, const std::string& token = {}) {
+        WebRequestOptions options{.Url = server.Url(target), .Method = method};
+        if (!token.empty()) {
+            options.Headers = {{"Authorization", "Bearer " + token}};
+        }
+        const auto request = Fetch(std::move(options));
+        EXPECT_EQ(request->ResponseCode(), 200) << target << ": " << request->Text();
+        return Base::Json::Parse(request->Text());
+    };
+    const Base::Value first = ask("POST", "/auth2/authorize?user=facebook:1&password=p");
+    const Base::Value second = ask("POST", "/auth2/authorize?user=facebook:2&password=p");
+    const std::string jwt = first["jwt"].AsText();
+    ASSERT_FALSE(jwt.empty());
+    // Nothing is written before the server is told whose tokens are.
+    ask("GET", "/gateway2/characters", jwt);
+    server.TellOwners([gateway, accounts](const DevServer::Request& request) {
+        return DevServer::TokenOwners(gateway, accounts, request);
+    });
+    const Base::Value characters = ask("GET", "/gateway2/characters/query/or/create", jwt)["characters"];
+    ASSERT_EQ(characters.AsList().size(), 1U);
+    const std::string character = characters.AsList().front()["character_id"].AsText();
+    const std::string characterToken =
+        ask("POST", "/gateway2/authorize/character?current_character_id=" + character, jwt)["jwt"].AsText();
+    ask("POST", "/gateway2/character/heartbeat", characterToken);
+    // The refresh token is written down as it came, before the route uses it up.
+    ask("POST", "/auth2/authorize?refresh_token=" + first["refresh_token"].AsText());
+    ask("GET", "/gateway2/characters?access_token=" + second["jwt"].AsText());
+    // One that the services never issued, and none at all, are nobody's.
+    EXPECT_EQ(Fetch({.Url = server.Url("/gateway2/characters"), .Headers = {{"Authorization", "Bearer forged"}}})
+                  ->ResponseCode(),
+              401);
+    ask("GET", "/gateway2/entrance");
+
+    const std::string a = first["account_id_str"].AsText();
+    const std::string b = second["account_id_str"].AsText();
+    ASSERT_NE(a, b);
+    const std::string written = Base::File::ReadText(log);
+    EXPECT_EQ(written, fmt::format("GET /gateway2/characters/query/or/create account-token={0}\n"
+                                   "POST /gateway2/authorize/character account-token={0}\n"
+                                   "POST /gateway2/character/heartbeat character-token={0}/{1}\n"
+                                   "POST /auth2/authorize refresh-token={0}\n"
+                                   "GET /gateway2/characters account-token={2}\n",
+                                   a, character, b));
+    for (const std::string& secret : gateway.Secrets()) {
+        EXPECT_THAT(written, Not(HasSubstr(secret)));
+    }
+    for (const std::string& secret : accounts.Secrets()) {
+        EXPECT_THAT(written, Not(HasSubstr(secret)));
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "devserver/game/GameServer.h"
 #include "devserver/services/Analytics.h"
 #include "devserver/services/Gateway.h"
+#include "devserver/services/Owners.h"
 #include "devserver/services/SdkModule.h"
 #include "devserver/services/SdkServices.h"
 #include "devserver/services/account/AccountService.h"
@@ -102,6 +103,10 @@ void AddOptions(CLI::App& app, Arguments& args) {
         ->check(CLI::PositiveNumber);
     app.add_option("--access-log", args.Server.AccessLog,
                    "Appends a line for each request to this file: method, path and range, or '-'");
+    app.add_option("--owners-log", args.Server.OwnersLog,
+                   "Appends a line for each request that bears a token of these services to this file: method, path "
+                   "and whose each token is, never the token (account-token=ACCOUNT, "
+                   "character-token=ACCOUNT/CHARACTER, refresh-token=ACCOUNT)");
     app.add_option("--partner-token", args.PartnerToken,
                    "The token the partner's real-name profile service expects: the client's vietnam_real_name_token")
         ->capture_default_str();
@@ -220,6 +225,10 @@ int Serve(const Arguments& args, const sigset_t& signals) {
     DevServer::AccountSettings accountSettings = args.Accounts;
     accountSettings.Wechat = std::make_shared<const DevServer::WechatOAuth>(server);
     const DevServer::AccountService accounts(server, gateway, accountSettings);
+    // Copies share the services' state, which the server's threads may read as long as they run.
+    server.TellOwners([gateway, accounts](const DevServer::Request& request) {
+        return DevServer::TokenOwners(gateway, accounts, request);
+    });
     DevServer::PayService pay(server, gateway);
     if (!args.BuyListFile.empty()) {
         pay.SetProducts(Base::Json::Parse(Base::File::ReadText(args.BuyListFile)).AsList());

@@ -65,6 +65,12 @@ struct Server::State {
                 throw std::runtime_error("Cannot open the access log " + Settings.AccessLog.string());
             }
         }
+        if (!Settings.OwnersLog.empty()) {
+            OwnersLog.open(Settings.OwnersLog, std::ios::app);
+            if (!OwnersLog) {
+                throw std::runtime_error("Cannot open the owners log " + Settings.OwnersLog.string());
+            }
+        }
     }
 
     Reply Respond(const Request& request) {
@@ -86,7 +92,16 @@ struct Server::State {
         Reply reply{.Spoil = injected.value_or(Fault()),
                     .AwaitRelease = [this, seen = Releases, path = request.Path] { AwaitRelease(seen, path); }};
         std::optional<std::mt19937_64> weather = injected ? std::nullopt : Weather(request);
+        const std::shared_ptr<const Server::Owners> owners = OwnersLog.is_open() ? TokenOwners : nullptr;
         lock.unlock();
+
+        // Whose the tokens are as the request came, before its route may revoke or replace them.
+        if (owners) {
+            if (const std::string whose = (*owners)(request); !whose.empty()) {
+                const std::lock_guard written(Mutex);
+                OwnersLog << request.Method << ' ' << request.Path << ' ' << whose << std::endl;
+            }
+        }
 
         const bool answered = weather && Spoil(*weather, handler, request, reply);
         reply.Spoil.IgnoreRange = reply.Spoil.IgnoreRange || ignoreRanges;
@@ -247,6 +262,8 @@ struct Server::State {
     std::unordered_map<std::string, size_t> CutByPath;
     bool IgnoringRanges = false;
     std::ofstream AccessLog;
+    std::ofstream OwnersLog;
+    std::shared_ptr<const Server::Owners> TokenOwners;
     std::vector<Request> Log;
     uint64_t Releases = 0;
     /// How many answers wait for a release, by path.
@@ -286,6 +303,11 @@ std::string Server::Url(std::string_view path) const {
 
 const Base::Bytes& Server::Certificate() const noexcept {
     return m_State->Http.Certificate();
+}
+
+void Server::TellOwners(Owners owners) {
+    const std::lock_guard lock(m_State->Mutex);
+    m_State->TokenOwners = owners ? std::make_shared<const Owners>(std::move(owners)) : nullptr;
 }
 
 void Server::Route(std::string pattern, Handler handler) {

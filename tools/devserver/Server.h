@@ -36,6 +36,9 @@ struct Options {
     std::function<void(std::chrono::microseconds)> Pause;
     /// Appends a line for each request to this file, when set: the method, the path and the range asked, or "-".
     std::filesystem::path AccessLog;
+    /// Appends a line for each request that bears a token of the services to this file, when set and once the server
+    /// is told whose tokens are (TellOwners): the method, the path, and whose each token is. Never a token itself.
+    std::filesystem::path OwnersLog;
     /// Keeps a connection open for further requests, as most servers do; an idle one holds a server thread for a few
     /// seconds. Off, every answer closes its connection.
     bool KeepAlive = false;
@@ -68,6 +71,12 @@ public:
     [[nodiscard]] std::string Url(std::string_view path = {}) const;
     /// In DER; empty without TLS.
     [[nodiscard]] const Base::Bytes& Certificate() const noexcept;
+
+    /// Whose each token that a request bears is, in words without the token ("account-token=12"), or empty for a
+    /// request that bears none of the services' tokens. Runs on server threads, side by side, before the route does.
+    using Owners = std::function<std::string(const Request&)>;
+    /// Writes the owners log (Options::OwnersLog) from now on, with what `owners` says of each request.
+    void TellOwners(Owners owners);
 
     /// For every method. The matching route that was added last answers.
     void Route(std::string pattern, Handler handler);
