@@ -596,6 +596,9 @@ sdk_day_sweep() {
     ((status == 0))
 }
 
+# What the client says as it quits while the disk still refuses a write that it held.
+refused_at_the_quit='The disk still refuses writes of kept files as the game quits'
+
 # What the client says as it stops at the out-of-space box.
 out_of_space='The disk is full'
 
@@ -915,6 +918,11 @@ sweep_writes_case() {
     if [[ -z $broken && $outcome == "first state" && ($mode == once || $retried -ge 1) ]]; then
         unlanded
         made=$lacking
+        if [[ -n $lost ]] && ((further)) && grep -q "$refused_at_the_quit" "$log.err"; then
+            # A further refusal came as the game quit, which tries each held write once more and then has none left:
+            # the client said so, and the next start must land it.
+            made+=${made:+ }$lost lost=
+        fi
         [[ -z $lost ]] || broken="a refused write never landed, though there was space again: $lost"
     elif [[ -z $broken && $outcome == "first state" && $mode == until ]] && ((!landed)); then
         # The player was never told, and the disk had space again while the game played on.
@@ -1094,6 +1102,9 @@ sweep_writes_client() {
             echo "    broke: ${met/"$player"/<data>}: $broken"
             echo "    again: scripts/soak --sweep writes --case '$case' --preset $preset --seed $seed"
         fi
+        # A case repeated alone adds none, but tells what it met beyond the count, so that its further cases can be
+        # named.
+        [[ -z $sweep_case ]] || sed 's/^/    beyond the count: /' "$work/sweep-writes-beyond"
     done
     rm -rf "$player" "$work/sweep-writes-beyond"
     echo "Failed writes: $added_count cases added for operations beyond the count of a boot without a fault," \
@@ -1127,7 +1138,7 @@ sweep_writes_client() {
 sweep_writes_day() {
     local only= title="Failed writes of the SDK's day" rows
     [[ -z $sweep_case ]] || only=${sweep_case#sdk/}
-    rows="$title: the cap|operation of a kind|[a-z]+ <(data|cache)>.* +"
+    rows="$title: the cap|operation of a kind|    beyond the count: |[a-z]+ <(data|cache)>.* +"
     rows+='(the day.*|told, then the day.*|no start, then the day|killed, then the day.*|\(not met\)|FAILED)$'
     sdk_day_sweep writes WriteFaultsDaySweep "$sweep_sample" "$only" "$title" 'operations|cases added' "$rows"
 }

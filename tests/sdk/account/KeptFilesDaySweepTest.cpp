@@ -1421,7 +1421,15 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
         }
         std::cout << fmt::format("{:<96} {}\n", whole, outcome);
         TellBroken(whole, broke, failed);
-        if ((only && *only) || killing || !met) {
+        if (only && *only) {
+            // A case repeated alone adds none, but tells what it met beyond the count, so that its further cases can
+            // be named.
+            for (const std::string& each : beyond) {
+                std::cout << "    beyond the count: " << each << "\n";
+            }
+            continue;
+        }
+        if (killing || !met) {
             continue;
         }
         size_t addedHere = 0;
