@@ -833,7 +833,7 @@ then_faults() {
 then_word=' then '
 
 # beyond_met <trace> <kinds> <kind#m...>: each operation, KIND#COUNT, that a faulted boot met (its trace, as write_kinds
-# reads a count's log) beyond the count of the boot without a fault (its kinds), in the order it met them, but those on
+# reads a count's log) beyond the count of the boots without a fault (their kinds), in the order it met them, but those on
 # the path of an operation the case failed first: the retries of what it refused.
 beyond_met() {
     local own
@@ -864,7 +864,7 @@ sweep_writes_case() {
     rm -rf "$player"
     arrived=$(arrived_records)
     faulted_boot "$log" "$at" "$mode" "$error" "$(kind_pattern "${1%#*}")" "$(then_faults "${@:5}")" || status=$?
-    beyond_met "$log.trace" "$kinds" "$1" "${@:5}" >"$work/sweep-writes-beyond" 2>/dev/null ||
+    beyond_met "$log.trace" "$sound_kinds" "$1" "${@:5}" >"$work/sweep-writes-beyond" 2>/dev/null ||
         : >"$work/sweep-writes-beyond"
     if ((${#@} > 4)) && (($(grep -c '^then ' "$log.faults" 2>/dev/null) < ${#@} - 4)); then
         # A further operation that the boot never came to: the case held only what it met.
@@ -1019,6 +1019,14 @@ sweep_writes_client() {
     local firsts kinds=$logs/sweep-writes-kinds
     write_kinds "$logs/sweep-writes-count.faults" >"$kinds"
     firsts=$(awk -F'\t' '$2 ~ /#1$/ { print $1 }' "$kinds")
+    # A second boot without a fault: what the threads' pace alone changes (a log written once more, a download in more
+    # pieces) is no operation beyond the count.
+    local sound_kinds=$logs/sweep-writes-sound
+    rm -rf "$player"
+    faulted_boot "$logs/sweep-writes-count-again" 1 list ||
+        { fail "the second boot without a fault" "$logs/sweep-writes-count-again" && return 1; }
+    { cat "$kinds" && write_kinds "$logs/sweep-writes-count-again.faults"; } >"$sound_kinds"
+    rm -rf "$player"
     if [[ -n $sweep_case ]]; then
         cases=("$sweep_case")
     elif ((sweep_sample)); then
@@ -1107,7 +1115,7 @@ sweep_writes_client() {
         [[ -z $sweep_case ]] || sed 's/^/    beyond the count: /' "$work/sweep-writes-beyond"
     done
     rm -rf "$player" "$work/sweep-writes-beyond"
-    echo "Failed writes: $added_count cases added for operations beyond the count of a boot without a fault," \
+    echo "Failed writes: $added_count cases added for operations beyond the count of the boots without a fault," \
         "after $planned planned."
     ((!cap_reached)) || echo "Failed writes: the cap of $beyond_cap added cases was reached; operations beyond it" \
         "were left untried."

@@ -971,11 +971,12 @@ bool KeptInThePreferences(const std::string& text) {
 /// day may outlast KVN_SWEEP_LIMIT seconds or end with a sanitizer's report. A day that never came to its operation met
 /// no fault, and is held to all of that, its own end included; only a day that the faults killed as its operation
 /// started may end unfinished. Each faulted day that was not killed traces every operation it met, and each that went
-/// beyond the count of the day without a fault (a retry, a repair, a file written again, which only a faulted day
-/// makes) adds a case that fails it too, once, after the case's own ("CASE then KIND#COUNT"), until no case adds a new
-/// one: BeyondPerCase a case and BeyondCap in all, a quarter of a sample under one. scripts/soak --sweep writes runs
-/// every case (KVN_SWEEP_SAMPLE=0), those of one way (KVN_SWEEP_WAY), a shard of them (KVN_SWEEP_SHARD=K/N) or one
-/// (KVN_SWEEP_CASE=KIND#COUNT:WAY:ERROR, as the table prints it); the suite runs a sample chosen by KVN_SOAK_SEED.
+/// beyond the count of two days without a fault (the more of its kind that either met) and so only a faulted day makes
+/// (a retry, a repair, a file written again) adds a case that fails it too, once, after the case's own ("CASE then
+/// KIND#COUNT"), until no case adds a new one: BeyondPerCase a case and BeyondCap in all, a quarter of a sample under
+/// one. scripts/soak --sweep writes runs every case (KVN_SWEEP_SAMPLE=0), those of one way (KVN_SWEEP_WAY), a shard of
+/// them (KVN_SWEEP_SHARD=K/N) or one (KVN_SWEEP_CASE=KIND#COUNT:WAY:ERROR, as the table prints it); the suite runs a
+/// sample chosen by KVN_SOAK_SEED.
 class WriteFaultsDaySweep : public KeptFilesDaySweep {};
 
 TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndTheNextStartIsSound) {
@@ -1131,8 +1132,14 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
     const auto counted = kindsIn(log);
     const std::vector<std::string>& kinds = counted.first;
     const std::map<std::string, int>& seen = counted.second;
-    const std::set<std::string> sound(kinds.begin(), kinds.end());
     ASSERT_FALSE(kinds.empty()) << "The write faults met no operation under " << folder;
+    // A second day without a fault: what the threads' pace alone changes (a mail box written once more, a record sent
+    // in another batch) is no operation beyond the count.
+    std::set<std::string> sound(kinds.begin(), kinds.end());
+    newDevice();
+    const Day again = play({"KVN_FAULT_AT=1", "KVN_FAULT_MODE=list"});
+    ASSERT_EQ(again.Status, 0) << again.Told;
+    std::ranges::copy(kindsIn(log).first, std::inserter(sound, sound.end()));
     // What a day without a fault keeps that the data folder lacks, but a file whose making a refusal left to its first
     // use.
     const auto unlanded = [&](const std::vector<Operation>& refused) {
@@ -1448,9 +1455,10 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
             cases.push_back(whole + std::string(ThenWord) + each);
         }
     }
-    std::cout << fmt::format("Failed writes of the SDK's day: {} cases added for operations beyond the count of a day "
-                             "without a fault, after {} planned.\n",
-                             added.size(), planned);
+    std::cout << fmt::format(
+        "Failed writes of the SDK's day: {} cases added for operations beyond the count of the days "
+        "without a fault, after {} planned.\n",
+        added.size(), planned);
     if (capReached) {
         std::cout << fmt::format("Failed writes of the SDK's day: the cap of {} added cases was reached; operations "
                                  "beyond it were left untried.\n",
