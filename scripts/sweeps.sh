@@ -633,7 +633,7 @@ sdk_day_sweep() {
         KVN_SOAK_SEED="$seed" \
         KVN_SWEEP_LIMIT=$((limit * 5)) timeout -s KILL $((limit * 600)) "$bin/sdk-tests" \
         --gtest_filter="$2.*" >"$log" 2>&1 || status=$?
-    grep -E "^($5: [0-9]+ $6|$7)" "$log" || true
+    grep -E "^($5: [0-9]+ ($6)|$7)" "$log" || true
     case_prefix=sdk/ tell_broken "$log" "$1" --seed "$seed"
     # A filter that matches no test passes too: the sweep counts only when it printed its count.
     if ! grep "^$5: [0-9]* of" "$log"; then
@@ -642,6 +642,9 @@ sdk_day_sweep() {
     fi
     ((status == 0))
 }
+
+# What the client says as it quits while the disk still refuses a write that it held.
+refused_at_the_quit='The disk still refuses writes of kept files as the game quits'
 
 # What the client says as it stops at the out-of-space box.
 out_of_space='The disk is full'
@@ -726,13 +729,14 @@ boot_at_the_screen() {
 }
 
 # told_of_space <reason>: the player of a boot whose disk refused a write: at the box, the player taps its retry,
-# once; retried says whether the player did. Where the disk is full from the at-th operation on ("until"), only the
+# once, and once more for each further operation that the case fails (see sweep_writes_case), which may refuse that
+# retry; retried says how often the player did. Where the disk is full from the at-th operation on ("until"), only the
 # out-of-space box is retried, and the disk has space again as the player taps; with the operation failed once, the
 # disk has space again already, and any box that tells of it is retried.
 told_of_space() {
-    ((!retried)) || return 1
+    ((retried <= ${further-0})) || return 1
     [[ $fault_mode == once ]] || grep -qi "$out_of_space" <<<"$1" || return 1
-    retried=1
+    retried=$((retried + 1))
     : >"$work/space-again"
     taps=$(printf 'frames 10\ntap %s' "$retry_button")
 }
@@ -742,17 +746,19 @@ told_of_space() {
 space_landed() {
     ((retried)) || await_landed
 }
-# faulted_boot <log> <at> <mode> [error] [match]: one boot from an empty data folder with the write faults preloaded; the
-# status says how it ended. With a match (an expression kind_pattern made) only the operations of that kind count. The
-# faults' own log is <log>.faults. A disk full from the at-th operation on ("until") stays full until the player is
+# faulted_boot <log> <at> <mode> [error] [match] [then]: one boot from an empty data folder with the write faults
+# preloaded; the status says how it ended. With a match (an expression kind_pattern made) only the operations of that
+# kind count; then names more operations to fail once each, as KVN_FAULT_THEN takes them. The faults' own log is
+# <log>.faults, and every operation that the boot met, failed or not, is traced in <log>.trace. A disk full from the at-th operation on ("until") stays full until the player is
 # told, whatever the machine's pace: then it has space again and the box's retry must go on. Where the game comes up
 # and no box told the player, it has space again there, and what was refused must land as the game plays on; so must
 # an operation failed once, which the game may try again on a later frame.
 faulted_boot() {
     local status=0
-    rm -f "$1.faults" "$work/space-again"
+    rm -f "$1.faults" "$1.trace" "$work/space-again"
     export LD_PRELOAD=$out/lib/libkvn_write_faults.so KVN_FAULT_ROOT=$player KVN_FAULT_AT=$2 KVN_FAULT_MODE=$3 \
-        KVN_FAULT_ERROR=${4:-ENOSPC} KVN_FAULT_LOG=$1.faults KVN_FAULT_CUE=$work/space-again KVN_FAULT_MATCH=${5:-}
+        KVN_FAULT_ERROR=${4:-ENOSPC} KVN_FAULT_LOG=$1.faults KVN_FAULT_CUE=$work/space-again KVN_FAULT_MATCH=${5:-} \
+        KVN_FAULT_THEN=${6:-} KVN_FAULT_TRACE=$1.trace
     if [[ $3 == until || $3 == once ]]; then
         local fault_mode=$3
         retried=0
@@ -760,7 +766,8 @@ faulted_boot() {
     else
         boot "$1" || status=$?
     fi
-    unset LD_PRELOAD KVN_FAULT_ROOT KVN_FAULT_AT KVN_FAULT_MODE KVN_FAULT_ERROR KVN_FAULT_LOG KVN_FAULT_CUE KVN_FAULT_MATCH
+    unset LD_PRELOAD KVN_FAULT_ROOT KVN_FAULT_AT KVN_FAULT_MODE KVN_FAULT_ERROR KVN_FAULT_LOG KVN_FAULT_CUE KVN_FAULT_MATCH \
+        KVN_FAULT_THEN KVN_FAULT_TRACE
     return "$status"
 }
 
@@ -863,14 +870,55 @@ unsound_end() {
     [[ -z ${why-} ]] || echo "$why${last:+: $last}"
 }
 
-# sweep_writes_case <kind#m> <mode> <error> <n>: one case, the m-th operation of that kind; prints what it met (or
-# unmet's text, for a boot that never came to it, which must still have ended soundly), the outcome and, after a tab,
-# the invariant it broke if any.
+# then_faults <then...>: the further operations of a case, each "KIND#COUNT", as KVN_FAULT_THEN takes them.
+then_faults() {
+    local then
+    for then in "$@"; do
+        printf '%s %s\n' "${then##*#}" "$(kind_pattern "${then%#*}")"
+    done
+}
+
+# A case beyond the fault-free boot's count: the case that met the operation, " then ", and the operation, KIND#COUNT.
+then_word=' then '
+
+# beyond_met <trace> <kinds> <kind#m...>: each operation, KIND#COUNT, that a faulted boot met (its trace, as write_kinds
+# reads a count's log) beyond the count of the boots without a fault (their kinds), in the order it met them, but those on
+# the path of an operation the case failed first: the retries of what it refused.
+beyond_met() {
+    local own
+    own=$(printf '%s\n' "${@:3}")
+    awk -F'\t' -v own="$own" '
+        function path(kind) { sub(/^[^ ]* /, "", kind); sub(/#[0-9]+$/, "", kind); return kind }
+        BEGIN { n = split(own, each, "\n"); for (i = 1; i <= n; i++) failed[path(each[i])] = 1 }
+        NR == FNR { sound[$2] = 1; next }
+        !($2 in sound) { if (path($2) in failed) print $2; else later[++m] = $2 }
+        END { for (i = 1; i <= m; i++) print later[i] }' "$2" <(write_kinds "$1")
+}
+
+# beyond_bounds: how many cases beyond the count of a run without a fault one case may add, and all of a half together:
+# 3 and 100, and under --sample N a quarter of N (at least one) in all, so that CI's sample keeps its time.
+beyond_bounds() {
+    local cap=100
+    ((!sweep_sample)) || cap=$((sweep_sample / 4 > 1 ? sweep_sample / 4 : 1))
+    echo 3 "$cap"
+}
+
+# sweep_writes_case <kind#m> <mode> <error> <n> [then...]: one case, the m-th operation of that kind and, once it was
+# met, each further KIND#COUNT failed once too; prints what it met (or unmet's text, for a boot that never came to it,
+# which must still have ended soundly), the outcome and, after a tab, the invariant it broke if any. The operations
+# that it met beyond the count of a boot without a fault go to $work/sweep-writes-beyond.
 sweep_writes_case() {
     local at=${1##*#} mode=$2 error=$3 log=$logs/sweep-writes-$4 status=0 outcome= broken= met kept played retried=0 landed=1 arrived
+    local further=$(($# - 4))
     rm -rf "$player"
     arrived=$(arrived_records)
-    faulted_boot "$log" "$at" "$mode" "$error" "$(kind_pattern "${1%#*}")" || status=$?
+    faulted_boot "$log" "$at" "$mode" "$error" "$(kind_pattern "${1%#*}")" "$(then_faults "${@:5}")" || status=$?
+    beyond_met "$log.trace" "$sound_kinds" "$1" "${@:5}" >"$work/sweep-writes-beyond" 2>/dev/null ||
+        : >"$work/sweep-writes-beyond"
+    if ((${#@} > 4)) && (($(grep -c '^then ' "$log.faults" 2>/dev/null) < ${#@} - 4)); then
+        # A further operation that the boot never came to: the case held only what it met.
+        local then_unmet=", a further operation never came"
+    fi
     met=$(awk -v at="$at" '$1 == at { print $2 " " $3; exit }' "$log.faults" 2>/dev/null)
     if [[ -z $met ]]; then
         # Nothing was failed or killed, so the boot must have ended as one without a fault does.
@@ -916,9 +964,14 @@ sweep_writes_case() {
     # the next start must make. Where the player was never told, the disk had space again once the game was up, and
     # what it refused had to land while the game played on.
     local lacking= lost= made=
-    if [[ -z $broken && $outcome == "first state" && ($mode == once || $retried == 1) ]]; then
+    if [[ -z $broken && $outcome == "first state" && ($mode == once || $retried -ge 1) ]]; then
         unlanded
         made=$lacking
+        if [[ -n $lost ]] && ((further)) && grep -q "$refused_at_the_quit" "$log.err"; then
+            # A further refusal came as the game quit, which tries each held write once more and then has none left:
+            # the client said so, and the next start must land it.
+            made+=${made:+ }$lost lost=
+        fi
         [[ -z $lost ]] || broken="a refused write never landed, though there was space again: $lost"
     elif [[ -z $broken && $outcome == "first state" && $mode == until ]] && ((!landed)); then
         # The player was never told, and the disk had space again while the game played on.
@@ -978,7 +1031,10 @@ sweep_writes_case() {
             outcome="box: $(grep -m1 -o 'Stopped: .*' "$log.err" | cut -c10- | sed "s/: '.*//" | cut -c1-60), then its retry: $outcome"
         fi
     fi
-    [[ -n $broken ]] || rm -f "$log".* "$log"-again.*
+    if [[ -z $broken ]]; then
+        rm -f "$log".* "$log"-again.*
+        outcome+=${then_unmet-}
+    fi
     printf '%s\t%s\t%s\n' "$met" "$outcome" "$broken"
 }
 
@@ -993,8 +1049,13 @@ sweep_writes() {
 # sweep_writes_client: a boot from an empty data folder, the day whose writes are the most, once without a fault to
 # count its operations; then again with the k-th operation failed for every k (or a sample), with no space or, for one
 # k, an I/O error; with every operation from the k-th on failed, the disk full until the boot ends; and killed at the
-# k-th.
+# k-th. Each case's boot that was not killed traces every operation it met: one beyond the count of the boot without a
+# fault (a retry, the box's path, the repair, a manifest written again) adds a case that fails it too, once, after the
+# case's own, until no case adds a new one (see beyond_bounds); so the operations that only a faulted boot makes are
+# failed in turn as well.
 sweep_writes_client() {
+    local beyond_per_case beyond_cap
+    read -r beyond_per_case beyond_cap < <(beyond_bounds)
     local total sound_files sound_tables sound_day_records case n=0 result met outcome broken failed=0 cases=() k arrived
     rm -rf "$player"
     arrived=$(arrived_records)
@@ -1013,6 +1074,14 @@ sweep_writes_client() {
     local firsts kinds=$logs/sweep-writes-kinds
     write_kinds "$logs/sweep-writes-count.faults" >"$kinds"
     firsts=$(awk -F'\t' '$2 ~ /#1$/ { print $1 }' "$kinds")
+    # A second boot without a fault: what the threads' pace alone changes (a log written once more, a download in more
+    # pieces) is no operation beyond the count.
+    local sound_kinds=$logs/sweep-writes-sound
+    rm -rf "$player"
+    faulted_boot "$logs/sweep-writes-count-again" 1 list ||
+        { fail "the second boot without a fault" "$logs/sweep-writes-count-again" && return 1; }
+    { cat "$kinds" && write_kinds "$logs/sweep-writes-count-again.faults"; } >"$sound_kinds"
+    rm -rf "$player"
     if [[ -n $sweep_case ]]; then
         cases=("$sweep_case")
     elif ((sweep_sample)); then
@@ -1061,11 +1130,34 @@ sweep_writes_client() {
     echo "Failed writes: a boot from an empty data folder meets $total operations of $(wc -w <<<"$firsts") kinds;" \
         "${#cases[@]} cases"
     printf '%-80s %s\n' "operation of a kind#its count, way" "outcome"
-    for case in "${cases[@]}"; do
+    # A case whose boot met an operation beyond the count of the boot without a fault (a retry, the box's path, a
+    # repair) adds a case that fails that one too, once, after its own: at most beyond_per_case of them a case, and
+    # beyond_cap in all. Each such operation is added once, by the first case that met it; an added case goes with
+    # the shard of the case that added it. A case that --case names adds none, so that it repeats alone.
+    local -A added=()
+    local added_count=0 cap_reached=0 planned=${#cases[@]} index base thens beyond
+    for ((index = 0; index < ${#cases[@]}; index++)); do
+        case=${cases[index]}
         n=$((n + 1))
-        IFS=: read -r k mode error <<<"$case"
-        result=$(sweep_writes_case "$k" "$mode" "$error" "$n")
+        base=${case%%"$then_word"*}
+        thens=()
+        [[ $case == "$base" ]] || mapfile -t thens < <(sed "s/$then_word/\n/g" <<<"${case#"$base$then_word"}")
+        IFS=: read -r k mode error <<<"$base"
+        result=$(sweep_writes_case "$k" "$mode" "$error" "$n" "${thens[@]}")
         IFS=$'\t' read -r met outcome broken <<<"$result"
+        if [[ -z $sweep_case && $mode != kill && $met != "$unmet" ]]; then
+            local this_case=0
+            while read -r beyond && [[ -n $beyond ]]; do
+                [[ -z ${added[$beyond]-} ]] || continue
+                if ((added_count >= beyond_cap)); then
+                    cap_reached=1
+                    break
+                fi
+                ((this_case < beyond_per_case)) || break
+                added[$beyond]=1 added_count=$((added_count + 1)) this_case=$((this_case + 1))
+                cases+=("$case$then_word$beyond")
+            done <"$work/sweep-writes-beyond"
+        fi
         [[ $met != "$unmet" || -n $broken ]] || { printf '%-80s %s\n' "$case" "(not met)" && continue; }
         printf '%-80s %s\n' "$case" "$outcome"
         if [[ -n $broken ]]; then
@@ -1073,8 +1165,15 @@ sweep_writes_client() {
             echo "    broke: ${met/"$player"/<data>}: $broken"
             echo "    again: scripts/soak --sweep writes --case '$case' --preset $preset --seed $seed"
         fi
+        # A case repeated alone adds none, but tells what it met beyond the count, so that its further cases can be
+        # named.
+        [[ -z $sweep_case ]] || sed 's/^/    beyond the count: /' "$work/sweep-writes-beyond"
     done
-    rm -rf "$player"
+    rm -rf "$player" "$work/sweep-writes-beyond"
+    echo "Failed writes: $added_count cases added for operations beyond the count of the boots without a fault," \
+        "after $planned planned."
+    ((!cap_reached)) || echo "Failed writes: the cap of $beyond_cap added cases was reached; operations beyond it" \
+        "were left untried."
     echo "Failed writes: $((${#cases[@]} - failed)) of ${#cases[@]} cases held every invariant."
     ((failed == 0))
 }
@@ -1096,13 +1195,15 @@ sweep_writes_client() {
 # or still waits whole, and none twice but where a kill cut an answer; a claimed mail is claimed and each private
 # history is the chat server's; neither day ends holding a token of another account or character; the next start plays
 # the whole day as the same account, with tokens whose account is as a day without a fault leaves it, and keeps those
-# files and the identifier the faulted day made. The test prints the table; a case that broke an invariant is named on a "broke:"
+# files and the identifier the faulted day made. A case whose day met an operation beyond the count of a day without a
+# fault adds a case that fails that one too, as the boot's sweep does, within the same bounds. The test prints the table; a case that broke an invariant is named on a "broke:"
 # line, from which the command that repeats it is made (its case is KIND#COUNT:WAY:ERROR after "sdk/").
 sweep_writes_day() {
-    local only=
+    local only= title="Failed writes of the SDK's day" rows
     [[ -z $sweep_case ]] || only=${sweep_case#sdk/}
-    sdk_day_sweep writes WriteFaultsDaySweep "$sweep_sample" "$only" "Failed writes of the SDK's day" operations \
-        'operation of a kind|[a-z]+ <data>[^ ]* +(the day.*|told, then the day.*|no start, then the day|killed, then the day.*|\(not met\)|FAILED)$'
+    rows="$title: the cap|operation of a kind|    beyond the count: |[a-z]+ <(data|cache)>.* +"
+    rows+='(the day.*|told, then the day.*|no start, then the day|killed, then the day.*|\(not met\)|FAILED)$'
+    sdk_day_sweep writes WriteFaultsDaySweep "$sweep_sample" "$only" "$title" 'operations|cases added' "$rows"
 }
 
 # tell_broken <log> <sweep> [options]: each case that a sweep's test named on a "broke:" line, with the command that

@@ -820,6 +820,8 @@ struct Operation {
     std::string Name;
     std::string Path;
     std::string Outcome;
+    /// Whether it was one of the further operations that a case fails once after its own ("then ...").
+    bool Then = false;
 };
 
 std::vector<Operation> OperationsIn(const std::filesystem::path& log) {
@@ -834,7 +836,8 @@ std::vector<Operation> OperationsIn(const std::filesystem::path& log) {
         }
         operations.push_back({.Name = line.substr(first + 1, second - first - 1),
                               .Path = line.substr(second + 1, last - second - 1),
-                              .Outcome = line.substr(last + 1)});
+                              .Outcome = line.substr(last + 1),
+                              .Then = line.starts_with("then ")});
     }
     return operations;
 }
@@ -856,6 +859,13 @@ std::string KindOf(const Operation& operation, const std::string& data, const st
     return std::regex_replace(kind, std::regex("[0-9]+"), "<n>");
 }
 
+/// The path of an operation's kind (KIND or KIND#COUNT), without the operation's name and count.
+std::string PathOfKind(const std::string& kind) {
+    const size_t space = kind.find(' ');
+    const std::string path = space == std::string::npos ? kind : kind.substr(space + 1);
+    return path.substr(0, path.rfind('#'));
+}
+
 /// The expression for the write faults' KVN_FAULT_MATCH that matches the operations of a kind.
 std::string PatternOf(const std::string& kind) {
     std::string pattern = std::regex_replace(kind, std::regex(R"([][\\.*^$+?(){}|])"), "\\$&");
@@ -869,6 +879,12 @@ std::string PatternOf(const std::string& kind) {
 /// until space comes again, which it does once that one was refused while the day goes on; or the process killed as
 /// that operation starts, so that nothing of it or after it lands.
 constexpr std::array<const char*, 3> WriteWays{"once", "until", "kill"};
+/// How a case beyond the count of a day without a fault is named: the case whose day met the operation, this, and the
+/// operation as KIND#COUNT, which it fails once too.
+constexpr std::string_view ThenWord = " then ";
+/// How many such cases one case may add, and all of a sweep together (but under a sample).
+constexpr size_t BeyondPerCase = 3;
+constexpr size_t BeyondCap = 100;
 /// How a day ends that the write faults killed as its operation started (see Testing::RunUnprivileged).
 constexpr int KilledBySweep = 128 + SIGKILL;
 
@@ -954,9 +970,13 @@ bool KeptInThePreferences(const std::string& text) {
 /// faulted day made, unless it was killed or a write of the preferences refused before a whole copy of them held it. No
 /// day may outlast KVN_SWEEP_LIMIT seconds or end with a sanitizer's report. A day that never came to its operation met
 /// no fault, and is held to all of that, its own end included; only a day that the faults killed as its operation
-/// started may end unfinished. scripts/soak --sweep writes runs every case (KVN_SWEEP_SAMPLE=0), those of one way
-/// (KVN_SWEEP_WAY), a shard of them (KVN_SWEEP_SHARD=K/N) or one (KVN_SWEEP_CASE=KIND#COUNT:WAY:ERROR, as the table
-/// prints it); the suite runs a sample chosen by KVN_SOAK_SEED.
+/// started may end unfinished. Each faulted day that was not killed traces every operation it met, and each that went
+/// beyond the count of two days without a fault (the more of its kind that either met) and so only a faulted day makes
+/// (a retry, a repair, a file written again) adds a case that fails it too, once, after the case's own ("CASE then
+/// KIND#COUNT"), until no case adds a new one: BeyondPerCase a case and BeyondCap in all, a quarter of a sample under
+/// one. scripts/soak --sweep writes runs every case (KVN_SWEEP_SAMPLE=0), those of one way (KVN_SWEEP_WAY), a shard of
+/// them (KVN_SWEEP_SHARD=K/N) or one (KVN_SWEEP_CASE=KIND#COUNT:WAY:ERROR, as the table prints it); the suite runs a
+/// sample chosen by KVN_SOAK_SEED.
 class WriteFaultsDaySweep : public KeptFilesDaySweep {};
 
 TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndTheNextStartIsSound) {
@@ -981,6 +1001,8 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
     const fs::path identifierFile = told.string() + ".identifier";
     const fs::path log = Testing::ScratchDir() / "faults";
     const fs::path cue = Testing::ScratchDir() / "space-again";
+    // Every operation that a faulted day met, failed or not, as a count's log names them.
+    const fs::path trace = Testing::ScratchDir() / "trace";
     const std::chrono::seconds limit(Testing::SoakNumber("KVN_SWEEP_LIMIT", 300));
     // What the device keeps beside the data folder too: a day from an empty data folder is a new device's.
     const fs::path cache = Engine::Application::TemporaryCachePath();
@@ -1016,6 +1038,7 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
         fs::remove(told.string() + ".collected");
         fs::remove(told.string() + ".tokens");
         fs::remove(log);
+        fs::remove(trace);
         fs::remove(cue);
         fs::remove(cue.string() + ".landed");
         const size_t ordersBefore = Pay().Orders().size();
@@ -1029,6 +1052,7 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
             // The data folder, and the cache folder beside it, whose files (the avatars) are written as the day plays.
             environment.push_back("KVN_FAULT_ROOT=" + data.string() + ":" + cache.string());
             environment.push_back("KVN_FAULT_LOG=" + log.string());
+            environment.push_back("KVN_FAULT_TRACE=" + trace.string());
             environment.push_back("KVN_FAULT_CUE=" + cue.string());
             // The stream and the log service turn down the first send of each record that the day logs, so that each
             // is written to the device's cache and sent again from there: those writes are the day's too.
@@ -1095,13 +1119,27 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
     ASSERT_THAT(reference.Told, testing::StartsWith(wholeDay + " paid=5"));
     const std::set<std::string> landed = files();
     const std::string folder = data.string();
-    std::vector<std::string> kinds;
-    std::map<std::string, int> seen;
-    for (const Operation& operation : OperationsIn(log)) {
-        const std::string kind = KindOf(operation, folder, cache.string());
-        kinds.push_back(kind + "#" + std::to_string(++seen[kind]));
-    }
+    // Each operation of a log by its kind and its count among that kind.
+    const auto kindsIn = [&](const fs::path& file) {
+        std::vector<std::string> named;
+        std::map<std::string, int> counted;
+        for (const Operation& operation : OperationsIn(file)) {
+            const std::string kind = KindOf(operation, folder, cache.string());
+            named.push_back(kind + "#" + std::to_string(++counted[kind]));
+        }
+        return std::pair{named, counted};
+    };
+    const auto counted = kindsIn(log);
+    const std::vector<std::string>& kinds = counted.first;
+    const std::map<std::string, int>& seen = counted.second;
     ASSERT_FALSE(kinds.empty()) << "The write faults met no operation under " << folder;
+    // A second day without a fault: what the threads' pace alone changes (a mail box written once more, a record sent
+    // in another batch) is no operation beyond the count.
+    std::set<std::string> sound(kinds.begin(), kinds.end());
+    newDevice();
+    const Day again = play({"KVN_FAULT_AT=1", "KVN_FAULT_MODE=list"});
+    ASSERT_EQ(again.Status, 0) << again.Told;
+    std::ranges::copy(kindsIn(log).first, std::inserter(sound, sound.end()));
     // What a day without a fault keeps that the data folder lacks, but a file whose making a refusal left to its first
     // use.
     const auto unlanded = [&](const std::vector<Operation>& refused) {
@@ -1120,6 +1158,9 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
     }
     std::vector<std::string> cases;
     const char* only = std::getenv("KVN_SWEEP_CASE");
+    // How many cases beyond the count of a day without a fault one case may add, and all together: under a sample a
+    // quarter of it (at least one), so that the suite's and CI's samples keep their time.
+    size_t beyondCap = BeyondCap;
     std::mt19937 random(static_cast<uint32_t>(Testing::SoakNumber("KVN_SOAK_SEED", 1)));
     std::vector<std::string> firsts;
     std::ranges::copy_if(kinds, std::back_inserter(firsts),
@@ -1136,6 +1177,7 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
                sample > 0 && sample < static_cast<int>(kinds.size())) {
         // The first operation of each kind in an order that the seed chooses: of one way alone, that many; of all
         // ways, that many failed once, the last of them with an I/O error, and half as many of each other way.
+        beyondCap = std::max<size_t>(1, static_cast<size_t>(sample) / 4);
         for (const std::string& way : ways) {
             const size_t count = ways.size() == 1 || way == "once"
                                      ? static_cast<size_t>(sample)
@@ -1183,7 +1225,23 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
                              seen.size(), cases.size());
     std::cout << fmt::format("{:<96} {}\n", "operation of a kind#its count:way:error", "outcome");
     int failed = 0;
-    for (const std::string& test : cases) {
+    // A case whose day met an operation beyond the count of a day without a fault (a retry, a repair, a manifest
+    // written again) adds a case that fails that one too, once, after its own: BeyondPerCase of them a case at most,
+    // and beyondCap in all. Each such operation is added once, by the first case that met it, and an added case goes
+    // with the shard of the case that added it. A case that KVN_SWEEP_CASE names adds none, so that it repeats alone.
+    std::set<std::string> added;
+    const size_t planned = cases.size();
+    bool capReached = false;
+    for (size_t index = 0; index < cases.size(); ++index) {
+        const std::string whole = cases[index];
+        const std::vector<std::string> parts = Base::Split(whole, std::string_view(ThenWord));
+        const std::string& test = parts.front();
+        std::string thens;
+        for (size_t part = 1; part < parts.size(); ++part) {
+            const size_t mark = parts[part].rfind('#');
+            ASSERT_NE(mark, std::string::npos) << "A further operation is KIND#COUNT: " << parts[part];
+            thens += parts[part].substr(mark + 1) + " " + PatternOf(parts[part].substr(0, mark)) + "\n";
+        }
         const size_t colon = test.rfind(':');
         const size_t second = colon == std::string::npos || colon == 0 ? std::string::npos : test.rfind(':', colon - 1);
         const size_t hash = second == std::string::npos ? second : test.rfind('#', second);
@@ -1205,9 +1263,21 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
                 space.emplace(log, cue, at, [&] { return unlanded(OperationsIn(log)).empty(); });
             }
             faulted = play({"KVN_FAULT_AT=" + at, "KVN_FAULT_MODE=" + way, "KVN_FAULT_ERROR=" + error,
-                            "KVN_FAULT_MATCH=" + PatternOf(kind)});
+                            "KVN_FAULT_MATCH=" + PatternOf(kind), "KVN_FAULT_THEN=" + thens});
         }
         const std::vector<Operation> refused = OperationsIn(log);
+        // What the day met beyond the count of a day without a fault, in the order it met them, but those on a path
+        // that the case failed first: the retries of what it refused.
+        std::vector<std::string> beyond;
+        std::ranges::copy_if(kindsIn(trace).first, std::back_inserter(beyond),
+                             [&](const std::string& each) { return !sound.contains(each); });
+        std::ranges::stable_partition(beyond, [&](const std::string& each) {
+            return std::ranges::any_of(parts, [&](const std::string& part) {
+                return PathOfKind(part.substr(0, part.find(':'))) == PathOfKind(each);
+            });
+        });
+        const auto thenFailed =
+            static_cast<size_t>(std::ranges::count_if(refused, [](const Operation& each) { return each.Then; }));
         // Whether the disk had space again while the faulted day played on.
         const bool spaceAgain = fs::exists(cue);
         const bool met = std::ranges::any_of(
@@ -1353,8 +1423,46 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
             outcome += fmt::format(" ({} refused before space again)",
                                    std::ranges::count(refused, std::string("failed"), &Operation::Outcome));
         }
-        std::cout << fmt::format("{:<96} {}\n", test, outcome);
-        TellBroken(test, broke, failed);
+        if (broke.empty() && met && thenFailed + 1 < parts.size()) {
+            outcome += ", a further operation never came";
+        }
+        std::cout << fmt::format("{:<96} {}\n", whole, outcome);
+        TellBroken(whole, broke, failed);
+        if (only && *only) {
+            // A case repeated alone adds none, but tells what it met beyond the count, so that its further cases can
+            // be named.
+            for (const std::string& each : beyond) {
+                std::cout << "    beyond the count: " << each << "\n";
+            }
+            continue;
+        }
+        if (killing || !met) {
+            continue;
+        }
+        size_t addedHere = 0;
+        for (const std::string& each : beyond) {
+            if (added.contains(each)) {
+                continue;
+            }
+            if (added.size() >= beyondCap) {
+                capReached = true;
+                break;
+            }
+            if (addedHere++ == BeyondPerCase) {
+                break;
+            }
+            added.insert(each);
+            cases.push_back(whole + std::string(ThenWord) + each);
+        }
+    }
+    std::cout << fmt::format(
+        "Failed writes of the SDK's day: {} cases added for operations beyond the count of the days "
+        "without a fault, after {} planned.\n",
+        added.size(), planned);
+    if (capReached) {
+        std::cout << fmt::format("Failed writes of the SDK's day: the cap of {} added cases was reached; operations "
+                                 "beyond it were left untried.\n",
+                                 beyondCap);
     }
     std::cout << fmt::format("Failed writes of the SDK's day: {} of {} cases held every invariant.\n",
                              cases.size() - failed, cases.size());

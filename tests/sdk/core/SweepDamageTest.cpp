@@ -118,3 +118,47 @@ TEST(SweepShard, ShardsOfTheSameCasesListedInOtherOrdersRunEachCaseOnce) {
             << (script ? "script" : "C++");
     }
 }
+
+// A case beyond the count fails the operation that its first fault made a run meet (a retry): the further fault fails
+// the m-th operation of its kind, counted apart from the first, once, whatever the first fault's way; and the trace
+// tells every operation under the folder, failed or not, so that a run's retries can be named.
+TEST(WriteFaults, AFurtherFaultFailsTheMthOperationOfItsKindOnceAndTheTraceTellsEveryOperation) {
+    const std::filesystem::path folder = Testing::ScratchDir() / "data";
+    const std::filesystem::path log = Testing::ScratchDir() / "faults";
+    const std::filesystem::path trace = Testing::ScratchDir() / "trace";
+    const std::filesystem::path cue = Testing::ScratchDir() / "cue";
+    // Six files written in turn by one process; the cue comes before the third, so that a disk full from the first
+    // has space again there. The further fault is the fourth open that its expression matches.
+    const std::map<std::string, std::string> refused{{"once", "refused f1\nrefused f4\n"},
+                                                     {"until", "refused f1\nrefused f2\nrefused f4\n"}};
+    for (const auto& [way, expected] : refused) {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        for (const std::filesystem::path& file : {log, trace, cue}) {
+            std::filesystem::remove(file);
+        }
+        const std::string command =
+            fmt::format("env LD_PRELOAD='{}' KVN_FAULT_ROOT='{}' KVN_FAULT_AT=1 KVN_FAULT_MODE={} KVN_FAULT_CUE='{}' "
+                        "KVN_FAULT_MATCH='^open <data>/f1$' KVN_FAULT_THEN=\"$(printf '4 ^open <data>/f[0-9]$\\n')\" "
+                        "KVN_FAULT_LOG='{}' KVN_FAULT_TRACE='{}' bash -c 'for i in 1 2 3 4 5 6; do "
+                        "[ $i = 3 ] && : >\"{}\"; echo x >\"{}/f$i\" || echo \"refused f$i\"; done' 2>/dev/null",
+                        (Testing::BuildDir() / "lib" / "libkvn_write_faults.so").string(), folder.string(), way,
+                        cue.string(), log.string(), trace.string(), cue.string(), folder.string());
+        std::string told;
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::array<char, 256> line{};
+        while (fgets(line.data(), static_cast<int>(line.size()), pipe) != nullptr) {
+            told += line.data();
+        }
+        pclose(pipe);
+        EXPECT_EQ(told, expected) << way;
+        const std::string faults = Base::File::ReadText(log.string());
+        EXPECT_NE(faults.find(fmt::format("then open {}/f4 failed", folder.string())), std::string::npos) << faults;
+        std::string every;
+        for (int index = 1; index <= 6; ++index) {
+            every += fmt::format("{} open {}/f{} met\n", index, folder.string(), index);
+        }
+        EXPECT_EQ(Base::File::ReadText(trace.string()), every) << way;
+    }
+}

@@ -15,6 +15,11 @@
 //   KVN_FAULT_ERROR  ENOSPC (the default) or EIO
 //   KVN_FAULT_LOG    a file that gets a line for each operation failed or killed, "<n> <operation> <path> failed"
 //                    (or "killed"), and as the program exits the count of operations it met, "total <n>"
+//   KVN_FAULT_THEN   more operations to fail once each, as a run whose first fault took another path meets them (a
+//                    retry, a repair): lines "<m> <expression>", the m-th operation that the expression matches as
+//                    KVN_FAULT_MATCH does, counted apart; each is logged as "then <operation> <path> failed"
+//   KVN_FAULT_TRACE  a file that gets "<n> <operation> <path> met" for every operation under KVN_FAULT_ROOT, matched
+//                    or not, n counting them all, as mode list logs them: what a faulted run met, retries included
 //
 // Nothing in the framework knows of it: the program's calls into the C library meet it first.
 
@@ -47,8 +52,17 @@ struct Root {
     std::string Name;
 };
 
+/// One more operation to fail once: the At-th that Match matches.
+struct Then {
+    long At = 0;
+    regex_t Match{};
+    std::atomic<long> Count{0};
+};
+
 struct Settings {
     std::vector<Root> Roots;
+    std::vector<Then*> Thens;
+    std::string Trace;
     long At = 0;
     Mode How = Mode::Once;
     int Error = ENOSPC;
@@ -89,6 +103,25 @@ const Settings& Read() {
         settings.Error = text("KVN_FAULT_ERROR") == "EIO" ? EIO : ENOSPC;
         settings.Cue = text("KVN_FAULT_CUE");
         settings.Log = text("KVN_FAULT_LOG");
+        settings.Trace = text("KVN_FAULT_TRACE");
+        const std::string thens = text("KVN_FAULT_THEN");
+        for (size_t start = 0; start < thens.size();) {
+            const size_t end = std::min(thens.find('\n', start), thens.size());
+            const std::string line = thens.substr(start, end - start);
+            start = end + 1;
+            const size_t space = line.find(' ');
+            if (space == std::string::npos) {
+                continue;
+            }
+            auto* then = new Then;
+            then->At = std::strtol(line.substr(0, space).c_str(), nullptr, 10);
+            // As for KVN_FAULT_MATCH, an expression that does not compile fails nothing.
+            if (then->At <= 0 || regcomp(&then->Match, line.substr(space + 1).c_str(), REG_EXTENDED | REG_NOSUB) != 0) {
+                delete then;
+                continue;
+            }
+            settings.Thens.push_back(then);
+        }
         if (const std::string match = text("KVN_FAULT_MATCH"); !match.empty()) {
             // An expression that does not compile matches nothing, so that no operation fails where none was meant.
             settings.Matching = true;
@@ -145,25 +178,37 @@ std::string PathOf(int descriptor) {
     return length > 0 ? std::string(target, static_cast<size_t>(length)) : "";
 }
 
-/// Appends a line to the log, past this file's own counting.
-void AppendToLog(const std::string& line) {
-    const Settings& settings = Read();
-    if (settings.Log.empty()) {
+/// Appends a line to a log file, past this file's own counting.
+void AppendTo(const std::string& file, const std::string& line) {
+    if (file.empty()) {
         return;
     }
     using Open = int (*)(const char*, int, ...);
     using Write = ssize_t (*)(int, const void*, size_t);
     static const auto s_Open = Next<Open>("open");
     static const auto s_Write = Next<Write>("write");
-    const int log = s_Open(settings.Log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int log = s_Open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (log >= 0) {
         [[maybe_unused]] const ssize_t written = s_Write(log, line.data(), line.size());
         close(log);
     }
 }
 
+void AppendToLog(const std::string& line) {
+    AppendTo(Read().Log, line);
+}
+
+std::atomic<long> s_Traced{0};
+
 void Note(long count, const char* operation, const std::string& path, const char* outcome) {
     AppendToLog(std::to_string(count) + " " + operation + " " + path + " " + outcome + "\n");
+}
+
+/// Fails an operation that KVN_FAULT_THEN names.
+bool FailThen(const char* operation, const std::string& path) {
+    AppendToLog(std::string("then ") + operation + " " + path + " failed\n");
+    errno = Read().Error;
+    return true;
 }
 
 /// Whether the operation on `path` is to fail; kills the process where it is to die.
@@ -173,37 +218,45 @@ bool Fails(const char* operation, const std::string& path) {
     if (settings.At <= 0 || root == nullptr) {
         return false;
     }
+    if (!settings.Trace.empty()) {
+        AppendTo(settings.Trace, std::to_string(++s_Traced) + " " + operation + " " + path + " met\n");
+    }
+    const std::string named = std::string(operation) + " " + root->Name + path.substr(root->Path.size());
+    // Each further operation to fail counts its own matches, whatever the first fault does with this one.
+    bool then = false;
+    for (Then* each : settings.Thens) {
+        if (regexec(&each->Match, named.c_str(), 0, nullptr, 0) == 0 && ++each->Count == each->At) {
+            then = true;
+        }
+    }
     // A disk full from one operation on refuses every later one, of whatever kind, until the cue.
     static std::atomic<bool> s_Full{false};
-    if (settings.Matching && !s_Full) {
-        const std::string named = std::string(operation) + " " + root->Name + path.substr(root->Path.size());
-        if (regexec(&settings.Match, named.c_str(), 0, nullptr, 0) != 0) {
-            return false;
-        }
+    if (settings.Matching && !s_Full && regexec(&settings.Match, named.c_str(), 0, nullptr, 0) != 0) {
+        return then && FailThen(operation, path);
     }
     const long count = ++s_Count;
     if (count < settings.At) {
-        return false;
+        return then && FailThen(operation, path);
     }
     switch (settings.How) {
     case Mode::List:
         Note(count, operation, path, "met");
-        return false;
+        return then && FailThen(operation, path);
     case Mode::Kill:
         if (count == settings.At) {
             Note(count, operation, path, "killed");
             raise(SIGKILL);
         }
-        return false;
+        return then && FailThen(operation, path);
     case Mode::Once:
         if (count != settings.At) {
-            return false;
+            return then && FailThen(operation, path);
         }
         break;
     case Mode::Until:
         s_Full = true;
         if (struct stat cue; !settings.Cue.empty() && stat(settings.Cue.c_str(), &cue) == 0) {
-            return false;
+            return then && FailThen(operation, path);
         }
         break;
     }
