@@ -161,25 +161,37 @@ struct DayRun {
     std::vector<int64_t> MailEventsAfterTheEvent;
 };
 
+/// How a step of the day ended, as the game heard it: a success, or a failure with the code and the message that the
+/// SDK gave the game (none where the step only looks at what the device keeps, and the SDK tells the game nothing).
+struct Ended {
+    // A bare success or failure, as a step that the SDK gives no words tells it.
+    Ended(bool success) : Success(success) {} // NOLINT(google-explicit-constructor)
+    Ended(bool success, std::string code, std::string message)
+        : Success(success), Code(std::move(code)), Message(std::move(message)) {}
+    bool Success = false;
+    std::string Code;
+    std::string Message;
+};
+
 /// Game code that takes the first character and says how the login ended.
 class Player final : public IAuthCallBack {
 public:
-    explicit Player(std::function<void(bool)> done) : m_Done(std::move(done)) {}
+    explicit Player(std::function<void(const Ended&)> done) : m_Done(std::move(done)) {}
     Base::Task<std::optional<std::string>> FilterCharacter(std::vector<CharacterStruct>) override {
         co_return std::nullopt;
     }
     void OnSuccess(const std::string&) override { m_Done(true); }
     void OnCancel() override { m_Done(false); }
-    void OnFail(Code, const std::string&) override { m_Done(false); }
+    void OnFail(Code code, const std::string& message) override { m_Done(Ended(false, CodeName(code), message)); }
 
 private:
-    std::function<void(bool)> m_Done;
+    std::function<void(const Ended&)> m_Done;
 };
 
 /// The SDK's account day against the services, and what it leaves there and on the device.
 class AccountDay : public Testing::SdkServicesTest {
 protected:
-    using Done = std::function<void(bool)>;
+    using Done = std::function<void(const Ended&)>;
     using Step = std::function<void(Done)>;
 
     AccountDay() {
@@ -273,8 +285,9 @@ protected:
         steps.emplace_back("file", [server = parts.Services](Done done) {
             SDKFileServer::DownloadFile(
                 server + DayFile,
-                [done](bool success, const std::optional<std::string>&, const std::optional<Base::Bytes>& data) {
-                    done(success && data && Base::AsText(*data) == DayFileText);
+                [done](bool success, const std::optional<std::string>& message,
+                       const std::optional<Base::Bytes>& data) {
+                    done(Ended(success && data && Base::AsText(*data) == DayFileText, "", message.value_or("")));
                 },
                 {});
         });
@@ -283,10 +296,12 @@ protected:
                 done(true);
                 return;
             }
-            SDKFileServer::DownloadAvatar(Hub().CharacterInfo().CharacterId, 0,
-                                          [done](bool success, int, const std::string&, const AvatarPtr& picture) {
-                                              done(success && picture && picture->data && !picture->data->empty());
-                                          });
+            SDKFileServer::DownloadAvatar(
+                Hub().CharacterInfo().CharacterId, 0,
+                [done](bool success, int code, const std::string& message, const AvatarPtr& picture) {
+                    done(Ended(success && picture && picture->data && !picture->data->empty(), std::to_string(code),
+                               message));
+                });
         });
         steps.emplace_back("bind", [identity = parts.Bound](Done done) {
             SDKAuth::BindAccountV3(Identity(identity), Told(std::move(done)));
@@ -599,8 +614,9 @@ protected:
     }
 
     static AuthCallBack Told(Done done) {
-        return [done = std::move(done)](Code code, const std::string&, const Base::Value&) {
-            done(code == Code::AUTH_SUCCESS || code == Code::AUTH_SET_CHARACTER_SUCCESS);
+        return [done = std::move(done)](Code code, const std::string& message, const Base::Value&) {
+            done(
+                Ended(code == Code::AUTH_SUCCESS || code == Code::AUTH_SET_CHARACTER_SUCCESS, CodeName(code), message));
         };
     }
 
@@ -647,12 +663,12 @@ protected:
                                                               .Quantity = "1",
                                                               .CPProduct = "gems",
                                                               .CharacterID = character.CharacterId});
-        const auto paid = [done](SDKPayV3ErrorCode code, const std::string&, const Base::Value&) {
-            done(code == SDKPayV3ErrorCode::IAS_SUCCESS);
+        const auto paid = [done](SDKPayV3ErrorCode code, const std::string& message, const Base::Value&) {
+            done(Ended(code == SDKPayV3ErrorCode::IAS_SUCCESS, CodeName(code), message));
         };
-        OpenTheStore([done, item, paid](bool open) {
-            if (!open) {
-                done(false);
+        OpenTheStore([done, item, paid](const Ended& open) {
+            if (!open.Success) {
+                done(open);
                 return;
             }
             SDKPayV3::BuyItem(item, paid, "", "");
@@ -663,17 +679,18 @@ protected:
     /// connects to its service only then, and so sends what it keeps of an earlier purchase only then.
     static void OpenTheStore(Done done) {
         SDKPayV3::Init(Hub().ClientID, "gplay", Hub().CharacterInfo().CharacterId,
-                       [done](SDKPayV3ErrorCode code, const std::string&, const Base::Value&) {
+                       [done](SDKPayV3ErrorCode code, const std::string& message, const Base::Value&) {
                            if (code != SDKPayV3ErrorCode::IAS_SUCCESS) {
-                               done(false);
+                               done(Ended(false, CodeName(code), message));
                                return;
                            }
                            SDKPayV3Proxy::P(SDKPayV3Proxy::Provider::GOOGLE_PAY)
-                               ->ProductList({"gems"},
-                                             [done](SDKPayV3ErrorCode priced, const std::string&, const Base::Value&) {
-                                                 done(priced == SDKPayV3ErrorCode::IAS_SUCCESS);
-                                             },
-                                             {});
+                               ->ProductList(
+                                   {"gems"},
+                                   [done](SDKPayV3ErrorCode priced, const std::string& why, const Base::Value&) {
+                                       done(Ended(priced == SDKPayV3ErrorCode::IAS_SUCCESS, CodeName(priced), why));
+                                   },
+                                   {});
                        });
     }
 
@@ -694,15 +711,15 @@ protected:
                                                               .Currency = "CNY",
                                                               .Price = "4.99"});
         SDKPayV3::Init(hub.ClientID, provider, character.CharacterId,
-                       [done, item](SDKPayV3ErrorCode code, const std::string&, const Base::Value&) {
+                       [done, item](SDKPayV3ErrorCode code, const std::string& message, const Base::Value&) {
                            if (code != SDKPayV3ErrorCode::IAS_SUCCESS) {
-                               done(false);
+                               done(Ended(false, CodeName(code), message));
                                return;
                            }
                            SDKPayV3::BuyItem(
                                item,
-                               [done](SDKPayV3ErrorCode paid, const std::string&, const Base::Value&) {
-                                   done(paid == SDKPayV3ErrorCode::IAS_SUCCESS);
+                               [done](SDKPayV3ErrorCode paid, const std::string& why, const Base::Value&) {
+                                   done(Ended(paid == SDKPayV3ErrorCode::IAS_SUCCESS, CodeName(paid), why));
                                },
                                "", "");
                        });
@@ -721,12 +738,12 @@ protected:
         const auto claim = [done, id = mail] {
             SDKMail::CollectionMail(
                 std::to_string(id), "1",
-                [done](bool ok, const std::string&, const std::optional<Base::ValueMap>& taken) {
+                [done](bool ok, const std::string& message, const std::optional<Base::ValueMap>& taken) {
                     const Base::Value* listed = taken ? taken->Find("collected_nmids") : nullptr;
                     for (const Base::Value& each : listed && listed->IsList() ? listed->AsList() : Base::ValueList()) {
                         ++Collected()[Base::ToText(each)];
                     }
-                    done(ok && listed && listed->IsList() && !listed->AsList().empty());
+                    done(Ended(ok && listed && listed->IsList() && !listed->AsList().empty(), "", message));
                 },
                 std::nullopt);
         };
@@ -840,7 +857,7 @@ protected:
     void PlayTheNextStart() {
         for (const auto& [name, step] : NextStart()) {
             const auto answer = std::make_shared<std::optional<bool>>();
-            step([answer](bool success) { *answer = success; });
+            step([answer](const Ended& ended) { *answer = ended.Success; });
             const bool answered = StepUntil([&] { return answer->has_value(); }, 120);
             // The SDK must start and log in, and the shop open; a wallet must answer its set-up.
             const bool wallet = name != "next start" && name != "next login" && name != "next shop";
@@ -939,7 +956,7 @@ protected:
         m_EventRefused = false;
         // Shared, as the answer may come after a failed wait.
         const auto done = std::make_shared<std::optional<bool>>();
-        const Done note = [done](bool success) { *done = success; };
+        const Done note = [done](const Ended& ended) { *done = ended.Success; };
         switch (event) {
         case Event::Logout:
             SDKAuth::LogOutV3(nullptr);
@@ -979,7 +996,7 @@ protected:
         // Stepped, never settled: the last process's request that waits for its answer keeps a thread of the device
         // busy.
         const auto started = std::make_shared<std::optional<bool>>();
-        StartAgain([started](bool success) { *started = success; });
+        StartAgain([started](const Ended& ended) { *started = ended.Success; });
         if (!StepUntil([&] { return started->has_value(); }, 120) || !**started) {
             ADD_FAILURE() << "The SDK did not start again after the quit.";
             done(false);
@@ -998,12 +1015,13 @@ protected:
         Push::BootstrapChannels();
         StartTheAnalytics(Server().Url(), false);
         SDKMailImplement::Instance().DeInit();
-        Hub().Init(std::make_shared<SDKAppInfo>(AppInfo()),
-                   [done = std::move(done)](bool success, const std::string&, const std::optional<std::string>&) {
-                       // The wallets' settings come with every start, as with the first.
-                       SetThePayConfig();
-                       done(success);
-                   });
+        Hub().Init(
+            std::make_shared<SDKAppInfo>(AppInfo()),
+            [done = std::move(done)](bool success, const std::string& message, const std::optional<std::string>&) {
+                // The wallets' settings come with every start, as with the first.
+                SetThePayConfig();
+                done(Ended(success, "", message));
+            });
     }
 
     /// A fresh start of the day: nobody logged in, the mail box closed, no push token uploaded, past the throttle of
@@ -1076,9 +1094,9 @@ protected:
                 Hold(*held);
             }
             const auto answer = std::make_shared<std::optional<bool>>();
-            steps[at].second([answer](bool success) {
+            steps[at].second([answer](const Ended& ended) {
                 EXPECT_FALSE(*answer) << "Answered again.";
-                *answer = success;
+                *answer = ended.Success;
             });
             const auto asked = [&] { return held && Holding(*held) > 0; };
             (void)StepUntil([&] { return answer->has_value() || asked(); }, 120);

@@ -103,14 +103,18 @@ protected:
         return trusted;
     }
 
-    bool ChatPrivately(int port, const std::string& tag) {
+    /// How the game's private chat of the day ended, with what the game heard of a failure: the login's message, or
+    /// the send's. A history that lacks the messages is no word the game hears, and may be kept later in the day.
+    Ended ChatPrivately(int port, const std::string& tag) {
         m_Chat = std::make_unique<Chat::ChatClient>(m_ChatHandler, Engine::Application::PersistentDataPath(), false,
                                                     true, 15, 0);
         m_Chat->SetSessionCacheEnable(true);
         m_Chat->Login(10);
-        if (!StepUntil([&] { return m_ChatHandler->Has("OnLogin "); }, 60) ||
-            m_ChatHandler->Last("OnLogin ") != "OnLogin true ") {
+        if (!StepUntil([&] { return m_ChatHandler->Has("OnLogin "); }, 60)) {
             return false;
+        }
+        if (const std::string login = m_ChatHandler->Last("OnLogin "); login != "OnLogin true ") {
+            return {false, "", login.substr(std::string_view("OnLogin false ").size())};
         }
         const Chat::TextPayloadVal text = Chat::PayloadHelper::CreateTextPayloadValue("sent " + tag, std::nullopt);
         const std::string id = m_Chat->SendMessage(Testing::JidOf(ChatPeer), Chat::MsgType::PeerToPeer, &text,
@@ -119,6 +123,7 @@ protected:
         if (id.empty() || !StepUntil([&] { return peer.Count("login") == 1; }, 60)) {
             return false;
         }
+        m_ChatTag = tag;
         peer.Send(Testing::JidOf(Hub().CharacterInfo().CharacterId), "heard " + tag);
         const auto heard = [&] {
             return std::ranges::any_of(m_ChatHandler->Received, [&](const Chat::ChatMessage& message) {
@@ -126,13 +131,28 @@ protected:
                        message.payload->textPayloadValue->content == "heard " + tag;
             });
         };
+        const std::string failed = "OnSendMessageFailed " + id + " ";
+        if (!StepUntil(
+                [&] {
+                    return m_ChatHandler->Has(failed) || (m_ChatHandler->Has("OnSendMessageComplete " + id) && heard());
+                },
+                60)) {
+            return false;
+        }
+        if (const std::string refused = m_ChatHandler->Last(failed); !refused.empty()) {
+            return {false, "", refused.substr(failed.size())};
+        }
+        return StepUntil([] { return History().IsSyncOver() && History().BufferedCount() == 0; }, 60) &&
+               StepUntil([&] { return KeptTheChat(); }, 60);
+    }
+
+    /// Whether the device's history holds the day's private messages, the one sent and the one heard.
+    [[nodiscard]] bool KeptTheChat() const {
         const auto kept = [&](const std::string& said) {
             return std::ranges::any_of(KeptHistory(),
                                        [&](const std::string& each) { return each.ends_with(":" + said); });
         };
-        return StepUntil([&] { return m_ChatHandler->Has("OnSendMessageComplete " + id) && heard(); }, 60) &&
-               StepUntil([] { return History().IsSyncOver() && History().BufferedCount() == 0; }, 60) &&
-               StepUntil([&] { return kept("sent " + tag) && kept("heard " + tag); }, 60);
+        return !m_ChatTag.empty() && kept("sent " + m_ChatTag) && kept("heard " + m_ChatTag);
     }
 
     /// The day, in the process of the role "day <services> <mail> <outcome file> <identity to bind> <end> <chat's
@@ -204,14 +224,20 @@ protected:
                 std::ofstream(faultLog, std::ios::app) << line << "\n" << std::flush;
             }
         };
+        // The steps that failed, with the code and the message that the game was told.
+        std::vector<std::pair<std::string, Ended>> failures;
         for (const auto& [name, step] : steps) {
-            const auto answer = std::make_shared<std::optional<bool>>();
+            const auto answer = std::make_shared<std::optional<Ended>>();
             AdvanceClock(1);
             note("asked " + name);
-            step([answer](bool success) { *answer = success; });
+            step([answer](const Ended& ended) { *answer = ended; });
             const bool answered = StepUntil([&] { return answer->has_value(); }, 120);
-            told += fmt::format("{}={} ", name, answered ? (**answer ? "done" : "failed") : "unanswered");
-            note(fmt::format("answered {}={}", name, answered ? (**answer ? "done" : "failed") : "unanswered"));
+            const char* how = !answered ? "unanswered" : (*answer)->Success ? "done" : "failed";
+            told += fmt::format("{}={} ", name, how);
+            note(fmt::format("answered {}={}", name, how));
+            if (answered && !(*answer)->Success) {
+                failures.emplace_back(name, **answer);
+            }
             if (name == "mail") {
                 // Told at once, beside the outcome, for a day that ends before its outcome: each mail the game heard
                 // listed as collected, as often as it heard it.
@@ -222,7 +248,7 @@ protected:
                     }
                 }
             }
-            paid += Purchases.contains(name) && answer->value_or(false) ? 1 : 0;
+            paid += Purchases.contains(name) && answered && (*answer)->Success ? 1 : 0;
         }
         if (role.at(5) == "kept") {
             (void)StepUntil([paid] { return KeptPayments() == static_cast<size_t>(paid); }, 60);
@@ -255,6 +281,30 @@ protected:
             if (refused && cue != nullptr && !Base::Contains(told, "=failed") && !Base::Contains(told, "=unanswered")) {
                 (void)StepUntil([landed = std::string(cue) + ".landed"] { return std::filesystem::exists(landed); },
                                 60);
+            }
+        }
+        // What a step looks for that the SDK gives the game no words of may land later in the day, as the SDK tries its
+        // refused write again: the push token's upload, which only the device keeps, and the private history that the
+        // chat keeps of its messages. Such a failure is no failure the game would see once it has landed, and the game
+        // plays on while it may.
+        const auto landedSince = [this](const std::pair<std::string, Ended>& failure) {
+            return failure.second.Message.empty() && failure.second.Code.empty() &&
+                   ((failure.first == "push" && PushTokenKept()) || (failure.first == "chat" && KeptTheChat()));
+        };
+        if (faultLog != nullptr && *faultLog != 0) {
+            (void)StepUntil(
+                [&] {
+                    return std::ranges::none_of(failures, [&](const std::pair<std::string, Ended>& failure) {
+                        return failure.second.Message.empty() && failure.second.Code.empty() && !landedSince(failure);
+                    });
+                },
+                120);
+        }
+        std::erase_if(failures, landedSince);
+        {
+            std::ofstream out(role.at(3) + ".failures");
+            for (const auto& [name, ended] : failures) {
+                out << name << "\t" << ended.Code << "\t" << Base::Replace(ended.Message, "\n", " ") << "\n";
             }
         }
         std::vector<std::string> history;
@@ -297,6 +347,13 @@ protected:
         std::vector<std::string> Waiting;
         /// The tokens that the session held as the day ended.
         HeldTokens Held;
+        /// Each step that failed, by its name, with the code and the message that the game was told.
+        struct Failure {
+            std::string Step;
+            std::string Code;
+            std::string Message;
+        };
+        std::vector<Failure> Failures;
     };
     static DayOutcome ReadTheDay(const std::filesystem::path& file) {
         DayOutcome outcome;
@@ -313,6 +370,13 @@ protected:
         if (std::string line; std::getline(in, line)) {
             outcome.Waiting = Base::Split(line, ' ');
             std::erase(outcome.Waiting, "");
+        }
+        std::ifstream failures(file.string() + ".failures");
+        for (std::string line; std::getline(failures, line);) {
+            const std::vector<std::string> fields = Base::Split(line, '\t');
+            outcome.Failures.push_back({.Step = fields.at(0),
+                                        .Code = fields.size() > 1 ? fields[1] : "",
+                                        .Message = fields.size() > 2 ? fields[2] : ""});
         }
         return outcome;
     }
@@ -396,6 +460,8 @@ protected:
 
     std::shared_ptr<Testing::RecordingChatHandler> m_ChatHandler = std::make_shared<Testing::RecordingChatHandler>();
     std::unique_ptr<Chat::ChatClient> m_Chat;
+    /// The tag of the day's private messages, once the chat has sent one.
+    std::string m_ChatTag;
 };
 
 /// The files that were behind a link and are gone, but those that the client lets go in a day after no damage (its
@@ -532,6 +598,7 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
         const fs::path report = told.string() + ".report.xml";
         fs::remove(report);
         fs::remove(told.string() + ".tokens");
+        fs::remove(told.string() + ".failures");
         if (!character.empty()) {
             // A private message that comes while the character is away, for the day's sync to bring.
             Testing::Sender peer(ChatPeer, chat.Port());
@@ -957,27 +1024,50 @@ bool KeptInThePreferences(const std::string& text) {
 /// or with every operation from it on failed until the step that met its refusal has answered (or the day has ended)
 /// and then space again while the day plays on, or with the process killed as it starts; and once more after it, with
 /// space, as the next start. Each step of a faulted day that was not killed answers once, a success or a failure the
-/// game is told of; such a day whose steps all succeeded keeps every file that a day without a fault keeps (the refused
-/// write was held and tried again until it landed, by the day's end where the disk had space again while it played on,
-/// else by the next start); no payment is granted twice, each that the game was told of is granted, and each that the
-/// killed day left waiting is granted by the next start; each analytics record that a day not killed logged, and each
-/// that a killed day left waiting, has reached its service by the end of the next start or still waits whole on the
-/// device, none came three times, and none twice but one that its service took from the killed day and that still
-/// waited on the device after it; a mail the game was told it claimed is claimed, and none is heard collected twice nor
-/// asked for again; each day's private history after its sync is the chat proxy's; neither day ends holding a token of
-/// another account or character; the next start plays the whole day as the same account and character, with tokens
-/// whose account is as a day without a fault leaves it, keeps those files, and keeps the device identifier that the
-/// faulted day made, unless it was killed or a write of the preferences refused before a whole copy of them held it. No
-/// day may outlast KVN_SWEEP_LIMIT seconds or end with a sanitizer's report. A day that never came to its operation met
-/// no fault, and is held to all of that, its own end included; only a day that the faults killed as its operation
-/// started may end unfinished. Each faulted day that was not killed traces every operation it met, and each that went
-/// beyond the count of two days without a fault (the more of its kind that either met) and so only a faulted day makes
-/// (a retry, a repair, a file written again) adds a case that fails it too, once, after the case's own ("CASE then
-/// KIND#COUNT"), until no case adds a new one: BeyondPerCase a case and BeyondCap in all, a quarter of a sample under
-/// one. scripts/soak --sweep writes runs every case (KVN_SWEEP_SAMPLE=0), those of one way (KVN_SWEEP_WAY), a shard of
-/// them (KVN_SWEEP_SHARD=K/N) or one (KVN_SWEEP_CASE=KIND#COUNT:WAY:ERROR, as the table prints it); the suite runs a
-/// sample chosen by KVN_SOAK_SEED.
-class WriteFaultsDaySweep : public KeptFilesDaySweep {};
+/// game is told of in the words of the disk (no space, or an I/O error), unless the step is one the SDK gives the game
+/// no words of and it landed later in the day; such a day whose steps all succeeded keeps every file that a day without
+/// a fault keeps (the refused write was held and tried again until it landed, by the day's end where the disk had space
+/// again while it played on, else by the next start); no payment is granted twice, each that the game was told of is
+/// granted, and each that the killed day left waiting is granted by the next start; each analytics record that a day
+/// not killed logged, and each that a killed day left waiting, has reached its service by the end of the next start or
+/// still waits whole on the device, none came three times, and none twice but one that its service took from the killed
+/// day and that still waited on the device after it; a mail the game was told it claimed is claimed, and none is heard
+/// collected twice nor asked for again; each day's private history after its sync is the chat proxy's; neither day ends
+/// holding a token of another account or character; the next start plays the whole day as the same account and
+/// character, with tokens whose account is as a day without a fault leaves it, keeps those files, and keeps the device
+/// identifier that the faulted day made, unless it was killed or a write of the preferences refused before a whole copy
+/// of them held it. No day may outlast KVN_SWEEP_LIMIT seconds or end with a sanitizer's report. A day that never came
+/// to its operation met no fault, and is held to all of that, its own end included; only a day that the faults killed
+/// as its operation started may end unfinished. Each faulted day that was not killed traces every operation it met, and
+/// each that went beyond the count of two days without a fault (the more of its kind that either met) and so only a
+/// faulted day makes (a retry, a repair, a file written again) adds a case that fails it too, once, after the case's
+/// own ("CASE then KIND#COUNT"), until no case adds a new one: BeyondPerCase a case and BeyondCap in all, a quarter of
+/// a sample under one. scripts/soak --sweep writes runs every case (KVN_SWEEP_SAMPLE=0), those of one way
+/// (KVN_SWEEP_WAY), a shard of them (KVN_SWEEP_SHARD=K/N) or one (KVN_SWEEP_CASE=KIND#COUNT:WAY:ERROR, as the table
+/// prints it); the suite runs a sample chosen by KVN_SOAK_SEED.
+class WriteFaultsDaySweep : public KeptFilesDaySweep {
+protected:
+    /// The failed steps of a day whose write the disk refused with `error` (ENOSPC or EIO) that the game was told as
+    /// something other than its disk, "step (code: message)" each: the SDK tells a refused write in the words of its
+    /// own storage, "Disk full" for no space (the database's "disk is full" too), and the system's "Input/output error"
+    /// (the database's "disk I/O error") for an I/O error, whatever code the operation answers with.
+    static std::string ToldAsAnotherFailure(const std::vector<DayOutcome::Failure>& failures,
+                                            const std::string& error) {
+        const std::vector<std::string_view> words =
+            error == "EIO" ? std::vector<std::string_view>{"input/output error", "disk i/o error"}
+                           : std::vector<std::string_view>{"disk full", "disk is full"};
+        std::vector<std::string> other;
+        for (const auto& failure : failures) {
+            if (std::ranges::none_of(
+                    words, [&](std::string_view said) { return Base::ContainsIgnoreCase(failure.Message, said); })) {
+                other.push_back(fmt::format("{} ({}: {})", failure.Step,
+                                            failure.Code.empty() ? "no code" : failure.Code,
+                                            failure.Message.empty() ? "no message" : failure.Message));
+            }
+        }
+        return Base::Join(", ", other);
+    }
+};
 
 TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndTheNextStartIsSound) {
     namespace fs = std::filesystem;
@@ -1037,6 +1127,7 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
         fs::remove(identifierFile);
         fs::remove(told.string() + ".collected");
         fs::remove(told.string() + ".tokens");
+        fs::remove(told.string() + ".failures");
         fs::remove(log);
         fs::remove(trace);
         fs::remove(cue);
@@ -1367,6 +1458,9 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
             broke = analytics;
         } else if (!killed && !toldEveryStep && !noStart) {
             broke = "a step of the faulted day was never answered: " + faulted.Told;
+        } else if (const std::string other = met && !killed ? ToldAsAnotherFailure(faulted.Failures, error) : "";
+                   !other.empty()) {
+            broke = "a refused write was told to the game as another failure: " + other;
         } else if (const std::string collectedTwice = CollectedTwice({faulted.Collected, next.Collected},
                                                                      // A killed day's collection may be asked again.
                                                                      {killed ? 0 : faulted.Mail, next.Mail});

@@ -259,7 +259,7 @@ protected:
         }
         m_Next = std::make_shared<Testing::RecordingChatHandler>();
         const auto logged = std::make_shared<std::optional<bool>>();
-        StartChat(m_Next, [logged](bool success) { *logged = success; });
+        StartChat(m_Next, [logged](const Ended& ended) { *logged = ended.Success; });
         EXPECT_TRUE(StepUntil([&] { return logged->has_value(); }, 120)) << "The next chat's login was not answered.";
     }
 
@@ -465,7 +465,7 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
             };
             for (int at = 0; at < static_cast<int>(steps.size()); ++at) {
                 const auto answer = std::make_shared<std::optional<bool>>();
-                steps[at].second([answer](bool success) { *answer = success; });
+                steps[at].second([answer](const Ended& ended) { *answer = ended.Success; });
                 ASSERT_TRUE(StepUntil([&] { return answer->has_value(); }, 120)) << steps[at].first;
                 ASSERT_TRUE(**answer || (m_KeptPay && Purchases.contains(steps[at].first)))
                     << steps[at].first << " failed with nothing held.";
@@ -753,7 +753,7 @@ protected:
         auto steps = Day(run);
         // The game's process starts, on the data folder of the first day, and sets up what it brings.
         steps.insert(steps.begin(), {"start", [this](Done done) {
-                                         StartAgain([done](bool started) {
+                                         StartAgain([done](const Ended& started) {
                                              Push::BootstrapChannels();
                                              StartTheWallets();
                                              done(started);
@@ -761,7 +761,7 @@ protected:
                                      }});
         std::erase_if(steps, [](const auto& step) { return !(step.first == "login" || step.first == "purchase"); });
         steps.back().second = [this, buy = steps.back().second](Done done) {
-            buy([this, done](bool success) {
+            buy([this, done](const Ended& success) {
                 auto looks = std::make_shared<int>(600);
                 TimerManager::Instance().RegisterTimer(ReportLook, 0.1F, [this, done, success, looks] {
                     if (Holding(StateUpload) > 0 || Reported() || --*looks == 0) {
