@@ -41,7 +41,13 @@ public:
     [[nodiscard]] static Base::Bytes EncodeOf(const KVN::IMessage& message) { return Encode(message); }
 
 protected:
-    Base::Task<bool> Send(const Upload& upload) override {
+    // The keeper outlives every request of a round: the round waits for its records to go.
+    Sender MakeSender() override {
+        return [this](const Upload& upload) { return Take(upload); };
+    }
+
+private:
+    Base::Task<bool> Take(const Upload& upload) {
         Sent.push_back(Encode(*upload.Message));
         const KVN::IMessage& message = *upload.Message;
         SentKinds.push_back(Base::ShortTypeName(typeid(message)));
