@@ -159,6 +159,9 @@ struct DayRun {
     bool EventRefused = false;
     /// The mails of the day's character that the events of its mail box named after the event.
     std::vector<int64_t> MailEventsAfterTheEvent;
+    /// The analytics records, by their identities, whose answers a quit of the day's process may have cut: the only
+    /// ones that may reach their service twice.
+    std::set<std::string> CutByAQuit;
 };
 
 /// Game code that takes the first character and says how the login ended.
@@ -992,6 +995,9 @@ protected:
     /// The game's process ends and starts again on the same data folder; `done` hears how the SDK's start ended.
     void StartAgain(Done done) {
         QuitAndEndTheProcess();
+        // What the ended process's services took and what still waits on the device after it, before the next
+        // process's uploaders send it again.
+        m_CutByAQuit.merge(CutAnswers(m_ArrivedAtBegin, RecordsWaitingIn(Engine::Application::PersistentDataPath())));
         StartTheProcess();
         // The process that ended took its wallets, push channels and analytics uploader along.
         StartTheWallets();
@@ -1009,6 +1015,8 @@ protected:
     /// A fresh start of the day: nobody logged in, the mail box closed, no push token uploaded, past the throttle of
     /// quick logins.
     virtual void Begin() {
+        m_ArrivedAtBegin = m_Analytics.Arrived();
+        m_CutByAQuit.clear();
         SDKMailImplement::Instance().DeInit();
         m_Mail = 0;
         m_MailEvents.clear();
@@ -1124,6 +1132,7 @@ protected:
             result.MailAskedAgain = m_Mails.Repeated(m_Mail);
         }
         result.Left = Look(run);
+        result.CutByAQuit = m_CutByAQuit;
         EndTheDay();
         CountPurchases(result.Left, ordersBefore);
         Simulated::StopRecordingCalls();
@@ -1156,6 +1165,9 @@ private:
     std::string m_MailCharacter;
     /// The ids of the mails that the events of the box that the day's claim opened named, in the order heard.
     std::vector<int64_t> m_MailEvents;
+    /// What the analytics services had taken as the day began, and the records whose answers its quits may have cut.
+    std::map<std::string, int64_t> m_ArrivedAtBegin;
+    std::set<std::string> m_CutByAQuit;
 };
 
 } // namespace NYX
