@@ -44,6 +44,7 @@
 #include "base/time/DateTime.h"
 #include "devserver/chat/ChatServer.h"
 #include "devserver/services/Analytics.h"
+#include "host/simulated/DeviceThreads.h"
 #include "integrations/analytics/KinesisAnalytics.h"
 #include "integrations/analytics/KinesisConfig.h"
 #include "sdk/chat/ChatClient.h"
@@ -110,6 +111,26 @@ protected:
                               }
                           });
                       }});
+        // Each set of the character, the login's and the step's, starts an upload of the push token after a random
+        // delay of up to a few seconds, which a later step would meet at random: each such step is over once the
+        // service has been asked its upload, the login's the first of the day and the step's the second (the day
+        // begins with a minute of the calendar, so that the SDK, which spares only an upload made in an earlier
+        // minute, asks both).
+        for (auto& [name, step] : steps) {
+            if (name == "login" || name == "character") {
+                step = [this, set = std::move(step), uploads = name == "login" ? 1U : 2U](Done done) {
+                    set([this, done, uploads](bool success) {
+                        auto looks = std::make_shared<int>(100);
+                        TimerManager::Instance().RegisterTimer(UploadLook, 0.1F, [this, done, success, uploads, looks] {
+                            if (!success || UploadsAsked() >= uploads || --*looks == 0) {
+                                TimerManager::Instance().UnregisterTimer(UploadLook);
+                                done(success);
+                            }
+                        });
+                    });
+                };
+            }
+        }
         // The character that the day logs in has an avatar at the file service.
         for (auto& [name, step] : steps) {
             if (name == "avatar") {
@@ -202,6 +223,13 @@ protected:
         m_RecordsLogged = 0;
         AccountDay::Begin();
         KeepThePayments(m_KeptPay);
+        // The day begins with a minute of the calendar, so that its login and the character set again, a few seconds
+        // apart, fall in the same minute whatever the clock read before it.
+        const int64_t minute = Base::TimeSpan::TicksPerMinute;
+        const int64_t ticks = Base::DateTime::UtcNow().Ticks() - Base::DateTime::UnixEpoch().Ticks();
+        SetUtcNow(std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::nanoseconds((ticks / minute + 1) * minute * 100))));
+        m_RequestsAtBegin = Server().Requests().size();
     }
     void EndTheDay() override { KeepThePayments(false); }
 
@@ -321,6 +349,16 @@ protected:
 private:
     static constexpr const char* PlayOnTimer = "day-play-on";
     static constexpr const char* RecordsLook = "day-records-look";
+    static constexpr const char* UploadLook = "day-upload-look";
+    static constexpr const char* UploadRoute = "/message/device/register/aws";
+
+    /// How many uploads of the push token the services were asked since the day began.
+    size_t UploadsAsked() {
+        const std::vector<DevServer::Request> asked = Server().Requests();
+        return static_cast<size_t>(
+            std::count_if(asked.begin() + static_cast<std::ptrdiff_t>(std::min(m_RequestsAtBegin, asked.size())),
+                          asked.end(), [](const DevServer::Request& request) { return request.Path == UploadRoute; }));
+    }
 
     static std::string Text(int run) { return "hello from day " + std::to_string(run); }
     [[nodiscard]] std::string Peer() const { return "gateway2|" + AppInfo().ClientId() + "|peer@chat.kvn.local"; }
@@ -370,6 +408,8 @@ private:
     std::string m_ChatCharacter;
     /// The day that logged its analytics records, 0 while none did.
     int m_RecordsLogged = 0;
+    /// How many requests the services had been asked as the day began.
+    size_t m_RequestsAtBegin = 0;
 
 protected:
     /// Whether the day is one whose payments the device keeps for the next start: the pay service refuses to verify
@@ -458,6 +498,12 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
                 ASSERT_TRUE(StepUntil([&] { return answer->has_value(); }, 120)) << steps[at].first;
                 ASSERT_TRUE(**answer || (m_KeptPay && Purchases.contains(steps[at].first)))
                     << steps[at].first << " failed with nothing held.";
+                // What a step sent before it answered is the step's, though its request may reach the services a
+                // moment later, as a failed purchase's cancel of its order does: the device's threads are let finish
+                // sending it, with the clock standing still, so that such an ask is learned at its own step every
+                // time and never as a later step's, which that step's case would then not meet.
+                (void)Simulated::DeviceThreads::WaitUntilIdle();
+                (void)Base::ThreadPool::WaitUntilIdle(std::chrono::minutes(1));
                 learn(at);
             }
             Settle();
