@@ -237,10 +237,12 @@ protected:
     /// playing on is its own, and so are its analytics records, of which it hears nothing, and the SDK's start again
     /// at the next start, before that start's login; the next start's shop asks the store alone, whose prices are the
     /// same for every player, and its set-up of each wallet starts that wallet's own SDK, whichever player is in force
-    /// (what the wallet kept it sends for its own order, as the grants check).
-    static inline const std::set<std::string> OfNoSession{"file",        "avatar",      "start",        "play on",
-                                                          "records",     "next start",  "next shop",    "next alipayv2",
-                                                          "next paypal", "next weixin", "next weixinh5"};
+    /// (what the wallet kept it sends for its own order, as the grants check). A sweep's wait for what a step started
+    /// after its answer, such as the push token's upload after the login and after the character set again, is the
+    /// sweep's own.
+    static inline const std::set<std::string> OfNoSession{
+        "file",          "avatar",      "start",       "play on",       "records",      "next start",      "next shop",
+        "next alipayv2", "next paypal", "next weixin", "next weixinh5", "login upload", "character upload"};
 
     /// What of the day a sweep plays its own way: the address of the services, the game's chat (none when it is
     /// empty), the mail's claim, the identity that the bind links, and whether the character has an avatar yet.

@@ -112,24 +112,25 @@ protected:
                           });
                       }});
         // Each set of the character, the login's and the step's, starts an upload of the push token after a random
-        // delay of up to a few seconds, which a later step would meet at random: each such step is over once the
+        // delay of up to a few seconds, which a later step would meet at random: a step after each waits until the
         // service has been asked its upload, the login's the first of the day and the step's the second (the day
         // begins with a minute of the calendar, so that the SDK, which spares only an upload made in an earlier
-        // minute, asks both).
-        for (auto& [name, step] : steps) {
-            if (name == "login" || name == "character") {
-                step = [this, set = std::move(step), uploads = name == "login" ? 1U : 2U](Done done) {
-                    set([this, done, uploads](bool success) {
-                        auto looks = std::make_shared<int>(100);
-                        TimerManager::Instance().RegisterTimer(UploadLook, 0.1F, [this, done, success, uploads, looks] {
-                            if (!success || UploadsAsked() >= uploads || --*looks == 0) {
-                                TimerManager::Instance().UnregisterTimer(UploadLook);
-                                done(success);
-                            }
-                        });
-                    });
-                };
+        // minute, asks both). The wait is the day's own, and answers nothing of the session's.
+        for (const auto& [after, uploads] : {std::pair{"login", 1U}, std::pair{"character", 2U}}) {
+            const auto set = std::ranges::find_if(steps, [&](const auto& step) { return step.first == after; });
+            if (set == steps.end()) {
+                continue;
             }
+            steps.insert(set + 1,
+                         {std::string(after) + " upload", [this, uploads](Done done) {
+                              auto looks = std::make_shared<int>(100);
+                              TimerManager::Instance().RegisterTimer(UploadLook, 0.1F, [this, done, uploads, looks] {
+                                  if (UploadsAsked() >= uploads || --*looks == 0) {
+                                      TimerManager::Instance().UnregisterTimer(UploadLook);
+                                      done(true);
+                                  }
+                              });
+                          }});
         }
         // The character that the day logs in has an avatar at the file service.
         for (auto& [name, step] : steps) {
