@@ -1,5 +1,9 @@
 #include "support/engine/EngineTest.h"
 
+#include "base/ScopeExit.h"
+
+#include <utility>
+
 namespace {
 
 using namespace Engine;
@@ -149,6 +153,18 @@ TEST_F(FrameLoopTest, APacedStepEndsWhereItWasAskedWhateverNanosecondTheClockRea
         StepPaced(0.1);
         EXPECT_NEAR(Time::RealTimeAsDouble() - start, 0.1, 1e-6) << i;
     }
+}
+
+TEST_F(FrameLoopTest, AWaitEndsOnceItsConditionHoldsHoweverLongTheClockTookToComeTo) {
+    // No patience at all stands for a machine so loaded that the clock, which keeps pace with busy threads, took more
+    // real time to come to the condition than a wait is given past its limit.
+    const Base::ScopeExit restore(
+        [saved = std::exchange(OverduePatience, std::chrono::milliseconds(0))] { OverduePatience = saved; });
+    const double start = Time::RealTimeAsDouble();
+    EXPECT_TRUE(StepUntil([&] { return Time::RealTimeAsDouble() - start >= 5; }, 10));
+    const double past = Time::RealTimeAsDouble();
+    EXPECT_FALSE(StepUntil([] { return false; }, 1));
+    EXPECT_GT(Time::RealTimeAsDouble() - past, 1);
 }
 
 TEST_F(FrameLoopTest, AWaitBegunOnAPoolThreadEndsInTheFrameLoop) {

@@ -159,6 +159,9 @@ struct DayRun {
     bool EventRefused = false;
     /// The mails of the day's character that the events of its mail box named after the event.
     std::vector<int64_t> MailEventsAfterTheEvent;
+    /// The analytics records, by their identities, whose answers a quit of the day's process may have cut: the only
+    /// ones that may reach their service twice.
+    std::set<std::string> CutByAQuit;
 };
 
 /// How a step of the day ended, as the game heard it: a success, or a failure with the code and the message that the
@@ -246,10 +249,12 @@ protected:
     /// playing on is its own, and so are its analytics records, of which it hears nothing, and the SDK's start again
     /// at the next start, before that start's login; the next start's shop asks the store alone, whose prices are the
     /// same for every player, and its set-up of each wallet starts that wallet's own SDK, whichever player is in force
-    /// (what the wallet kept it sends for its own order, as the grants check).
-    static inline const std::set<std::string> OfNoSession{"file",        "avatar",      "start",        "play on",
-                                                          "records",     "next start",  "next shop",    "next alipayv2",
-                                                          "next paypal", "next weixin", "next weixinh5"};
+    /// (what the wallet kept it sends for its own order, as the grants check). A sweep's wait for what a step started
+    /// after its answer, such as the push token's upload after the login and after the character set again, is the
+    /// sweep's own.
+    static inline const std::set<std::string> OfNoSession{
+        "file",          "avatar",      "start",       "play on",       "records",      "next start",      "next shop",
+        "next alipayv2", "next paypal", "next weixin", "next weixinh5", "login upload", "character upload"};
 
     /// What of the day a sweep plays its own way: the address of the services, the game's chat (none when it is
     /// empty), the mail's claim, the identity that the bind links, and whether the character has an avatar yet.
@@ -1009,6 +1014,9 @@ protected:
     /// The game's process ends and starts again on the same data folder; `done` hears how the SDK's start ended.
     void StartAgain(Done done) {
         QuitAndEndTheProcess();
+        // What the ended process's services took and what still waits on the device after it, before the next
+        // process's uploaders send it again.
+        m_CutByAQuit.merge(CutAnswers(m_ArrivedAtBegin, RecordsWaitingIn(Engine::Application::PersistentDataPath())));
         StartTheProcess();
         // The process that ended took its wallets, push channels and analytics uploader along.
         StartTheWallets();
@@ -1027,6 +1035,8 @@ protected:
     /// A fresh start of the day: nobody logged in, the mail box closed, no push token uploaded, past the throttle of
     /// quick logins.
     virtual void Begin() {
+        m_ArrivedAtBegin = m_Analytics.Arrived();
+        m_CutByAQuit.clear();
         SDKMailImplement::Instance().DeInit();
         m_Mail = 0;
         m_MailEvents.clear();
@@ -1142,6 +1152,7 @@ protected:
             result.MailAskedAgain = m_Mails.Repeated(m_Mail);
         }
         result.Left = Look(run);
+        result.CutByAQuit = m_CutByAQuit;
         EndTheDay();
         CountPurchases(result.Left, ordersBefore);
         Simulated::StopRecordingCalls();
@@ -1174,6 +1185,9 @@ private:
     std::string m_MailCharacter;
     /// The ids of the mails that the events of the box that the day's claim opened named, in the order heard.
     std::vector<int64_t> m_MailEvents;
+    /// What the analytics services had taken as the day began, and the records whose answers its quits may have cut.
+    std::map<std::string, int64_t> m_ArrivedAtBegin;
+    std::set<std::string> m_CutByAQuit;
 };
 
 } // namespace NYX

@@ -26,13 +26,13 @@
 // once, as many as in those days; the day's mail is collected at most once and the device identifier kept; no file
 // that the day found outside a cache (the analytics records that wait, the mail box's) is gone that one of those days
 // whose session the case's equals keeps, as a day whose event removes what the session kept has removed it too; the
-// chat server keeps the day's message at most once, and has it when
-// the game heard it sent; each analytics record that the day logged reaches its service once by the end of the next
-// start, or still waits whole on the device (twice, and no more, only where that service's own answer was held across
-// a quit: it took the record and the answer never reached the process, so the next start sends it again); and the
+// chat server keeps the day's message at most once, and has it when the game heard it sent; each analytics record that
+// the day logged reaches its service once by the end of the next start, or still waits whole on the device (twice, and
+// no more, only where its service took it from a process that a quit ended, whatever answer was held, and it still
+// waited on the device after the quit: the answer never reached the process, so the next start sends it again); and the
 // game hears no success for a session that has gone (but for the SDK's start, a file of the game's, an avatar, its
-// analytics records and its playing on, which are no session's), nor a mail of that session's character from the
-// events of its mail box (a mail comes once the box is open, which the box's poll brings as new), nor does the chat it
+// analytics records and its playing on, which are no session's), nor a mail of that session's character from the events
+// of its mail box (a mail comes once the box is open, which the box's poll brings as new), nor does the chat it
 // quit with that session, nor the chat of the session after it of the last one's requests. scripts/soak --sweep late
 // runs every case (KVN_SWEEP_SAMPLE=0) or one (KVN_SWEEP_CASE=route:event, or route@step:event for a step after the
 // first that asks the route and for each row of the day that keeps its payments, with a dash for each space of the
@@ -44,6 +44,7 @@
 #include "base/time/DateTime.h"
 #include "devserver/chat/ChatServer.h"
 #include "devserver/services/Analytics.h"
+#include "host/simulated/DeviceThreads.h"
 #include "integrations/analytics/KinesisAnalytics.h"
 #include "integrations/analytics/KinesisConfig.h"
 #include "sdk/chat/ChatClient.h"
@@ -110,6 +111,27 @@ protected:
                               }
                           });
                       }});
+        // Each set of the character, the login's and the step's, starts an upload of the push token after a random
+        // delay of up to a few seconds, which a later step would meet at random: a step after each waits until the
+        // service has been asked its upload, the login's the first of the day and the step's the second (the day
+        // begins with a minute of the calendar, so that the SDK, which spares only an upload made in an earlier
+        // minute, asks both). The wait is the day's own, and answers nothing of the session's.
+        for (const auto& [after, uploads] : {std::pair{"login", 1U}, std::pair{"character", 2U}}) {
+            const auto set = std::ranges::find_if(steps, [&](const auto& step) { return step.first == after; });
+            if (set == steps.end()) {
+                continue;
+            }
+            steps.insert(set + 1,
+                         {std::string(after) + " upload", [this, uploads](Done done) {
+                              auto looks = std::make_shared<int>(100);
+                              TimerManager::Instance().RegisterTimer(UploadLook, 0.1F, [this, done, uploads, looks] {
+                                  if (UploadsAsked() >= uploads || --*looks == 0) {
+                                      TimerManager::Instance().UnregisterTimer(UploadLook);
+                                      done(true);
+                                  }
+                              });
+                          }});
+        }
         // The character that the day logs in has an avatar at the file service.
         for (auto& [name, step] : steps) {
             if (name == "avatar") {
@@ -202,6 +224,13 @@ protected:
         m_RecordsLogged = 0;
         AccountDay::Begin();
         KeepThePayments(m_KeptPay);
+        // The day begins with a minute of the calendar, so that its login and the character set again, a few seconds
+        // apart, fall in the same minute whatever the clock read before it.
+        const int64_t minute = Base::TimeSpan::TicksPerMinute;
+        const int64_t ticks = Base::DateTime::UtcNow().Ticks() - Base::DateTime::UnixEpoch().Ticks();
+        SetUtcNow(std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::nanoseconds((ticks / minute + 1) * minute * 100))));
+        m_RequestsAtBegin = Server().Requests().size();
     }
     void EndTheDay() override { KeepThePayments(false); }
 
@@ -217,28 +246,17 @@ protected:
     /// login makes none of them another day's.
     static std::string RecordsOf(int run) { return "late-day-" + std::to_string(run); }
 
-    /// Whether the route is where the stream or the log service takes a record.
-    static bool IsRecordRoute(const std::string& path) {
-        return path == DevServer::Analytics::StreamRoute ||
-               (path.starts_with("/logstores/") && path.ends_with("/track"));
-    }
-
     /// The invariant that the analytics records of the day `run` broke since `before`, empty where none did: each that
     /// it logged reached its service once by the end of its next start, or still waits whole on the device, and none
-    /// came twice, but where `cutAnswer` allows a second (the service took a record whose answer the quit of its
-    /// process cut, and the next start sends it again), and none more. The uploaders of the process in force send
-    /// what waits once a second, and are given those seconds first.
-    std::string RecordsBrokenBy(int run, const std::map<std::string, int64_t>& before, bool cutAnswer) {
+    /// came twice, but one that a quit of the day cut (`late.CutByAQuit`: its service took it from the process that
+    /// ended, and it still waited on the device after it, so the next start sends it again), and none more, whatever
+    /// answer the day held. The uploaders of the process in force send what waits once a second, and are given those
+    /// seconds first.
+    std::string RecordsBrokenBy(int run, const std::map<std::string, int64_t>& before, const DayRun& late) {
         (void)TickUntil([] { return RecordsIdle() && WaitingRecords().empty(); });
-        std::set<std::string> cut;
-        if (cutAnswer) {
-            for (const auto& [identity, times] : SentSince(before)) {
-                cut.insert(identity);
-            }
-        }
         return RecordsBroken(
             before, {}, [](const std::string&) { return false; },
-            m_RecordsLogged == run ? std::vector{RecordsOf(run)} : std::vector<std::string>{}, cut);
+            m_RecordsLogged == run ? std::vector{RecordsOf(run)} : std::vector<std::string>{}, late.CutByAQuit);
     }
 
     void AfterTheEvent(Event event) override {
@@ -332,6 +350,16 @@ protected:
 private:
     static constexpr const char* PlayOnTimer = "day-play-on";
     static constexpr const char* RecordsLook = "day-records-look";
+    static constexpr const char* UploadLook = "day-upload-look";
+    static constexpr const char* UploadRoute = "/message/device/register/aws";
+
+    /// How many uploads of the push token the services were asked since the day began.
+    size_t UploadsAsked() {
+        const std::vector<DevServer::Request> asked = Server().Requests();
+        return static_cast<size_t>(
+            std::count_if(asked.begin() + static_cast<std::ptrdiff_t>(std::min(m_RequestsAtBegin, asked.size())),
+                          asked.end(), [](const DevServer::Request& request) { return request.Path == UploadRoute; }));
+    }
 
     static std::string Text(int run) { return "hello from day " + std::to_string(run); }
     [[nodiscard]] std::string Peer() const { return "gateway2|" + AppInfo().ClientId() + "|peer@chat.kvn.local"; }
@@ -381,6 +409,8 @@ private:
     std::string m_ChatCharacter;
     /// The day that logged its analytics records, 0 while none did.
     int m_RecordsLogged = 0;
+    /// How many requests the services had been asked as the day began.
+    size_t m_RequestsAtBegin = 0;
 
 protected:
     /// Whether the day is one whose payments the device keeps for the next start: the pay service refuses to verify
@@ -469,6 +499,12 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
                 ASSERT_TRUE(StepUntil([&] { return answer->has_value(); }, 120)) << steps[at].first;
                 ASSERT_TRUE(**answer || (m_KeptPay && Purchases.contains(steps[at].first)))
                     << steps[at].first << " failed with nothing held.";
+                // What a step sent before it answered is the step's, though its request may reach the services a
+                // moment later, as a failed purchase's cancel of its order does: the device's threads are let finish
+                // sending it, with the clock standing still, so that such an ask is learned at its own step every
+                // time and never as a later step's, which that step's case would then not meet.
+                (void)Simulated::DeviceThreads::WaitUntilIdle();
+                (void)Base::ThreadPool::WaitUntilIdle(std::chrono::minutes(1));
                 learn(at);
             }
             Settle();
@@ -574,8 +610,7 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
                                    route.Name == route.Path ? std::nullopt : std::optional(route.From));
         const std::set<std::string> kept = KeptOutsideCaches();
         const ChatOutcome chat = LookAtTheChat(thisRun);
-        const std::string records =
-            RecordsBrokenBy(thisRun, arrived, IsRecordRoute(route.Path) && event == Event::QuitAndRestart);
+        const std::string records = RecordsBrokenBy(thisRun, arrived, late);
         std::string broke;
         if (late.HeldAt < 0) {
             // A route that this day never asked from the case's step on is a route whose late answer there was never
@@ -736,11 +771,11 @@ TEST_F(LateAnswerSweep, ARecordOnItsWayAtAQuitLeavesTheNextProcessFreeToSendItsO
     const std::map<std::string, int64_t> before = m_Analytics.Arrived();
     const DayRun late = RunDay(1, route, Event::QuitAndRestart, -1);
     ASSERT_EQ(late.HeldStep, "records");
-    EXPECT_EQ(RecordsBrokenBy(1, before, true), "");
+    EXPECT_EQ(RecordsBrokenBy(1, before, late), "");
     const std::map<std::string, int64_t> again = m_Analytics.Arrived();
     const DayRun next = RunDay(2, route, Event::Logout, -1);
     EXPECT_EQ(next.HeldStep, "records") << "The next process never sent a record.";
-    EXPECT_EQ(RecordsBrokenBy(2, again, false), "");
+    EXPECT_EQ(RecordsBrokenBy(2, again, next), "");
 }
 
 /// The day up to the store's purchase, which answers only once its payment's state has been reported: the report of a

@@ -24,6 +24,7 @@
 #include <fstream>
 #include <iostream>
 #include <limits>
+#include <optional>
 
 namespace Testing {
 namespace {
@@ -214,16 +215,21 @@ void EngineTest::PacedStep(std::chrono::steady_clock::time_point start, double d
 
 bool EngineTest::StepUntil(const std::function<bool()>& done, double limit, double deltaTime) {
     using Real = std::chrono::steady_clock;
-    const Real::time_point giveUpAt = Real::now() + 1min;
     const double deadline = Engine::Time::RealTimeAsDouble() + limit;
+    // Real time bounds only the wait past the limit: before it the clock moves on with every frame, however slowly a
+    // loaded machine lets it, so a wait for a minute of a clock that keeps pace with busy threads ends all the same.
+    std::optional<Real::time_point> giveUpAt;
     while (!done()) {
         const Real::time_point start = Real::now();
         const bool overdue = Engine::Time::RealTimeAsDouble() > deadline;
-        if (start > giveUpAt || (overdue && LookAtOtherThreads() != OtherThreads::Busy)) {
+        if (overdue && !giveUpAt) {
+            giveUpAt = start + OverduePatience;
+        }
+        if (overdue && (start > *giveUpAt || LookAtOtherThreads() != OtherThreads::Busy)) {
             return false;
         }
         // Past the limit, other threads may still be running what a loaded machine kept them from: while one is, its
-        // work is waited for, up to the real minute, with the clock standing still, so that nothing due after the limit
+        // work is waited for, up to the patience, with the clock standing still, so that nothing due after the limit
         // comes. Threads that only sleep (on a held request, a timer or an empty queue) end the wait at once, so that
         // a check that something does not happen costs no more than its limit.
         PacedStep(start, deltaTime, overdue);

@@ -37,12 +37,15 @@ public:
     static inline bool DrawsLastStepOnly = false;
     /// Runs frames until that much time has passed.
     static void StepFor(double seconds, double deltaTime = FrameTime);
-    /// Runs frames until `done` holds and says whether it came to; it gives up after `limit` seconds on the engine's
-    /// clock or a real minute. While another thread is busy the clock moves no faster than real time, so that
-    /// time-outs do not fire merely because the machine is loaded; past the limit, while another thread is busy, frames
-    /// go on with the clock standing still, up to the real minute, so that work which a loaded machine slowed is
-    /// waited for and nothing due after the limit happens.
+    /// Runs frames until `done` holds and says whether it came to; it gives up once `limit` seconds have passed on the
+    /// engine's clock and no other thread is busy, or `OverduePatience` of real time after the limit. While another
+    /// thread is busy the clock moves no faster than real time, so that time-outs do not fire merely because the
+    /// machine is loaded, and however long in real time the clock takes to reach the limit; past the limit, while
+    /// another thread is busy, frames go on with the clock standing still, up to that patience, so that work which a
+    /// loaded machine slowed is waited for and nothing due after the limit happens.
     static bool StepUntil(const std::function<bool()>& done, double limit = 600, double deltaTime = FrameTime);
+    /// How long in real time StepUntil waits, past its limit, for a busy thread's work.
+    static inline std::chrono::milliseconds OverduePatience = std::chrono::minutes(1);
     /// Runs frames for that long on the engine's clock, which moves no faster than real time while another thread is
     /// busy.
     static void StepPaced(double seconds, double deltaTime = FrameTime);
