@@ -199,37 +199,26 @@ Base::Task<> AfterWrite(Base::Task<> write, std::string failure, std::function<v
 
 using Rows = std::vector<ChatMessageDataBaseModel>;
 
-/// The rows of a write that did not land, and what refused them: one that may pass when any did.
-struct Refused {
-    Rows Left;
-    std::exception_ptr Why;
+/// Whether what refused a row's insert is that a row of its dbid is stored already.
+bool IsStoredAlready(const DatabaseException& refusal) {
+    return refusal.Result() == SQLITE_CONSTRAINT_PRIMARYKEY || refusal.Result() == SQLITE_CONSTRAINT_UNIQUE;
+}
 
-    void Add(const ChatMessageDataBaseModel& row, std::exception_ptr why) {
-        Left.push_back(row);
-        Note(std::move(why));
-    }
-    /// A full or failing disk undoes the whole transaction, and its commit then fails for want of one: what refused
-    /// the row is the reason, not the commit.
-    void Note(std::exception_ptr why) {
-        if (!MayPassLater(Why)) {
-            Why = std::move(why);
-        }
-    }
-};
-
-// Waits for a write of rows, then hands the rows that did not land (all of them when the write failed as a whole), and
+// Waits for a write of rows, then hands the rows that did not land (none, or all of them when the write failed), and
 // why, to `then` on the main thread.
-Base::Task<> AfterAdd(Base::Task<> write, Rows batch, std::shared_ptr<Refused> refused,
-                      std::function<void(Rows, std::exception_ptr)> then) {
+Base::Task<> AfterAdd(Base::Task<> write, Rows batch, std::function<void(Rows, std::exception_ptr)> then) {
+    Rows unstored;
+    std::exception_ptr why;
     try {
         co_await write;
     } catch (const std::exception& error) {
         NYX_LOG(std::string("AddPrivateChatToDB error:") + error.what());
-        refused->Left = std::move(batch);
-        refused->Note(std::current_exception());
+        unstored = std::move(batch);
+        why = std::current_exception();
     }
-    NyxThreadMgr::RunInMainThread(
-        [then = std::move(then), refused] { then(std::move(refused->Left), std::move(refused->Why)); }, true);
+    NyxThreadMgr::RunInMainThread([then = std::move(then), unstored = std::move(unstored),
+                                   why = std::move(why)]() mutable { then(std::move(unstored), std::move(why)); },
+                                  true);
 }
 
 /// Throws why there is no database for the current user: what refused its open, which tells whether a retry may land.
@@ -416,14 +405,15 @@ void ChatHistoryStore::Add(std::vector<ChatMessageDataBaseModel> rows,
             if (!database) {
                 ThrowNoDatabase();
             }
-            auto refused = std::make_shared<Refused>();
-            std::function<void()> add = [database, batch, refused] {
+            std::function<void()> add = [database, batch] {
                 Statement insert(database->Handle(),
                                  (std::string("INSERT INTO ChatMessageDataBaseModel (") + GuardedColumns +
                                   ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)")
                                      .c_str());
                 for (const ChatMessageDataBaseModel& row : batch) {
-                    // A failed insert undoes only itself, so the others of the page still land.
+                    // A row stored already undoes only its own insert, so the others of the page still land. Anything
+                    // else, a full or failing disk, refuses the whole batch: kept without it, a row after it would
+                    // move the sync's start past it, and it would never be asked for again.
                     try {
                         insert.Bind(1, row.Dbid);
                         insert.Bind(2, row.Tid);
@@ -436,17 +426,16 @@ void ChatHistoryStore::Add(std::vector<ChatMessageDataBaseModel> rows,
                         insert.Bind(9, row.MessageType);
                         insert.Bind(10, RowGuard(row));
                         insert.Step();
-                    } catch (const std::exception& error) {
+                    } catch (const DatabaseException& error) {
                         NYX_LOG(std::string("Failed to add message: ") + error.what());
-                        // One already stored is no loss; a full or failing disk is.
-                        if ((sqlite3_errcode(database->Handle()) & 0xff) != SQLITE_CONSTRAINT) {
-                            refused->Add(row, std::current_exception());
+                        if (!IsStoredAlready(error)) {
+                            throw;
                         }
                     }
                     insert.Reset();
                 }
             };
-            AfterAdd(database->WriteAsync(std::move(add)), batch, refused, done).Forget();
+            AfterAdd(database->WriteAsync(std::move(add)), batch, done).Forget();
         } catch (const std::exception& error) {
             // No row of the batch landed.
             NYX_LOG(std::string("AddPrivateChatToDB error:") + error.what());

@@ -76,8 +76,8 @@ public:
                                                         const ChatMessage& message);
 
 private:
-    /// Stores the rows, then hands those that a failed write did not store (not those stored already), and what refused
-    /// them, to `done`, on the main thread.
+    /// Stores the rows, each but those stored already, or none of them; then hands those it did not store (all of them
+    /// when a write failed, none otherwise), and what refused them, to `done`, on the main thread.
     void Add(std::vector<ChatMessageDataBaseModel> rows,
              std::function<void(std::vector<ChatMessageDataBaseModel>, std::exception_ptr)> done);
     /// Stores received rows once the sync is over; those the disk refused wait in memory again for the next sync.

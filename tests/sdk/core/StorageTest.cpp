@@ -12,6 +12,7 @@
 #include "support/main/NoSpace.h"
 #include "support/main/Process.h"
 #include "support/main/Soak.h"
+#include "support/sdk/JournalWriteRefused.h"
 #include "support/sdk/SdkTest.h"
 
 #include <sqlite3.h>
@@ -19,6 +20,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -235,6 +237,57 @@ TEST_F(UserDatabase, ARefusalThatMayPassIsToldFromOneThatLasts) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(MayPassLater(c.Refusal), c.Passes) << c.Name;
+    }
+}
+
+// A change of a transaction that a full or failing disk refused makes the database library undo the whole of it: the
+// changes that a caller goes on with after catching that refusal are refused too, rather than each kept alone, and the
+// write is told to have failed for what may pass. Wherever the refused write of the journal comes, the transaction is
+// kept whole or not at all.
+TEST_F(UserDatabase, ATransactionThatOneRefusedWriteOfTheJournalUndidKeepsNoneOfItsChanges) {
+    const std::vector<std::string> keys = {"a", "b", "c", "d", "e"};
+    for (const int error : {ENOSPC, EIO}) {
+        for (int at = 1;; ++at) {
+            SCOPED_TRACE("write " + std::to_string(at) + " of the journal refused: " + std::strerror(error));
+            m_Manager.SetUserId("7");
+            m_Manager.DeleteRealmInstance();
+            const auto database = ObjectDatabase::Open(PathOf("7"), 1);
+            database->Add(Note{"kept", 1});
+            std::exception_ptr failed;
+            {
+                const Testing::JournalWriteRefused refused(at, error);
+                try {
+                    database->Write([&] {
+                        for (const std::string& key : keys) {
+                            try {
+                                database->Add(Note{key, 2, Base::Bytes(3000, 7)});
+                            } catch (const DatabaseException&) {
+                                // Each change goes on alone, as a store of rows that may each be stored already does.
+                            }
+                        }
+                    });
+                } catch (const DatabaseException&) {
+                    failed = std::current_exception();
+                }
+                if (!Testing::JournalWriteRefused::Met()) {
+                    EXPECT_FALSE(failed);
+                    EXPECT_EQ(database->All<Note>().size(), keys.size() + 1);
+                    break;
+                }
+            }
+            std::vector<std::string> stored;
+            for (const Note& note : database->All<Note>()) {
+                stored.push_back(note.Id);
+            }
+            if (failed) {
+                EXPECT_TRUE(MayPassLater(failed));
+                EXPECT_EQ(stored, std::vector<std::string>{"kept"});
+            } else {
+                // The refused write was the journal's last, once the transaction was in place.
+                EXPECT_EQ(stored.size(), keys.size() + 1);
+            }
+            database->Close();
+        }
     }
 }
 

@@ -182,6 +182,7 @@ std::shared_ptr<ObjectDatabase> ObjectDatabase::Open(const std::string& path, in
     const std::shared_ptr<ObjectDatabase> database(new ObjectDatabase);
     const int opened = Connect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, database->m_Connection, true);
     Check(database->m_Connection.get(), opened);
+    sqlite3_commit_hook(database->m_Connection.get(), &RefuseStrayCommit, database.get());
 
     const int64_t stored = database->Run("PRAGMA user_version").at(0).AsInt();
     if (stored > schemaVersion) {
@@ -205,6 +206,11 @@ bool MayPassLater(const std::exception_ptr& refusal) noexcept {
     try {
         std::rethrow_exception(refusal);
     } catch (const DatabaseException& error) {
+        if (error.Result() == SQLITE_ABORT_ROLLBACK) {
+            // The library undoes a whole transaction itself only for a full or failing disk, a busy file or want of
+            // memory.
+            return true;
+        }
         switch (error.Result() & 0xff) {
         case SQLITE_FULL:
         case SQLITE_IOERR:
@@ -305,11 +311,25 @@ bool ObjectDatabase::TryBegin() {
     return true;
 }
 
+int ObjectDatabase::RefuseStrayCommit(void* database) noexcept {
+    return static_cast<const ObjectDatabase*>(database)->m_InChanges ? 1 : 0;
+}
+
 void ObjectDatabase::Commit(const std::function<void()>& changes) {
     try {
+        m_InChanges = true;
         changes();
+        m_InChanges = false;
+        if (sqlite3_get_autocommit(Connection())) {
+            // A full or failing disk, or want of memory, made the library undo the whole transaction while the changes
+            // went on, which refused every later statement: none of them is kept.
+            throw DatabaseException("The transaction was undone, as the disk or the system refused a change in it; "
+                                    "none of its changes is kept.",
+                                    SQLITE_ABORT_ROLLBACK, 0);
+        }
         Run("COMMIT");
     } catch (...) {
+        m_InChanges = false;
         if (!IsClosed()) {
             sqlite3_exec(m_Connection.get(), "ROLLBACK", nullptr, nullptr, nullptr);
         }

@@ -65,7 +65,9 @@ public:
     /// The file it was opened on. Owner thread only.
     [[nodiscard]] std::string Path() const;
 
-    /// One transaction: when `changes` throws, none of them is kept.
+    /// One transaction: when `changes` throws, none of them is kept. Nor when a statement of them failed for a full or
+    /// failing disk, which undoes the whole transaction, though `changes` caught it and went on: the statements after
+    /// it are refused too, rather than each kept alone, and Write throws.
     void Write(const std::function<void()>& changes);
     /// As Write, but while another connection is writing it waits over frames rather than blocking. Main thread.
     Base::Task<> WriteAsync(std::function<void()> changes);
@@ -133,8 +135,12 @@ private:
     Base::ValueList Run(const char* sql, std::initializer_list<std::string_view> parameters = {});
     bool TryBegin();
     void Commit(const std::function<void()>& changes);
+    /// The connection's commit hook: while the changes of a transaction run, a commit can only be that of a statement
+    /// run alone after the library undid the transaction, and it is refused.
+    static int RefuseStrayCommit(void* database) noexcept;
 
     Connected m_Connection;
+    bool m_InChanges = false;
     std::thread::id m_Owner = std::this_thread::get_id();
 };
 
