@@ -21,6 +21,9 @@ namespace Simulated {
 template <class Request>
 class HeldAnswers {
 public:
+    /// Holding from the start, or not until Hold.
+    explicit HeldAnswers(bool holding = false) : m_Holding(holding) {}
+
     /// While held, each request that comes is kept; otherwise it is answered at once by whoever gave it.
     void Hold(bool hold) {
         const std::lock_guard lock(m_Mutex);

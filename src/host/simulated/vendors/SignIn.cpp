@@ -68,10 +68,9 @@ std::shared_ptr<Vendors::Discord::Client> Discord::CreateClient() {
 }
 
 void Discord::AnswerHeld() {
-    std::vector<std::function<void()>> held;
-    m_Held.Edit([&](auto& waiting) { held.swap(waiting); });
-    for (const auto& answer : held) {
-        answer();
+    // Those held so far: one that an answer leads to waits for the next call.
+    for (size_t held = m_Held.Count(); held > 0; --held) {
+        (void)m_Held.AnswerOldest([](const std::function<void()>& answer) { answer(); });
     }
 }
 

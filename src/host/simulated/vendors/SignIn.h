@@ -1,6 +1,7 @@
 // Stand-ins for the sign-in SDKs of Discord and LINE. Each answers on a worker; its public fields script it.
 #pragma once
 
+#include "host/simulated/HeldAnswers.h"
 #include "host/simulated/vendors/VendorStandIn.h"
 #include "platform/engine/Guarded.h"
 #include "platform/vendors/Discord.h"
@@ -33,14 +34,12 @@ public:
     void Authorized(const AuthorizationArgs& args) {
         Note("Authorize", args.ClientId, args.Scopes, args.CodeChallenge);
     }
-    void Hold(std::function<void()> answer) {
-        m_Held.Edit([&](auto& held) { held.push_back(std::move(answer)); });
-    }
+    void Hold(std::function<void()> answer) { (void)m_Held.Keep(std::move(answer)); }
     /// Sends the answers held so far.
     void AnswerHeld();
 
 private:
-    Engine::Guarded<std::vector<std::function<void()>>> m_Held;
+    HeldAnswers<std::function<void()>> m_Held{true};
 };
 
 class Line final : public Vendors::Line, public VendorStandIn<Line> {
