@@ -157,6 +157,8 @@ struct DayRun {
     /// The step during which the held route was first asked, and its name; -1 when it was not.
     int HeldAt = -1;
     std::string HeldStep;
+    /// Whether the held step had answered before the event: what it asked was asked after its own answer.
+    bool HeldStepAnsweredFirst = false;
     /// Whether the held step answered a success after the event.
     bool SucceededAfterTheEvent = false;
     /// Character logins that the game heard after the event.
@@ -1104,6 +1106,7 @@ protected:
                 make();
                 heldAnswer = answer;
                 answeredBefore = answer->has_value();
+                result.HeldStepAnsweredFirst = answeredBefore;
                 LetGo();
                 // A game that has quit waits for nothing more: only the restarted one plays on.
                 EXPECT_TRUE(quit || StepUntil([&] { return answer->has_value(); }, 120))

@@ -631,7 +631,12 @@ void LateAnswerSweep::Sweep(const Rows rows) {
                                    route.Name == route.Path ? std::nullopt : std::optional(route.From));
         const std::set<std::string> kept = KeptOutsideCaches();
         const ChatOutcome chat = LookAtTheChat(thisRun);
-        const std::string records = RecordsBrokenBy(thisRun, arrived, IsRecordRoute(route.Path) && IsAQuit(event));
+        // A quit cuts the answer of a record's send where that send's own answer was held, or where a listener's call
+        // was kept back in the step that sends the day's records, before they were all sent and answered.
+        const bool answersARecord = route.Path.starts_with(ListenerRoute)
+                                        ? late.HeldStep == "records" && !late.HeldStepAnsweredFirst
+                                        : IsRecordRoute(route.Path);
+        const std::string records = RecordsBrokenBy(thisRun, arrived, answersARecord && IsAQuit(event));
         std::string broke;
         if (late.HeldAt < 0) {
             // A route that this day never asked from the case's step on is a route whose late answer there was never

@@ -47,7 +47,7 @@ std::string_view LastName(std::string_view className) {
 
 /// What the stand-ins hold in place of a listener of the game's: every call is logged, and made on the listener unless
 /// it is to be kept back.
-class Watcher final : public Java::Peer, public std::enable_shared_from_this<Watcher> {
+class Watcher final : public Java::Peer {
 public:
     Watcher(std::shared_ptr<Java::Peer> listener, std::string handedTo)
         : Peer(listener->ClassName()), m_Listener(std::move(listener)), m_HandedTo(std::move(handedTo)) {}
