@@ -1241,8 +1241,10 @@ tell_unfinished() {
 # with the first answer of each route it asks made, held across each event that ends or changes the session (a logout,
 # another account's login, a switch, a bind of another identity, an unbind, a quit and a start again), and let go after
 # it. The routes come from the services' own log of a day with nothing held, and of one whose payments the device keeps
-# for the next start, where that day asks a route at a step where the plain day does not. The test prints the table;
-# each case that broke an invariant is named on a "broke:" line, from which the command that repeats it is made.
+# for the next start, where that day asks a route at a step where the plain day does not. A second table holds, as its
+# rows, the calls that the simulated device made on the listeners the SDK handed it in such a day, from the device's own
+# log; each call is kept back, made on its listener after the event, and judged as a late answer is. The tests print the
+# tables; each case that broke an invariant is named on a "broke:" line, from which the command that repeats it is made.
 sweep_late() {
     local log=$logs/sweep-late.txt status=0
     # A case has ten times the boot's limit, as it may play up to four days, and a case that outlasts it is a failed
@@ -1251,10 +1253,14 @@ sweep_late() {
     env KVN_SWEEP_SAMPLE="$sweep_sample" KVN_SWEEP_CASE="$sweep_case" KVN_SWEEP_SHARD="$shard" KVN_SOAK_SEED="$seed" \
         KVN_SWEEP_LIMIT=$((limit * 10)) timeout -s KILL $((limit * 600)) "$bin/sdk-tests" \
         --gtest_filter='LateAnswerSweep.*' >"$log" 2>&1 || status=$?
-    grep -E '^(Late answers: [0-9]+ routes|route  |(/|chat:)[^ ]+ +(held|FAILED|not met|-) )' "$log" || true
+    grep -E '^(Late (answers|listener calls): [0-9]+ (routes|calls)|(route|listener call)  |(/|chat:|listener:)[^ ]+ +(held|FAILED|not met|-) )' "$log" || true
     tell_broken "$log" late --seed "$seed"
-    # A filter that matches no test passes too: the sweep counts only when it printed its count.
-    if ! grep '^Late answers: [0-9]* of' "$log"; then
+    # A filter that matches no test passes too: the sweep counts only when each table printed its count (one case is
+    # of one table, whose test alone runs it).
+    local tables=2
+    [[ -z $sweep_case ]] || tables=1
+    if (($(grep -cE '^Late (answers|listener calls): [0-9]* of' "$log") < tables)) ||
+        ! grep -E '^Late (answers|listener calls): [0-9]* of' "$log"; then
         tell_unfinished "$log" late "$status" --seed "$seed"
         echo "The late-answer sweep ended without its table (status $status): see $log"
         return 1

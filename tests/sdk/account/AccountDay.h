@@ -71,7 +71,10 @@ using Login::Platform;
 /// What happens to the session while an answer is on its way. An unbind is made at the account service, as the
 /// player's unbind on another device or the account's page makes it; a quit ends the SDK as the end of its process
 /// does, and the game starts again on the same data folder and logs in as at every start.
-enum class Event { Logout, AnotherLogin, Switch, Bind, Unbind, QuitAndRestart };
+/// `QuitAsItEnds` is a quit and a start again in which what the day holds is let go as the run ends, once the main
+/// thread's queue is dropped and before the run's state goes (see AccountDay::AsTheRunEnds); it is no column of the
+/// sweeps of every route.
+enum class Event { Logout, AnotherLogin, Switch, Bind, Unbind, QuitAndRestart, QuitAsItEnds };
 inline constexpr Event Events[] = {Event::Logout, Event::AnotherLogin, Event::Switch,
                                    Event::Bind,   Event::Unbind,       Event::QuitAndRestart};
 
@@ -89,8 +92,15 @@ inline const char* NameOf(Event event) {
         return "unbind";
     case Event::QuitAndRestart:
         return "quit-restart";
+    case Event::QuitAsItEnds:
+        return "quit-as-it-ends";
     }
     return "?";
+}
+
+/// Whether the event ends the game's process, which then starts again on the same data folder.
+inline bool IsAQuit(Event event) {
+    return event == Event::QuitAndRestart || event == Event::QuitAsItEnds;
 }
 
 /// Whether the event ends the session that was in force: an answer asked before it is for a gone session.
@@ -651,6 +661,9 @@ protected:
     virtual void Unhold() { Server().ClearFaults(); }
     /// What the rest of the game does once the event is made, before any held answer goes.
     virtual void AfterTheEvent(Event) {}
+    /// What comes as the run ends in the quit of Event::QuitAsItEnds, once the main thread's queue is dropped and
+    /// before the run's state goes.
+    virtual void AsTheRunEnds() {}
     /// What the services do once the day has ended, before the next start that brings what the device keeps.
     virtual void EndTheDay() {}
 
@@ -985,6 +998,9 @@ protected:
         case Event::QuitAndRestart:
             Restart(note);
             break;
+        case Event::QuitAsItEnds:
+            Restart(note, [this] { AsTheRunEnds(); });
+            break;
         }
         EXPECT_TRUE(StepUntil([&] { return done->has_value(); }, 120)) << NameOf(event) << " was not answered.";
         m_EventRefused = done->has_value() && !**done;
@@ -997,11 +1013,11 @@ protected:
     }
 
     /// The game quits and starts again on the same data folder: the SDK's start, then the login of every start.
-    void Restart(const Done& done) {
+    void Restart(const Done& done, const std::function<void()>& asTheRunEnds = {}) {
         // Stepped, never settled: the last process's request that waits for its answer keeps a thread of the device
         // busy.
         const auto started = std::make_shared<std::optional<bool>>();
-        StartAgain([started](const Ended& ended) { *started = ended.Success; });
+        StartAgain([started](const Ended& ended) { *started = ended.Success; }, asTheRunEnds);
         if (!StepUntil([&] { return started->has_value(); }, 120) || !**started) {
             ADD_FAILURE() << "The SDK did not start again after the quit.";
             done(false);
@@ -1012,8 +1028,8 @@ protected:
     }
 
     /// The game's process ends and starts again on the same data folder; `done` hears how the SDK's start ended.
-    void StartAgain(Done done) {
-        QuitAndEndTheProcess();
+    void StartAgain(Done done, const std::function<void()>& asTheRunEnds = {}) {
+        QuitAndEndTheProcess(asTheRunEnds);
         // What the ended process's services took and what still waits on the device after it, before the next
         // process's uploaders send it again.
         m_CutByAQuit.merge(CutAnswers(m_ArrivedAtBegin, RecordsWaitingIn(Engine::Application::PersistentDataPath())));
@@ -1080,7 +1096,7 @@ protected:
         bool made = false;
         int loginsAtTheEvent = 0;
         size_t mailEventsAtTheEvent = 0;
-        const bool quit = event == Event::QuitAndRestart;
+        const bool quit = IsAQuit(event);
         std::shared_ptr<std::optional<bool>> heldAnswer;
         bool answeredBefore = false;
         const auto steps = Steps(run);

@@ -38,6 +38,17 @@
 // first that asks the route and for each row of the day that keeps its payments, with a dash for each space of the
 // step's name); the suite, which asks for no sweep, runs a sample of the plain day's cases chosen by KVN_SOAK_SEED.
 //
+// Every call of the device on a listener of the SDK's, late: the outside SDKs (the stores, the wallets, the channel
+// logins, push) answer through listeners that the SDK hands the Java side, which may keep one past the game's quit and
+// call it then. The simulated device watches each listener it is handed and logs each call made on it; the same days
+// are learned from that log (a row is "listener:CLASS.METHOD/CALLED", the stand-in's class and method that took the
+// listener and the listener's method that was called, never a list of the code's, so that a listener a later change
+// hands joins by itself), and each case keeps that call back where the route's answer would be held, makes the event,
+// and then the call, on the listener the device kept, from the kind of thread that the device used; one more column,
+// quit-as-it-ends, makes the call as the quit ends the run (its main thread's queue dropped, its state not yet gone),
+// and the run ends once it has been made. The invariants are those above. KVN_SWEEP_CASE takes
+// listener:CLASS.METHOD/CALLED:EVENT (with @STEP as a route's); the suite runs a smaller sample than of the routes.
+//
 // Every file the day keeps, damaged in every way: see KeptFilesDaySweepTest.cpp.
 #include "AccountDay.h"
 
@@ -45,6 +56,7 @@
 #include "devserver/chat/ChatServer.h"
 #include "devserver/services/Analytics.h"
 #include "host/simulated/DeviceThreads.h"
+#include "host/simulated/java/Listeners.h"
 #include "integrations/analytics/KinesisAnalytics.h"
 #include "integrations/analytics/KinesisConfig.h"
 #include "sdk/chat/ChatClient.h"
@@ -83,6 +95,14 @@ class LateAnswerSweep : public AccountDay {
 protected:
     /// The chat's routes are named by the frame type that asks them.
     static constexpr std::string_view ChatRoute = "chat:";
+    /// A call that a stand-in of the device made on a listener of the SDK's is named by the stand-in's class and method
+    /// that the listener was handed to and the listener's method that was called.
+    static constexpr std::string_view ListenerRoute = "listener:";
+
+    /// The rows of a sweep: the routes of the services and the chat, or the calls of the device on the SDK's listeners.
+    enum class Rows { Routes, Listeners };
+    /// Every case of those rows, each event a column (see the file's header), its table printed.
+    void Sweep(Rows rows);
 
     LateAnswerSweep() {
         Testing::ConnectChat(m_Chat, Services(), Gateway());
@@ -197,21 +217,28 @@ protected:
     void Hold(const std::string& route) override {
         if (route.starts_with(ChatRoute)) {
             m_Chat.HoldAnswers(route.substr(ChatRoute.size()));
+        } else if (route.starts_with(ListenerRoute)) {
+            Simulated::KeepBack(route.substr(ListenerRoute.size()));
         } else {
             AccountDay::Hold(route);
         }
     }
     size_t Holding(const std::string& route) override {
+        if (route.starts_with(ListenerRoute)) {
+            return Simulated::KeptBack(std::string_view(route).substr(ListenerRoute.size()));
+        }
         return route.starts_with(ChatRoute) ? m_Chat.HoldingAnswers(route.substr(ChatRoute.size()))
                                             : AccountDay::Holding(route);
     }
     void LetGo() override {
         AccountDay::LetGo();
         m_Chat.ReleaseAnswers();
+        Simulated::MakeKeptCalls();
     }
     void Unhold() override {
         AccountDay::Unhold();
         m_Chat.ReleaseAnswers();
+        Simulated::KeepNoMore();
     }
 
     void Begin() override {
@@ -231,6 +258,10 @@ protected:
         SetUtcNow(std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
             std::chrono::nanoseconds((ticks / minute + 1) * minute * 100))));
         m_RequestsAtBegin = Server().Requests().size();
+        // Each day's log of the device's calls on the SDK's listeners begins with the day.
+        if (m_WatchListeners) {
+            Simulated::WatchListeners(true);
+        }
     }
     void EndTheDay() override { KeepThePayments(false); }
 
@@ -259,11 +290,15 @@ protected:
             m_RecordsLogged == run ? std::vector{RecordsOf(run)} : std::vector<std::string>{}, late.CutByAQuit);
     }
 
+    /// The calls kept back are made as the run ends, each from the kind of thread its stand-in used, and the run ends
+    /// once they have been (or a while has passed).
+    void AsTheRunEnds() override { Simulated::MakeKeptCalls(std::chrono::seconds(30)); }
+
     void AfterTheEvent(Event event) override {
         if (!EndsTheSession(event) || !m_Client) {
             return;
         }
-        if (event != Event::QuitAndRestart) {
+        if (!IsAQuit(event)) {
             m_Client->QuitChat();
         }
         if (m_Waiting && *m_Waiting) {
@@ -416,6 +451,8 @@ protected:
     /// Whether the day is one whose payments the device keeps for the next start: the pay service refuses to verify
     /// until the next start, as a slow one does, or a quit between a charge and its grant leaves it.
     bool m_KeptPay = false;
+    /// Whether the device watches the listeners that the SDK hands it (see Rows::Listeners).
+    bool m_WatchListeners = false;
     /// More asks of the web payment's state than a day makes: its poll's and those of every heartbeat.
     static constexpr size_t KeptStateAsks = 1000;
 };
@@ -436,7 +473,19 @@ struct Route {
     bool KeptPay = false;
 };
 
-TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherAccount) {
+void LateAnswerSweep::Sweep(const Rows rows) {
+    const char* only = std::getenv("KVN_SWEEP_CASE");
+    if (only && *only && std::string_view(only).starts_with(ListenerRoute) != (rows == Rows::Listeners)) {
+        GTEST_SKIP() << "The case is one of the other rows' sweep.";
+    }
+    // The device watches the listeners it is handed from the first day's start on, in a new process.
+    m_WatchListeners = rows == Rows::Listeners;
+    // A call kept back is made after each event, and also as the run ends in a quit, once the main thread's queue is
+    // dropped and before the run's state goes, as a listener's call that comes as the game quits does.
+    std::vector<Event> events(std::begin(Events), std::end(Events));
+    if (rows == Rows::Listeners) {
+        events.push_back(Event::QuitAsItEnds);
+    }
     ASSERT_NO_FATAL_FAILURE(StartTheDay());
     const std::string identifier = Foundation::GetUDID();
     ASSERT_FALSE(identifier.empty());
@@ -462,6 +511,7 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
             routes.clear();
             const auto steps = Steps(++run);
             size_t seen = Server().Requests().size();
+            size_t heard = 0;
             std::map<std::string, size_t> chatSeen;
             for (const auto& [type, count] : ChatTypes()) {
                 chatSeen[type] = count;
@@ -480,6 +530,14 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
                     std::ranges::replace(step, ' ', '-');
                     routes.push_back({path, at, from == 0 ? path : path + "@" + step, from});
                 };
+                if (rows == Rows::Listeners) {
+                    // Each call that the device made on a listener in the step, from the device's own log.
+                    const std::vector<Simulated::ListenerCall> calls = Simulated::ListenerCalls();
+                    for (; heard < calls.size(); ++heard) {
+                        add(std::string(ListenerRoute) + calls[heard].Name);
+                    }
+                    return;
+                }
                 const std::vector<DevServer::Request> asked = Server().Requests();
                 for (; seen < asked.size(); ++seen) {
                     add(asked[seen].Path);
@@ -518,10 +576,9 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
     ASSERT_NO_FATAL_FAILURE(learnTheDay(routes));
     ASSERT_FALSE(routes.empty());
     const auto nameOf = [](const std::pair<Route, Event>& each) { return each.first.Name + ":" + NameOf(each.second); };
-    const char* only = std::getenv("KVN_SWEEP_CASE");
     const bool plainCase =
         only && *only && std::ranges::any_of(routes, [&](const Route& route) {
-            return std::ranges::any_of(Events, [&](Event event) { return nameOf({route, event}) == only; });
+            return std::ranges::any_of(events, [&](Event event) { return nameOf({route, event}) == only; });
         });
     // The day whose payments the device keeps, from the charge to the next start, which sends each again and asks the
     // state of the kept web payment: its routes at the steps where the plain day asks them not, which a player's day
@@ -551,7 +608,7 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
 
     std::vector<std::pair<Route, Event>> cases;
     for (const Route& route : routes) {
-        for (const Event event : Events) {
+        for (const Event event : events) {
             cases.emplace_back(route, event);
         }
     }
@@ -559,7 +616,7 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
         const std::string wanted(only);
         std::erase_if(cases, [&](const auto& test) { return nameOf(test) != wanted; });
         ASSERT_FALSE(cases.empty()) << "The day asks no such route at that step, or there is no such event: " << wanted;
-    } else if (const int sample = Testing::SoakNumber("KVN_SWEEP_SAMPLE", 6);
+    } else if (const int sample = Testing::SoakNumber("KVN_SWEEP_SAMPLE", rows == Rows::Listeners ? 2 : 6);
                sample > 0 && sample < static_cast<int>(cases.size())) {
         std::mt19937 random(static_cast<uint32_t>(Testing::SoakNumber("KVN_SOAK_SEED", 1)));
         std::ranges::shuffle(cases, random);
@@ -709,23 +766,32 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
         }
     }
 
-    std::cout << fmt::format("Late answers: {} routes and steps of the day, {} cases\n", routes.size(), cases.size());
-    std::string header = fmt::format("{:<56}", "route");
-    for (const Event event : Events) {
+    const char* what = rows == Rows::Listeners ? "Late listener calls" : "Late answers";
+    std::cout << fmt::format("{}: {} {} and steps of the day, {} cases\n", what, routes.size(),
+                             rows == Rows::Listeners ? "calls" : "routes", cases.size());
+    std::string header = fmt::format("{:<56}", rows == Rows::Listeners ? "listener call" : "route");
+    for (const Event event : events) {
         header += fmt::format(" {:<14}", NameOf(event));
     }
     std::cout << header << "\n";
     for (const Route& route : routes) {
         std::string row = fmt::format("{:<56}", route.Name);
-        for (const Event event : Events) {
+        for (const Event event : events) {
             const auto& cells = table[route.Name];
             const auto cell = cells.find(NameOf(event));
             row += fmt::format(" {:<14}", cell == cells.end() ? "-" : cell->second);
         }
         std::cout << row << "\n";
     }
-    std::cout << fmt::format("Late answers: {} of {} cases held every invariant.\n", cases.size() - failed,
-                             cases.size());
+    std::cout << fmt::format("{}: {} of {} cases held every invariant.\n", what, cases.size() - failed, cases.size());
+}
+
+TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherAccount) {
+    Sweep(Rows::Routes);
+}
+
+TEST_F(LateAnswerSweep, NoListenerCallHeldAcrossAnEventGivesTheSessionBackOrToAnotherAccount) {
+    Sweep(Rows::Listeners);
 }
 
 // A poll of the mail box on its way as the game quit leaves the next process free to poll: the poll that waited for its

@@ -11,6 +11,7 @@
 #include "host/simulated/DeviceThreads.h"
 #include "host/simulated/SystemBrowser.h"
 #include "host/simulated/android/DeviceFacts.h"
+#include "host/simulated/java/Listeners.h"
 #include "host/simulated/java/Script.h"
 #include "host/simulated/java/StandIn.h"
 #include "host/simulated/studio/AliPay.h"
@@ -109,6 +110,15 @@ protected:
     }
 
     DevServer::PayService& Pay() { return m_Pay; }
+
+    /// The game quits, and its next process starts each wallet's channel again.
+    static void QuitAndStartAgain() {
+        QuitAndEndTheProcess();
+        AliPay::BootstrapInit();
+        WechatPay::BootstrapInit();
+        WechatPayH5::BootstrapInit();
+        PaypalPay::BootstrapInit();
+    }
 
     /// Sends the SDK to the local services with a character token of account 42.
     void Connect() {
@@ -518,13 +528,6 @@ TEST_F(WalletPay, APaymentFinishedAfterAQuitIsKeptAndGrantedOnceAndReachesNoOthe
              listener.Call("onSdkFinish", 2000, std::string("page finished"), std::string());
          }},
     };
-    const auto quitAndStartAgain = [] {
-        QuitAndEndTheProcess();
-        AliPay::BootstrapInit();
-        WechatPay::BootstrapInit();
-        WechatPayH5::BootstrapInit();
-        PaypalPay::BootstrapInit();
-    };
     for (const Case& row : cases) {
         const char* provider = row.Channel.Provider;
         SCOPED_TRACE(provider);
@@ -547,7 +550,7 @@ TEST_F(WalletPay, APaymentFinishedAfterAQuitIsKeptAndGrantedOnceAndReachesNoOthe
         };
         startAndBuy(1);
         const std::string ended = LastOrder()["order_id"].AsText();
-        quitAndStartAgain();
+        QuitAndStartAgain();
         const std::shared_ptr<int> inits = startAndBuy(2);
         const std::string waiting = LastOrder()["order_id"].AsText();
         ASSERT_NE(ended, waiting);
@@ -573,7 +576,44 @@ TEST_F(WalletPay, APaymentFinishedAfterAQuitIsKeptAndGrantedOnceAndReachesNoOthe
         EXPECT_EQ(heard->front().Result, Code::IAS_SUCCESS) << heard->front().Message;
         EXPECT_EQ(Pay().Honoured(ended), 1);
         EXPECT_EQ(Pay().Repeated(ended), 0);
-        quitAndStartAgain();
+        QuitAndStartAgain();
+    }
+}
+
+// An outside SDK may answer a wallet's set-up after the quit of the run that asked for it: the answer reaches none of
+// that run's callbacks, and the next run's channel is set up and heard as ever.
+TEST_F(WalletPay, ASetUpAnsweredAfterAQuitReachesNoCallbackOfThatRun) {
+    struct Case {
+        const char* Provider;
+        /// The set-up's answer as the device's watch of listeners names it.
+        const char* Answer;
+    };
+    const Case cases[] = {{"alipayv2", "SDKPayAli.init/onSdkPayInitFinish"},
+                          {"weixinh5", "WechatSDKH5.init/onSdkFinish"}};
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.Provider);
+        Simulated::WatchListeners(true);
+        Simulated::KeepBack(row.Answer);
+        const auto setUp = [this, &row](const std::shared_ptr<int>& heard) {
+            Connect();
+            SDKPayV3Proxy::P(row.Provider)
+                ->Init([heard](Code, const std::string&, const Base::Value&) { ++*heard; }, {});
+        };
+        const auto ended = std::make_shared<int>(0);
+        setUp(ended);
+        ASSERT_TRUE(StepUntil([&] { return Simulated::KeptBack(row.Answer) == 1; }, 30));
+        QuitAndStartAgain();
+        Simulated::MakeKeptCalls(std::chrono::seconds(30));
+        Settle();
+        EXPECT_EQ(*ended, 0);
+        const auto next = std::make_shared<int>(0);
+        setUp(next);
+        EXPECT_TRUE(StepUntil([&] { return *next == 1; }, 30));
+        Settle();
+        EXPECT_EQ(*ended, 0);
+        EXPECT_EQ(*next, 1);
+        Simulated::WatchListeners(false);
+        QuitAndStartAgain();
     }
 }
 

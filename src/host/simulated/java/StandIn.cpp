@@ -2,6 +2,7 @@
 
 #include "base/Immortal.h"
 #include "host/simulated/DeviceState.h"
+#include "host/simulated/java/Listeners.h"
 #include "host/simulated/java/Script.h"
 
 namespace Simulated {
@@ -150,6 +151,10 @@ std::optional<Body> StandIn::Resolve(const Table& table, std::string_view name, 
 
 Base::Value StandIn::Dispatch(const Table& table, Instance& self, std::string_view name, Java::Arguments arguments) {
     Detail::RecordCall(ClassName(), name, arguments);
+    const Base::ValueList watched = Detail::Watched(ClassName(), name, arguments);
+    if (!watched.empty()) {
+        arguments = watched;
+    }
     const std::optional<Body> body = Resolve(table, name, arguments.size());
     if (!body) {
         return Peer::Invoke(name, arguments);
@@ -230,6 +235,7 @@ void RestoreClasses() {
     classes.Made = classes.Kept;
     Java::Registry::SetActivity(classes.Activity);
     StopRecordingCalls();
+    WatchListeners(false);
 }
 
 } // namespace

@@ -157,7 +157,8 @@ StandIn& Define(std::string_view className);
 void KeepInstalled();
 /// Puts back what KeepInstalled kept, for tests that run one after another in a process: each class kept is in place
 /// again, unscripted, with the methods and fields it had then; a class made since is gone; the activity is the kept
-/// one; the call log is off; and each DeviceState is made afresh. No stand-in may be at work meanwhile.
+/// one; the call log is off, and so is the watch of listeners; and each DeviceState is made afresh. No stand-in may be
+/// at work meanwhile.
 void RestoreInstalled();
 
 } // namespace Simulated

@@ -9,7 +9,6 @@
 #include "sdk/core/json/JsonConversions.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
-#include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/util/RegisterOnce.h"
 #include "sdk/pay/PaySupport.h"
 #include "sdk/pay/SDKPayV3.h"
@@ -77,14 +76,17 @@ void AliPay::Init(InitCallBack callBack, const Base::Value& /*extension*/) {
     NYX_LOG("To init ali pay android platform.");
     // A wrapper may answer a call twice; only its first answer counts, so that a payment is verified and answered once.
     const FirstAnswer once;
+    // The wrapper may keep the listener past this run: its answer reaches the game only through the link, while the
+    // run that asked lasts.
     const auto listener =
         Java::Listener(AliPayWrapper::InitListenerInterface, "onSdkPayInitFinish",
-                       [callBack, once](int code, const std::string& errorMessage, const std::string& /*data*/) {
+                       [link = m_Payments.ForListener(), callBack, once](int code, const std::string& errorMessage,
+                                                                         const std::string& /*data*/) {
                            NYX_LOG("Native Ali pay init callback.{0} {1}", code, errorMessage);
                            if (!callBack || !once.Take()) {
                                return;
                            }
-                           NyxThreadMgr::RunInMainThread([callBack, code, errorMessage] {
+                           link.Run([callBack, code, errorMessage](WalletPayments&) {
                                callBack(code == WrapperSucceed ? Code::IAS_SUCCESS : Code::IAS_ERROR_UNKNOWN_ERROR,
                                         errorMessage, Base::Value(""));
                            });

@@ -14,7 +14,6 @@
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/native/CurrentActivity.h"
-#include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/runtime/RunState.h"
 #include "sdk/core/runtime/TimerManager.h"
 #include "sdk/core/util/RegisterOnce.h"
@@ -374,14 +373,16 @@ void WechatPayH5::Init(InitCallBack callBack, const Base::Value& extension) {
         }
         return;
     }
-    // The game hears once, on the main thread, as from every other channel.
+    // The game hears once, on the main thread, as from every other channel; the page may keep the listener past this
+    // run, so its answer reaches the game only through the link, while the run that asked lasts.
     const FirstAnswer once;
     const auto listener =
         Java::Listener(WechatPayH5Wrapper::ListenerInterface, "onSdkFinish",
-                       [callBack, once](int code, const std::string& errorMessage, const std::string& data) {
+                       [link = m_Payments.ForListener(), callBack, once](int code, const std::string& errorMessage,
+                                                                         const std::string& data) {
                            NYX_LOG("Android wechat pay h5 init finish.code={0} message={1}", code, errorMessage);
                            if (callBack && once.Take()) {
-                               NyxThreadMgr::RunInMainThread([callBack, code, errorMessage, data] {
+                               link.Run([callBack, code, errorMessage, data](WalletPayments&) {
                                    callBack(ConvertCode(code), errorMessage, Base::Value(data));
                                });
                            }
