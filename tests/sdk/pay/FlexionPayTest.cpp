@@ -126,15 +126,25 @@ TEST_F(Flexion, AnswersGivenAsTheRunQuitsReachNothingOfIt) {
                                                                        {"signature", "s-2"},
                                                                        {"json", "{}"},
                                                                        {"item", Base::ValueMap{{"id", "gem"}}}});
+    for (const char* method : {"initialize", "getProductList", "buyItem"}) {
+        ScriptFailure(FlexionWrapperClass, method, "Gone.");
+    }
     QuitAndEndTheProcess([&] {
         listener.Call("onInitCallBack", 0, std::string("Late."), std::string());
         listener.Call("onGetProductListCallBack", 0, std::string("Late."), Java::Object());
         listener.Call("onBuyItemCallBack", 0, std::string("Late."), purchase);
+        // Asked as the run ends, of a store that throws: those failures are the ended run's too.
+        Channel().ProductList({"gem"}, Note(), {});
+        Channel().Buy(std::make_shared<BuyItemInfo>(BuyItemInfo{.ProductID = "gem"}), "o-3", Note(), {});
+        Channel().Init(Note(), {});
     });
     StartPump();
     Channel();
     Settle();
     EXPECT_THAT(m_Heard, testing::IsEmpty());
+    for (const char* method : {"initialize", "getProductList", "buyItem"}) {
+        Unscript(FlexionWrapperClass, method);
+    }
 
     // The next run's channel is not started by the ended run's answer, and its start hears its own.
     Channel().ProductList({"gem"}, Note(), {});

@@ -102,8 +102,8 @@ TEST_F(ProfilePicture, APickedPictureIsReportedThenUploadedAsTheAvatar) {
 }
 
 // The player takes their time in the picker, and the game quits meanwhile. The picker keeps its listener, and the
-// picture picked after the quit is the ended run's: it is neither uploaded nor told to the next run, whose own flow
-// hears only its own picture.
+// picture picked as the run ends or after the quit is the ended run's: it is neither uploaded nor told to the next
+// run, whose own flow hears only its own picture.
 TEST_F(ProfilePicture, APicturePickedAfterAQuitReachesNoRun) {
     Simulated::HoldPicks(true);
     const Base::ScopeExit released([] {
@@ -112,8 +112,10 @@ TEST_F(ProfilePicture, APicturePickedAfterAQuitReachesNoRun) {
         }
     });
     Select(Settings());
-    ASSERT_EQ(Simulated::HeldPicks(), 1u);
-    QuitAndEndTheProcess();
+    Select(Settings());
+    ASSERT_EQ(Simulated::HeldPicks(), 2u);
+    // One picked on the picker's thread while the run ends, before its state goes.
+    QuitAndEndTheProcess([] { ASSERT_TRUE(Simulated::AnswerOldestPick()); });
 
     EnableLogs();
     ASSERT_TRUE(StartSdk().Success);
@@ -138,6 +140,7 @@ TEST_F(ProfilePicture, APicturePickedAfterAQuitReachesNoRun) {
     EXPECT_THAT(next, IsEmpty());
     EXPECT_THAT(Stages, IsEmpty());
     EXPECT_THAT(Service().Uploads(), IsEmpty());
+    EXPECT_FALSE(Logged("internal UploadAvatar")) << "Not even asked for, which the next run's services would send.";
 
     ASSERT_TRUE(Simulated::AnswerOldestPick());
     ASSERT_TRUE(StepUntil([&] { return next.size() >= 2; }, 60));

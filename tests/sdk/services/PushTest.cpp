@@ -580,6 +580,46 @@ TEST_F(PushRegistration, AFirebaseStartAnsweredAsTheRunQuitsLeavesTheNextRunsLis
     EXPECT_EQ(endedRunHeard, 0);
 }
 
+// The wrapper may raise a token or a message on its own thread as the run quits, while the channel is still there:
+// neither reaches the ended run's handlers nor its one-shot token listener, nor the next run's channel.
+TEST_F(PushRegistration, AFirebaseTokenOrMessageAsTheRunQuitsReachesNoRun) {
+    Start();
+    std::atomic<int> endedRunHeard = 0;
+    const Push::OnTokenReceived tokens =
+        Push::MakeTokenHandler([&](Push::Proxy*, const Push::PushTokenReceivedEventArgs&) { ++endedRunHeard; });
+    const Push::OnMessageReceived messages =
+        Push::MakeMessageHandler([&](Push::Proxy*, const auto&) { ++endedRunHeard; });
+    SDKPush::Init(Mode::FCM, {}, std::nullopt, std::nullopt, false);
+    ASSERT_TRUE(StepUntil([] { return FirebaseAndroidObject::Instance().PendingCount() == 0; }, 30));
+    ASSERT_TRUE(Simulated::DeviceThreads::WaitUntilIdle());
+    Settle();
+    // Added once the start's token is through, and freed with the ended run's channel.
+    FirebasePushProxy::Instance()->AddTokenReceived(tokens);
+    FirebasePushProxy::Instance()->AddMessageReceived(messages);
+    SDKPush::OnReceivedDeviceToken([&](const std::optional<std::string>&) { ++endedRunHeard; });
+    QuitAndEndTheProcess([] {
+        Simulated::RenewPushToken(PushService::Firebase);
+        Simulated::DeliverFirebaseMessage(R"({"k":1})");
+        ASSERT_TRUE(Simulated::DeviceThreads::WaitUntilIdle());
+    });
+
+    Push::BootstrapChannels();
+    std::atomic<int> nextRunHeard = 0;
+    const Push::OnTokenReceived nextTokens =
+        Push::MakeTokenHandler([&](Push::Proxy*, const Push::PushTokenReceivedEventArgs&) { ++nextRunHeard; });
+    const Push::OnMessageReceived nextMessages =
+        Push::MakeMessageHandler([&](Push::Proxy*, const auto&) { ++nextRunHeard; });
+    FirebasePushProxy::Instance()->AddTokenReceived(nextTokens);
+    FirebasePushProxy::Instance()->AddMessageReceived(nextMessages);
+    const Base::ScopeExit removed([&] {
+        FirebasePushProxy::Instance()->RemoveTokenReceived(nextTokens);
+        FirebasePushProxy::Instance()->RemoveMessageReceived(nextMessages);
+    });
+    Settle();
+    EXPECT_EQ(endedRunHeard, 0);
+    EXPECT_EQ(nextRunHeard, 0);
+}
+
 TEST(PushMessage, ANumberThatDidNotReadReachesTheGameAsNoNumber) {
     // Neither channel hands the game a 0 or a 1 for a number that it could not read.
     const std::string text = R"({"id":12x,"code":00,"flag":01,"big":1e999})";

@@ -88,15 +88,7 @@ Java::Object FlexionPay::Listener() {
     listener->On("onInitCallBack",
                  [weak = weak_from_this()](int code, const std::string& message, const std::string& data) {
                      NYX_LOG("Native Init CallBack code: {0},message: {1},data: {2}", code, message, data);
-                     PaySupport::OnMain(weak, [code, message, data](FlexionPay* channel) {
-                         if (!channel) {
-                             return;
-                         }
-                         channel->m_Started = true;
-                         if (channel->m_InitCallBack) {
-                             channel->m_InitCallBack(ResultCode(code), message, Base::Value(data));
-                         }
-                     });
+                     AnswerInit(weak, true, ResultCode(code), message, data);
                  });
     listener->On("onGetProductListCallBack", [weak = weak_from_this()](int code, const std::string& message,
                                                                        const Java::Object& list) {
@@ -104,12 +96,8 @@ Java::Object FlexionPay::Listener() {
         const int32_t size = list ? list.Call<int32_t>("size") : 0;
         NYX_LOG("Native GetProductList CallBack code: {0},message: {1},itemList: {2}", code, message, size);
         NYX_LOG("NYX...Flexion onGetProductListCallBack success size: {0}", size);
-        const std::string json = PaySupport::ProductListJson(list, {"getId", "getPrice", "getPriceCurrencyCode"});
-        PaySupport::OnMain(weak, [code, message, json](FlexionPay* channel) {
-            if (channel && channel->m_GetProductListCallBack) {
-                channel->m_GetProductListCallBack(ResultCode(code), message, Base::Value(json));
-            }
-        });
+        AnswerProducts(weak, ResultCode(code), message,
+                       PaySupport::ProductListJson(list, {"getId", "getPrice", "getPriceCurrencyCode"}));
     });
     listener->On("onBuyItemCallBack", [weak = weak_from_this()](int code, const std::string& message,
                                                                 const Java::Object& purchase) {
@@ -123,26 +111,53 @@ Java::Object FlexionPay::Listener() {
             record = PlainJSON::Serialize(Base::Value(fields));
         }
         NYX_LOG("Native BuyItem CallBack code: {0},message: {1},purchase: {2}", code, message, record.value_or(""));
-        PaySupport::OnMain(weak, [code, message, record](FlexionPay* channel) {
-            // The player has paid: the purchase goes to verification also when the run that asked has ended, and only
-            // the answer to the game is that run's.
-            if (code == 0 && record) {
-                SDKPayV3::HandleVerifyOrder(*record, Provider::FLEXION, nullptr);
-            }
-            if (!channel || !channel->m_BuyItemCallBack) {
-                return;
-            }
-            if (code == 0 && record) {
-                channel->m_BuyItemCallBack(Code::IAS_SUCCESS, message, Base::Value(*record));
-            } else {
-                // A success without its purchase has nothing to verify: it is no payment the game may grant.
-                channel->m_BuyItemCallBack(code == StoreCancelled ? Code::IAS_ERROR_PAYMENT_IS_CANCEL
-                                                                  : Code::IAS_ERROR_UNKNOWN_ERROR,
-                                           code == 0 ? "Flexion purchase missing." : message, Base::Value(""));
-            }
-        });
+        AnswerPurchase(weak, code, message, std::move(record));
     });
     return listener;
+}
+
+void FlexionPay::AnswerInit(std::weak_ptr<FlexionPay> weak, bool started, Code code, const std::string& message,
+                            const std::string& data) {
+    PaySupport::OnMain(std::move(weak), [started, code, message, data](FlexionPay* channel) {
+        if (!channel) {
+            return;
+        }
+        channel->m_Started = channel->m_Started || started;
+        if (channel->m_InitCallBack) {
+            channel->m_InitCallBack(code, message, Base::Value(data));
+        }
+    });
+}
+
+void FlexionPay::AnswerProducts(std::weak_ptr<FlexionPay> weak, Code code, const std::string& message,
+                                std::string json) {
+    PaySupport::OnMain(std::move(weak), [code, message, json = std::move(json)](FlexionPay* channel) {
+        if (channel && channel->m_GetProductListCallBack) {
+            channel->m_GetProductListCallBack(code, message, Base::Value(json));
+        }
+    });
+}
+
+void FlexionPay::AnswerPurchase(std::weak_ptr<FlexionPay> weak, int code, const std::string& message,
+                                std::optional<std::string> record) {
+    PaySupport::OnMain(std::move(weak), [code, message, record = std::move(record)](FlexionPay* channel) {
+        // The player has paid: the purchase goes to verification also when the run that asked has ended, and only
+        // the answer to the game is that run's.
+        if (code == 0 && record) {
+            SDKPayV3::HandleVerifyOrder(*record, Provider::FLEXION, nullptr);
+        }
+        if (!channel || !channel->m_BuyItemCallBack) {
+            return;
+        }
+        if (code == 0 && record) {
+            channel->m_BuyItemCallBack(Code::IAS_SUCCESS, message, Base::Value(*record));
+        } else {
+            // A success without its purchase has nothing to verify: it is no payment the game may grant.
+            channel->m_BuyItemCallBack(code == StoreCancelled ? Code::IAS_ERROR_PAYMENT_IS_CANCEL
+                                                              : Code::IAS_ERROR_UNKNOWN_ERROR,
+                                       code == 0 ? "Flexion purchase missing." : message, Base::Value(""));
+        }
+    });
 }
 
 void FlexionPay::Init(InitCallBack callBack, const Base::Value& /*extension*/) {
@@ -155,12 +170,8 @@ void FlexionPay::Init(InitCallBack callBack, const Base::Value& /*extension*/) {
         FlexionBilling::Initialize(Activity(), Listener());
     } catch (const std::exception& error) {
         NYX_LOG("Exception init flexion." + Base::Describe(error));
-        NyxThreadMgr::RunInMainThread(
-            [this, self = shared_from_this(), message = "Exception init flexion." + std::string(error.what())] {
-                if (m_InitCallBack) {
-                    m_InitCallBack(Code::IAS_ERROR_UNKNOWN_ERROR, message, Base::Value(""));
-                }
-            });
+        AnswerInit(weak_from_this(), false, Code::IAS_ERROR_UNKNOWN_ERROR,
+                   "Exception init flexion." + std::string(error.what()), "");
     }
 }
 
@@ -175,12 +186,8 @@ void FlexionPay::ProductList(const std::vector<std::string>& products, GetProduc
         FlexionBilling::GetProductList(products);
     } catch (const std::exception& error) {
         NYX_LOG("Exception flexion product list." + Base::Describe(error));
-        NyxThreadMgr::RunInMainThread(
-            [this, self = shared_from_this(), message = "Exception flexion product list." + std::string(error.what())] {
-                if (m_GetProductListCallBack) {
-                    m_GetProductListCallBack(Code::IAS_ERROR_UNKNOWN_ERROR, message, Base::Value("[]"));
-                }
-            });
+        AnswerProducts(weak_from_this(), Code::IAS_ERROR_UNKNOWN_ERROR,
+                       "Exception flexion product list." + std::string(error.what()), "[]");
     }
 }
 
@@ -202,12 +209,8 @@ void FlexionPay::Buy(BuyItemInfoPtr info, const std::string& orderID, BuyItemCal
         FlexionBilling::BuyItem(info->ProductID, orderID);
     } catch (const std::exception& error) {
         NYX_LOG("Exception flexion buy item." + Base::Describe(error));
-        NyxThreadMgr::RunInMainThread(
-            [this, self = shared_from_this(), message = "Exception flexion buy item." + std::string(error.what())] {
-                if (m_BuyItemCallBack) {
-                    m_BuyItemCallBack(Code::IAS_ERROR_UNKNOWN_ERROR, message, Base::Value(""));
-                }
-            });
+        // Not the store's cancel: the game hears an unknown error with the exception's words.
+        AnswerPurchase(weak_from_this(), -1, "Exception flexion buy item." + std::string(error.what()), std::nullopt);
     }
 }
 

@@ -4,6 +4,8 @@
 #include "platform/java/Object.h"
 #include "sdk/core/pay/SDKPayV3Proxy.h"
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,14 @@ public:
 
 private:
     [[nodiscard]] Java::Object Listener();
+    /// Answer on the main thread, to the channel only while it is the one of the run in force. `started` says the
+    /// store has answered Init.
+    static void AnswerInit(std::weak_ptr<FlexionPay> weak, bool started, SDKPayV3ErrorCode code,
+                           const std::string& message, const std::string& data);
+    static void AnswerProducts(std::weak_ptr<FlexionPay> weak, SDKPayV3ErrorCode code, const std::string& message,
+                               std::string json);
+    static void AnswerPurchase(std::weak_ptr<FlexionPay> weak, int code, const std::string& message,
+                               std::optional<std::string> record);
 
     std::string m_FlexionEnv = "live";
     InitCallBack m_InitCallBack;

@@ -176,6 +176,36 @@ void HandleAvatarUpload(const Base::Bytes& buffer, const std::optional<std::stri
         config->CheckProviderList());
 }
 
+/// The picker's answer, on the main thread, where a quit ends the run: a picture picked as the run ends is the ended
+/// run's, neither told to the next run's flow nor uploaded with its settings.
+void AnswerPick(const RunTicket& run, int32_t code, const std::string& text, const Base::Bytes& bytes) {
+    if (run.Drops("A picked profile picture")) {
+        return;
+    }
+    if (code == PickerPicked) {
+        SDKFileServer::InvokeUserProfileLocalSuccessCallback(text, std::string());
+    } else if (code == PickerCancelled) {
+        SDKFileServer::InvokeUserProfileCancelCallback(text);
+    } else {
+        SDKFileServer::InvokeUserProfileErrorCallback(text);
+    }
+    if (code != PickerPicked) {
+        return;
+    }
+    const std::optional<UploadPlan> plan = PlannedUpload();
+    if (!plan) {
+        NYX_LOG("SDKFS...LocalImageCallBack file config null, return");
+        return;
+    }
+    if (bytes.empty()) {
+        NYX_LOG("SDKFS...LocalImageCallBack buffer is null, return");
+        return;
+    }
+    NYX_LOG("SDKFS...LocalImageCallBack do UploadProfile.size={0}", static_cast<int64_t>(bytes.size()));
+    // After the local success, so the game hears of the picture before its upload.
+    HandleAvatarUpload(bytes, plan->Mime, plan->Settings);
+}
+
 /// Java's answer with the picked picture, on a Java thread. The picker keeps its listener past a quit, and the player
 /// may pick after it: that picture is the ended run's, neither uploaded nor told to the next run's flow.
 void OnLocalImage(const RunTicket& run, int32_t code, const std::optional<std::string>& message,
@@ -186,37 +216,16 @@ void OnLocalImage(const RunTicket& run, int32_t code, const std::optional<std::s
     const std::string text = message.value_or(std::string());
     NYX_LOG("SDKFS...LocalImageCallBack code {0} , msg {1}", code, text);
     try {
-        NyxThreadMgr::RunInMainThread([code, text] {
-            if (code == PickerPicked) {
-                SDKFileServer::InvokeUserProfileLocalSuccessCallback(text, std::string());
-            } else if (code == PickerCancelled) {
-                SDKFileServer::InvokeUserProfileCancelCallback(text);
-            } else {
-                SDKFileServer::InvokeUserProfileErrorCallback(text);
-            }
-        });
-        if (code != PickerPicked) {
-            return;
-        }
-        const std::optional<UploadPlan> plan = PlannedUpload();
-        if (!plan) {
-            NYX_LOG("SDKFS...LocalImageCallBack file config null, return");
-            return;
-        }
         Base::Bytes bytes;
-        try {
-            bytes = bytesObj ? bytesObj.Get<Base::Bytes>("Buffer") : Base::Bytes();
-        } catch (const std::exception&) {
-            bytes.clear();
+        if (code == PickerPicked) {
+            try {
+                bytes = bytesObj ? bytesObj.Get<Base::Bytes>("Buffer") : Base::Bytes();
+            } catch (const std::exception&) {
+                bytes.clear();
+            }
         }
-        if (bytes.empty()) {
-            NYX_LOG("SDKFS...LocalImageCallBack buffer is null, return");
-            return;
-        }
-        NYX_LOG("SDKFS...LocalImageCallBack do UploadProfile.size={0}", static_cast<int64_t>(bytes.size()));
-        // Queued behind the local success, so the game hears of the picture before its upload.
         NyxThreadMgr::RunInMainThread(
-            [bytes = std::move(bytes), plan = *plan] { HandleAvatarUpload(bytes, plan.Mime, plan.Settings); });
+            [run, code, text, bytes = std::move(bytes)] { AnswerPick(run, code, text, bytes); });
     } catch (const std::exception& error) {
         NYX_LOG("SDKFS...LocalImageCallBack ex {0}", Base::Describe(error));
     }

@@ -339,6 +339,19 @@ void FirebasePushProxy::BootstrapInit() {
     RegisterOnce<Push::Proxy, FirebasePushProxy>();
 }
 
+namespace {
+
+/// The channel, while it is the run's own. Main thread.
+std::shared_ptr<FirebasePushProxy> RunsChannel(const std::weak_ptr<FirebasePushProxy>& weak) {
+    std::shared_ptr<FirebasePushProxy> channel = weak.lock();
+    if (!channel || Push::Proxy::P(Push::Mode::FCM).get() != channel.get()) {
+        return nullptr;
+    }
+    return channel;
+}
+
+} // namespace
+
 std::shared_ptr<FirebasePushProxy> FirebasePushProxy::Instance() {
     return std::static_pointer_cast<FirebasePushProxy>(Push::Proxy::P(Push::Mode::FCM));
 }
@@ -353,8 +366,8 @@ void FirebasePushProxy::Init(InitCallBack cb, const std::optional<std::string>&,
             // and the answer must then neither call that run back nor give the next run's wrapper the listeners of
             // a channel that has gone.
             NyxThreadMgr::RunInMainThread([weak, cb, requestSucceed, code, errMsg, data] {
-                const std::shared_ptr<FirebasePushProxy> self = weak.lock();
-                if (!self || Push::Proxy::P(Push::Mode::FCM).get() != self.get()) {
+                const std::shared_ptr<FirebasePushProxy> self = RunsChannel(weak);
+                if (!self) {
                     return;
                 }
                 self->OnDependencies(cb, requestSucceed && code == 2000,
@@ -373,16 +386,22 @@ void FirebasePushProxy::OnDependencies(const InitCallBack& cb, bool available, c
     AnswerIfAny(cb, ResultCode::OK, "", Base::Value());
     FirebaseAndroidObject& firebase = FirebaseAndroidObject::Instance();
     (void)firebase.AuthInitEnabled(true);
+    // The wrapper raises these on its own thread, and keeps them past a quit: each is taken on the main thread, where
+    // a quit ends the run, and only while this is still the run's channel, which is then let go of there too.
     const std::weak_ptr<FirebasePushProxy> weak = weak_from_this();
     (void)firebase.SetTokenReceivedListener([weak](const std::string& token) {
-        if (const std::shared_ptr<FirebasePushProxy> channel = weak.lock()) {
-            channel->NotifyTokenReceived(token);
-        }
+        NyxThreadMgr::RunInMainThread([weak, token] {
+            if (const std::shared_ptr<FirebasePushProxy> channel = RunsChannel(weak)) {
+                channel->NotifyTokenReceived(token);
+            }
+        });
     });
     (void)firebase.SetMessageReceivedListener([weak](const Push::PushMessageReceivedEventArgs& args) {
-        if (const std::shared_ptr<FirebasePushProxy> channel = weak.lock()) {
-            channel->NotifyMessageReceived(args);
-        }
+        NyxThreadMgr::RunInMainThread([weak, args] {
+            if (const std::shared_ptr<FirebasePushProxy> channel = RunsChannel(weak)) {
+                channel->NotifyMessageReceived(args);
+            }
+        });
     });
     (void)firebase.RequestToken({});
     (void)firebase.RequestPermission(

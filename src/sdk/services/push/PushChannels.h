@@ -78,9 +78,9 @@ private:
     std::shared_ptr<Pending> _pending = std::make_shared<Pending>();
 };
 
-/// Firebase Cloud Messaging. Its handlers run on the wrapper's thread; its start's answer runs on the main thread. The
-/// wrapper keeps the listeners it was given past the run that gave them, so they hold the channel only weakly: one that
-/// outlives its channel reaches no one.
+/// Firebase Cloud Messaging. The wrapper answers on its own thread; its start's answer, tokens and messages are taken
+/// on the main thread. The wrapper keeps the listeners it was given past the run that gave them, so they hold the
+/// channel only weakly, and reach it only while it is still the run's channel.
 class FirebasePushProxy final : public Push::Proxy, public std::enable_shared_from_this<FirebasePushProxy> {
 public:
     static void BootstrapInit();
