@@ -1,5 +1,6 @@
 #include "base/io/File.h"
 #include "support/main/Folders.h"
+#include "support/main/Process.h"
 #include "support/main/Soak.h"
 
 #include <fmt/format.h>
@@ -7,10 +8,13 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <map>
 #include <random>
@@ -124,35 +128,49 @@ TEST(SweepShard, ShardsOfTheSameCasesListedInOtherOrdersRunEachCaseOnce) {
 // tells every operation under the folder, failed or not, so that a run's retries can be named.
 TEST(WriteFaults, AFurtherFaultFailsTheMthOperationOfItsKindOnceAndTheTraceTellsEveryOperation) {
     const std::filesystem::path folder = Testing::ScratchDir() / "data";
+    const std::filesystem::path told = Testing::ScratchDir() / "told";
     const std::filesystem::path log = Testing::ScratchDir() / "faults";
     const std::filesystem::path trace = Testing::ScratchDir() / "trace";
     const std::filesystem::path cue = Testing::ScratchDir() / "cue";
-    // Six files written in turn by one process; the cue comes before the third, so that a disk full from the first
-    // has space again there. The further fault is the fourth open that its expression matches.
+    if (Testing::ProcessRole() == "writer") {
+        // Six files written in turn, each refusal told; the cue comes before the third, so that a disk full from the
+        // first has space again there. A process of the build's own, so that the library preloads into a program of
+        // its kind, also where the build's programs run under an emulator.
+        std::ofstream refusals(told, std::ios::app);
+        for (int index = 1; index <= 6; ++index) {
+            if (index == 3) {
+                std::ofstream{cue};
+            }
+            std::FILE* file = std::fopen((folder / fmt::format("f{}", index)).c_str(), "w");
+            bool written = file != nullptr && std::fputs("x\n", file) >= 0;
+            written = file != nullptr && std::fclose(file) == 0 && written;
+            if (!written) {
+                refusals << "refused f" << index << "\n" << std::flush;
+            }
+        }
+        return;
+    }
+    // The further fault is the fourth open that its expression matches.
     const std::map<std::string, std::string> refused{{"once", "refused f1\nrefused f4\n"},
                                                      {"until", "refused f1\nrefused f2\nrefused f4\n"}};
     for (const auto& [way, expected] : refused) {
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
-        for (const std::filesystem::path& file : {log, trace, cue}) {
+        for (const std::filesystem::path& file : {told, log, trace, cue}) {
             std::filesystem::remove(file);
         }
-        const std::string command =
-            fmt::format("env LD_PRELOAD='{}' KVN_FAULT_ROOT='{}' KVN_FAULT_AT=1 KVN_FAULT_MODE={} KVN_FAULT_CUE='{}' "
-                        "KVN_FAULT_MATCH='^open <data>/f1$' KVN_FAULT_THEN=\"$(printf '4 ^open <data>/f[0-9]$\\n')\" "
-                        "KVN_FAULT_LOG='{}' KVN_FAULT_TRACE='{}' bash -c 'for i in 1 2 3 4 5 6; do "
-                        "[ $i = 3 ] && : >\"{}\"; echo x >\"{}/f$i\" || echo \"refused f$i\"; done' 2>/dev/null",
-                        (Testing::BuildDir() / "lib" / "libkvn_write_faults.so").string(), folder.string(), way,
-                        cue.string(), log.string(), trace.string(), cue.string(), folder.string());
-        std::string told;
-        FILE* pipe = popen(command.c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        std::array<char, 256> line{};
-        while (fgets(line.data(), static_cast<int>(line.size()), pipe) != nullptr) {
-            told += line.data();
-        }
-        pclose(pipe);
-        EXPECT_EQ(told, expected) << way;
+        const std::vector<std::string> environment{
+            "LD_PRELOAD=" + (Testing::BuildDir() / "lib" / "libkvn_write_faults.so").string(),
+            "KVN_FAULT_ROOT=" + folder.string(),
+            "KVN_FAULT_AT=1",
+            "KVN_FAULT_MODE=" + way,
+            "KVN_FAULT_CUE=" + cue.string(),
+            "KVN_FAULT_MATCH=^open <data>/f1$",
+            "KVN_FAULT_THEN=4 ^open <data>/f[0-9]$\n",
+            "KVN_FAULT_LOG=" + log.string(),
+            "KVN_FAULT_TRACE=" + trace.string()};
+        ASSERT_EQ(Testing::RunUnprivileged("writer", std::chrono::seconds(120), environment), 0) << way;
+        EXPECT_EQ(std::filesystem::exists(told) ? Base::File::ReadText(told.string()) : "", expected) << way;
         const std::string faults = Base::File::ReadText(log.string());
         EXPECT_NE(faults.find(fmt::format("then open {}/f4 failed", folder.string())), std::string::npos) << faults;
         std::string every;
