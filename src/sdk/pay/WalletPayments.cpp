@@ -209,8 +209,13 @@ void WalletPayments::Send(const std::string& orderId, const std::string& order) 
     if (!m_Running.insert(orderId).second) {
         return;
     }
-    SDKPayV3::HandleVerifyOrder(order, m_Provider, [this, orderId](bool, int, const std::string&, const std::string&) {
-        m_Running.erase(orderId);
+    // The answer may come after the run that asked has ended, and its store with it: it then forgets nothing, the next
+    // start's store having a list of its own.
+    const std::weak_ptr<WalletPayments> store = std::shared_ptr<WalletPayments>(m_Life, this);
+    SDKPayV3::HandleVerifyOrder(order, m_Provider, [store, orderId](bool, int, const std::string&, const std::string&) {
+        if (const std::shared_ptr<WalletPayments> payments = store.lock()) {
+            payments->m_Running.erase(orderId);
+        }
     });
 }
 
