@@ -15,7 +15,6 @@
 #include "devserver/services/mail/MailService.h"
 #include "devserver/services/message/MessageService.h"
 #include "devserver/services/pay/PayService.h"
-#include "host/simulated/DeviceThreads.h"
 #include "host/simulated/java/Script.h"
 #include "host/simulated/studio/AliPay.h"
 #include "host/simulated/studio/PayWrappers.h"
@@ -23,7 +22,6 @@
 #include "host/simulated/studio/PlayGames.h"
 #include "host/simulated/studio/Wechat.h"
 #include "host/simulated/studio/WechatPayH5.h"
-#include "host/simulated/vendors/CloudStream.h"
 #include "integrations/RegisterTypes.h"
 #include "integrations/analytics/KinesisAnalytics.h"
 #include "integrations/analytics/KinesisConfig.h"
@@ -172,15 +170,8 @@ struct DayRun {
     /// The mails of the day's character that the events of its mail box named after the event.
     std::vector<int64_t> MailEventsAfterTheEvent;
     /// The analytics records, by their identities, whose answers a quit of the day's process may have cut: the only
-    /// ones that may reach their service twice. These the services had taken by the moment of the quit; a send of the
-    /// ended process may reach its service later, which `Quits` tells.
+    /// ones that may reach their service twice.
     std::set<std::string> CutByAQuit;
-    /// Each quit of the day: the process it ended, and the records that still waited on the device after it.
-    struct Quit {
-        uint64_t Process = 0;
-        std::set<std::string> Waiting;
-    };
-    std::vector<Quit> Quits;
 };
 
 /// How a step of the day ended, as the game heard it: a success, or a failure with the code and the message that the
@@ -586,37 +577,6 @@ protected:
         std::set<std::string> cut;
         for (const auto& [identity, times] : SentSince(before)) {
             if (waiting.contains(identity)) {
-                cut.insert(identity);
-            }
-        }
-        return cut;
-    }
-
-    /// The records whose answers the quits of `late` may have cut, by their identities, as `late.CutByAQuit` and more:
-    /// each that the stream took since the day began from a process that a quit of the day ended, at any time, even
-    /// once the next start ran, and that still waited on the device after that quit, so that the next start sends it
-    /// again.
-    [[nodiscard]] std::set<std::string> CutByTheQuits(const DayRun& late) {
-        const std::vector<DevServer::Request> requests = Server().Requests(DevServer::Analytics::StreamRoute);
-        std::set<std::string> cut = late.CutByAQuit;
-        cut.merge(SentByAnEndedProcess(std::vector(requests.begin() + static_cast<std::ptrdiff_t>(std::min(
-                                                                          m_StreamRequestsAtBegin, requests.size())),
-                                                   requests.end()),
-                                       late.Quits));
-        return cut;
-    }
-
-    /// Of the stream's `requests`, the records (by their identities) that a process a quit in `quits` ended sent, and
-    /// that still waited on the device after that quit.
-    [[nodiscard]] static std::set<std::string> SentByAnEndedProcess(const std::vector<DevServer::Request>& requests,
-                                                                    const std::vector<DayRun::Quit>& quits) {
-        std::set<std::string> cut;
-        for (const DevServer::Request& request : requests) {
-            const std::string process = request.Header(Simulated::CloudStream::ProcessHeader);
-            const std::string identity = DevServer::Analytics::IdentityOf({.Data = request.Body});
-            if (std::ranges::any_of(quits, [&](const DayRun::Quit& quit) {
-                    return std::to_string(quit.Process) == process && quit.Waiting.contains(identity);
-                })) {
                 cut.insert(identity);
             }
         }
@@ -1069,16 +1029,10 @@ protected:
 
     /// The game's process ends and starts again on the same data folder; `done` hears how the SDK's start ended.
     void StartAgain(Done done, const std::function<void()>& asTheRunEnds = {}) {
-        const uint64_t ended = Simulated::DeviceThreads::Process();
         QuitAndEndTheProcess(asTheRunEnds);
         // What the ended process's services took and what still waits on the device after it, before the next
         // process's uploaders send it again.
-        const std::map<std::string, std::string> waiting = RecordsWaitingIn(Engine::Application::PersistentDataPath());
-        m_CutByAQuit.merge(CutAnswers(m_ArrivedAtBegin, waiting));
-        DayRun::Quit& quit = m_Quits.emplace_back(DayRun::Quit{.Process = ended});
-        for (const auto& [identity, file] : waiting) {
-            quit.Waiting.insert(identity);
-        }
+        m_CutByAQuit.merge(CutAnswers(m_ArrivedAtBegin, RecordsWaitingIn(Engine::Application::PersistentDataPath())));
         StartTheProcess();
         // The process that ended took its wallets, push channels and analytics uploader along.
         StartTheWallets();
@@ -1099,8 +1053,6 @@ protected:
     virtual void Begin() {
         m_ArrivedAtBegin = m_Analytics.Arrived();
         m_CutByAQuit.clear();
-        m_Quits.clear();
-        m_StreamRequestsAtBegin = Server().Requests(DevServer::Analytics::StreamRoute).size();
         SDKMailImplement::Instance().DeInit();
         m_Mail = 0;
         m_MailEvents.clear();
@@ -1217,7 +1169,6 @@ protected:
         }
         result.Left = Look(run);
         result.CutByAQuit = m_CutByAQuit;
-        result.Quits = m_Quits;
         EndTheDay();
         CountPurchases(result.Left, ordersBefore);
         Simulated::StopRecordingCalls();
@@ -1253,8 +1204,6 @@ private:
     /// What the analytics services had taken as the day began, and the records whose answers its quits may have cut.
     std::map<std::string, int64_t> m_ArrivedAtBegin;
     std::set<std::string> m_CutByAQuit;
-    std::vector<DayRun::Quit> m_Quits;
-    size_t m_StreamRequestsAtBegin = 0;
 };
 
 } // namespace NYX
