@@ -1246,13 +1246,18 @@ tell_unfinished() {
 # log; each call is kept back, made on its listener after the event, and judged as a late answer is. The tests print the
 # tables; each case that broke an invariant is named on a "broke:" line, from which the command that repeats it is made.
 sweep_late() {
-    local log=$logs/sweep-late.txt status=0
+    local log=$logs/sweep-late.txt status=0 filter='LateAnswerSweep.*'
+    # One case is one table's: only the test of that table runs.
+    case $sweep_case in
+    listener:*) filter='LateAnswerSweep.NoListenerCallHeld*' ;;
+    ?*) filter='LateAnswerSweep.NoAnswerHeld*' ;;
+    esac
     # A case has ten times the boot's limit, as it may play up to four days, and a case that outlasts it is a failed
     # case. The whole run is bounded too, should the test itself hang between cases, but as the day sweeps' are: a
     # whole sweep of some four hundred cases, one after another, takes longer than an hour.
     env KVN_SWEEP_SAMPLE="$sweep_sample" KVN_SWEEP_CASE="$sweep_case" KVN_SWEEP_SHARD="$shard" KVN_SOAK_SEED="$seed" \
         KVN_SWEEP_LIMIT=$((limit * 10)) timeout -s KILL $((limit * 600)) "$bin/sdk-tests" \
-        --gtest_filter='LateAnswerSweep.*' >"$log" 2>&1 || status=$?
+        --gtest_filter="$filter" >"$log" 2>&1 || status=$?
     grep -E '^(Late (answers|listener calls): [0-9]+ (routes|calls)|(route|listener call)  |(/|chat:|listener:)[^ ]+ +(held|FAILED|not met|-) )' "$log" || true
     tell_broken "$log" late --seed "$seed"
     # A filter that matches no test passes too: the sweep counts only when each table printed its count (one case is

@@ -475,9 +475,10 @@ struct Route {
 
 void LateAnswerSweep::Sweep(const Rows rows) {
     const char* only = std::getenv("KVN_SWEEP_CASE");
-    if (only && *only && std::string_view(only).starts_with(ListenerRoute) != (rows == Rows::Listeners)) {
-        GTEST_SKIP() << "The case is one of the other rows' sweep.";
-    }
+    // A case of the other table is that table's test's alone (scripts/soak runs only that test for it).
+    ASSERT_FALSE(only && *only && std::string_view(only).starts_with(ListenerRoute) != (rows == Rows::Listeners))
+        << "KVN_SWEEP_CASE names a row of the other table: run its test alone, as scripts/soak --sweep late --case "
+           "does.";
     // The device watches the listeners it is handed from the first day's start on, in a new process.
     m_WatchListeners = rows == Rows::Listeners;
     // A call kept back is made after each event, and also as the run ends in a quit, once the main thread's queue is
