@@ -292,6 +292,15 @@ protected:
         m_Gateway.SetCdns({cdn->Url()});
     }
 
+    /// A sound boot of the sample installed in "app", which gives up a stalled download at once, from a CDN served
+    /// apart; its data folder is kept as "sound".
+    void BootASoundFolderFromACdnApart(std::optional<DevServer::Server>& cdn) {
+        InstallGivingUpOnStallsAtOnce();
+        ServeTheCdnApart(cdn);
+        ASSERT_EQ(Launch("--app-dir app"), 0) << m_Output;
+        ASSERT_NO_FATAL_FAILURE(Restore(ScratchDir() / "player", ScratchDir() / "sound"));
+    }
+
     /// Starts the real program in the background, against the services, with a fresh output file.
     pid_t Start(std::string_view options, std::string_view user = "") {
         fs::remove(ScratchDir() / "output");
@@ -1929,13 +1938,10 @@ TEST_F(Boot, ABundleFetchedAgainThatTheDeviceRefusesIsToldAsSuchAndTheRetryEnter
 class SpoiledOutOfSight : public Boot, public testing::WithParamInterface<std::tuple<size_t, size_t>> {};
 
 TEST_P(SpoiledOutOfSight, ABundleThatTheCdnCannotGiveAgainEndsAtTheNetworkBox) {
-    InstallGivingUpOnStallsAtOnce();
     std::optional<DevServer::Server> cdn;
     const auto serve = [&] { ServeTheCdnApart(cdn); };
-    serve();
-    ASSERT_EQ(Launch("--app-dir app"), 0) << m_Output;
+    ASSERT_NO_FATAL_FAILURE(BootASoundFolderFromACdnApart(cdn));
     const fs::path player = ScratchDir() / "player", sound = ScratchDir() / "sound";
-    ASSERT_NO_FATAL_FAILURE(Restore(player, sound));
     // Each bundle by an asset path it holds (the code's names the tables too), and the stop line of the load that finds
     // it spoiled. The code runs from its extracted copies, which are lost too. The city loads only once the player
     // taps it on the first window.
@@ -2081,17 +2087,14 @@ TEST_P(DamagedWhileAWindowLoads, TheWindowComesWholeOrTheNetworkBoxWhoseRetryLea
     const std::vector<WindowButton> buttons = WindowButtonsOfTheSample();
     ASSERT_LT(std::get<0>(GetParam()), buttons.size());
     const WindowButton& button = buttons[std::get<0>(GetParam())];
+    std::optional<DevServer::Server> cdn;
+    const auto serve = [&] { ServeTheCdnApart(cdn); };
+    ASSERT_NO_FATAL_FAILURE(BootASoundFolderFromACdnApart(cdn));
     // A debug run, so that the developer's window has its button too.
-    InstallGivingUpOnStallsAtOnce();
     Base::File::WriteAtomic(ScratchDir() / "app/data/Resources/AppSettings.asset",
                             R"({"$type": "KVN.AppSettings", "AllowDebugLinks": true})");
     const std::string options = "--app-dir app --url 'kvn://open?lumoraxtest=true' --input input";
-    std::optional<DevServer::Server> cdn;
-    const auto serve = [&] { ServeTheCdnApart(cdn); };
-    serve();
-    ASSERT_EQ(Launch("--app-dir app"), 0) << m_Output;
     const fs::path player = ScratchDir() / "player", sound = ScratchDir() / "sound";
-    ASSERT_NO_FATAL_FAILURE(Restore(player, sound));
     std::string bundles;
     for (const auto& [entry, bundle] : EntriesHolding(sound / "files", button.Reads)) {
         bundles += (bundles.empty() ? "" : " ") + bundle;
