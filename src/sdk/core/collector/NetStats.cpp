@@ -55,21 +55,24 @@ bool IsDelivered(const Engine::WebRequest& request) {
            Convert::ToBoolean(reply.AsMap().At("success"));
 }
 
-/// Whom the collector hears a pass's files from: read on the main thread as the pass begins, while its run is the
-/// process's, so that a file it sends later is never signed as the next run's.
+/// Whom the collector hears a pass's files from, and the key that signs them: read on the main thread as the pass
+/// begins, while its run is the process's, so that a file it sends later from the pool is never signed with settings
+/// that the main thread changed meanwhile or that the next run renewed.
 struct Sender {
     std::string ClientId;
     std::string CollectorUrl;
+    std::string SecretKey;
 
     static Sender Current() {
         return {SessionSnapshot::Current()->ClientId.value_or(""),
-                Names::SharedInstance().GetServerUrl(Names::ServerName::Collector)};
+                Names::SharedInstance().GetServerUrl(Names::ServerName::Collector), GlobalUtil::sLogSecretKey()};
     }
 
+    /// Each file's own nonce, from the clock, signed with the pass's key.
     [[nodiscard]] std::string UploadUrl() const {
         const std::string nonce = std::to_string(CommonUtil::CurrentTimeMillis());
         return Base::Format("{0}/sdkstats/req?client_id={1}&nonce={2}&sign={3}", CollectorUrl, ClientId, nonce,
-                            CollectorServerUtil::GenerateSign(ClientId + nonce, {}));
+                            CollectorServerUtil::GenerateSign(ClientId + nonce, {}, SecretKey));
     }
 };
 
