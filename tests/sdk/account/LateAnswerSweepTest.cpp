@@ -124,10 +124,19 @@ protected:
                           m_RecordsLogged = run;
                           LogRecords(RecordsOf(run));
                           auto looks = std::make_shared<int>(600);
-                          TimerManager::Instance().RegisterTimer(RecordsLook, 0.1F, [done, looks] {
-                              if (RecordsIdle() || --*looks == 0) {
+                          const uint64_t process = Simulated::DeviceThreads::Process();
+                          TimerManager::Instance().RegisterTimer(RecordsLook, 0.1F, [this, done, looks, process] {
+                              const bool idle = RecordsIdle();
+                              if (idle || --*looks == 0) {
                                   TimerManager::Instance().UnregisterTimer(RecordsLook);
-                                  done(RecordsIdle());
+                                  // The records are the game's, which no event of the session cuts short: their
+                                  // services' answers are due while the process that logged them runs, held or
+                                  // not, and a wait that runs out fails the case.
+                                  if (!idle && process == Simulated::DeviceThreads::Process()) {
+                                      NoteWaitRanOut("the analytics uploaders were still sending the day's records a "
+                                                     "minute after it logged them");
+                                  }
+                                  done(idle);
                               }
                           });
                       }});
@@ -296,7 +305,12 @@ protected:
     /// none more, whatever answer the day held. The uploaders of the process in force send what waits once a second,
     /// and are given those seconds first.
     std::string RecordsBrokenBy(int run, const std::map<std::string, int64_t>& before, const DayRun& late) {
-        (void)TickUntil([] { return RecordsIdle() && WaitingRecords().empty(); });
+        // With every answer let go, the uploaders owe each record that waits a send: one that still waits once their
+        // seconds have passed is a send that never came, and no record that "still waits whole".
+        if (!TickUntil([] { return RecordsIdle() && WaitingRecords().empty(); })) {
+            return fmt::format("the analytics uploaders still had records to send a minute after the day: {}{}",
+                               Base::Join(" ", WaitingRecords()), RecordsIdle() ? "" : " (a send on its way)");
+        }
         return RecordsBroken(
             before, {}, [](const std::string&) { return false; },
             m_RecordsLogged == run ? std::vector{RecordsOf(run)} : std::vector<std::string>{}, CutByTheQuits(late));
@@ -467,8 +481,8 @@ protected:
         EXPECT_EQ(late.HeldStep, "records");
         return RecordsBrokenBy(run, before, late);
     }
-    /// Each wait of the day for an upload of the push token that ran out while the upload was due, with what it waited
-    /// for: each fails the case.
+    /// Each wait of the day for an upload (the push token's, the records') that ran out while the upload was due,
+    /// with what it waited for: each fails the case.
     std::vector<std::string> m_WaitsRanOut;
     void NoteWaitRanOut(std::string what) { m_WaitsRanOut.push_back(std::move(what)); }
     /// Whether the day is one whose payments the device keeps for the next start: the pay service refuses to verify
@@ -695,7 +709,8 @@ void LateAnswerSweep::Sweep(const Rows rows) {
         const std::string records = RecordsBrokenBy(thisRun, arrived, late);
         std::string broke;
         if (!m_WaitsRanOut.empty()) {
-            // An upload that was due never came: the push token's, which the session owed while it stood.
+            // An upload that was due never came: the push token's, which the session owed while it stood, or the
+            // records'.
             const std::string waited = Base::Join("; ", m_WaitsRanOut);
             table[route.Name][NameOf(event)] = "no upload";
             ++failed;
@@ -873,6 +888,22 @@ TEST_F(LateAnswerSweep, ARecordOnItsWayAtAQuitLeavesTheNextProcessFreeToSendItsO
     const DayRun next = RunDay(2, route, Event::Logout, -1);
     EXPECT_EQ(next.HeldStep, "records") << "The next process never sent a record.";
     EXPECT_EQ(RecordsBrokenBy(2, again, next), "");
+}
+
+// The wait for the uploaders after the day, while the stream turns every record down, runs out: it fails the case with
+// the records it waited for, instead of passing them as ones that still wait whole on the device. The records step
+// itself was answered, as a record turned down is.
+TEST_F(LateAnswerSweep, AWaitForTheRecordsThatRunsOutFailsTheDay) {
+    ASSERT_NO_FATAL_FAILURE(StartTheDay());
+    const auto steps = Steps(0);
+    const auto records = std::ranges::find_if(steps, [](const auto& step) { return step.first == "records"; });
+    ASSERT_NE(records, steps.end());
+    const std::map<std::string, int64_t> before = m_Analytics.Arrived();
+    Server().Inject(DevServer::Analytics::StreamRoute, {.Status = 503}, 100000);
+    const DayRun day = RunDay(1, std::nullopt, Event::Bind, static_cast<int>(records - steps.begin()));
+    EXPECT_THAT(m_WaitsRanOut, testing::IsEmpty());
+    EXPECT_THAT(RecordsBrokenBy(1, before, day), testing::HasSubstr("still had records to send"));
+    Server().ClearFaults();
 }
 
 /// The day whose held answer is a request that takes effect only once it is let go: a send of the process that a quit
