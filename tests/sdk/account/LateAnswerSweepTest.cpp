@@ -26,17 +26,19 @@
 // once, as many as in those days; the day's mail is collected at most once and the device identifier kept; no file
 // that the day found outside a cache (the analytics records that wait, the mail box's) is gone that one of those days
 // whose session the case's equals keeps, as a day whose event removes what the session kept has removed it too; the
-// chat server keeps the day's message at most once, and has it when the game heard it sent; each analytics record that
-// the day logged reaches its service once by the end of the next start, or still waits whole on the device (twice, and
-// no more, only where its service took it from a process that a quit ended, whatever answer was held, and it still
-// waited on the device after the quit: the answer never reached the process, so the next start sends it again); and the
-// game hears no success for a session that has gone (but for the SDK's start, a file of the game's, an avatar, its
-// analytics records and its playing on, which are no session's), nor a mail of that session's character from the events
-// of its mail box (a mail comes once the box is open, which the box's poll brings as new), nor does the chat it
-// quit with that session, nor the chat of the session after it of the last one's requests. scripts/soak --sweep late
-// runs every case (KVN_SWEEP_SAMPLE=0) or one (KVN_SWEEP_CASE=route:event, or route@step:event for a step after the
-// first that asks the route and for each row of the day that keeps its payments, with a dash for each space of the
-// step's name); the suite, which asks for no sweep, runs a sample of the plain day's cases chosen by KVN_SOAK_SEED.
+// chat server keeps the day's message at most once, and has it when the game heard it sent; the push token's upload of
+// each set of the character is asked while the session that owes it stands; each analytics record that the day logged
+// reaches its service once by the end of the next start, none waiting on the device once the uploaders have had a
+// minute to send it (twice, and no more, only where its service took it from a process that a quit ended, whatever
+// answer was held, and it still waited on the device after the quit: the answer never reached the process, so the next
+// start sends it again); and the game hears no success for a session that has gone (but for the SDK's start, a file of
+// the game's, an avatar, its analytics records and its playing on, which are no session's), nor a mail of that
+// session's character from the events of its mail box (a mail comes once the box is open, which the box's poll brings
+// as new), nor does the chat it quit with that session, nor the chat of the session after it of the last one's
+// requests. scripts/soak --sweep late runs every case (KVN_SWEEP_SAMPLE=0) or one (KVN_SWEEP_CASE=route:event, or
+// route@step:event for a step after the first that asks the route and for each row of the day that keeps its payments,
+// with a dash for each space of the step's name); the suite, which asks for no sweep, runs a sample of the plain day's
+// cases chosen by KVN_SOAK_SEED.
 //
 // Every call of the device on a listener of the SDK's, late: the outside SDKs (the stores, the wallets, the channel
 // logins, push) answer through listeners that the SDK hands the Java side, which may keep one past the game's quit and
