@@ -301,24 +301,33 @@ account_kept() {
 }
 
 # presented <log>: whose the tokens were that the boot's requests bore, as the services wrote them down while it ran
-# (see owners_since): "ACCOUNT" for an account or refresh token, "ACCOUNT/CHARACTER" for a character token, and the
-# request, "<whose> <kind> <method> <path>" a line in the order they came.
+# (see owners_since): "ACCOUNT" for an account or refresh token (live, or spent), "ACCOUNT/CHARACTER" for a character
+# token, the partner, the GM tool or the provider for theirs and "none" for one that the services never issued, and
+# the request, "<whose> <kind> <method> <path>" a line in the order they came.
 presented() {
     awk '{ for (i = 3; i <= NF; i++) { split($i, token, "="); print token[2], token[1], $1, $2 } }' "$1.owners" \
         2>/dev/null || true
 }
 
 # tokens_kept <account> <character> <log...>: says which of the boots presented a token of another account than
-# <account>, or a character token of another character than <character>, and in which request; nothing when every
-# token that each presented was theirs. An empty <account> (<character>) is the first that the boots presented, so that
-# the boots of a new device keep to the account that they came to. The client hides its tokens in its logs: the
-# services tell whose each is.
+# <account>, or a character token of another character than <character>, or a token that the services never issued,
+# and in which request; nothing when every token that each presented was theirs. An empty <account> (<character>) is
+# the first account that the boots presented, so that the boots of a new device keep to the account that they came
+# to. The tokens of the partner, the GM tool and the login providers are no account's. The client hides its tokens in
+# its logs: the services tell whose each is.
 tokens_kept() {
     local account=$1 character=$2 log whose kind method path of="the sound boot's"
     [[ -n $account ]] || of="the first token's"
     for log in "${@:3}"; do
         [[ -e $log.owners ]] || continue
         while read -r whose kind method path; do
+            case $kind in
+            unissued-token)
+                echo "${log##*/} presented a token that the services never issued in $method $path"
+                return
+                ;;
+            partner-token | gm-token | provider-token) continue ;;
+            esac
             [[ -n $account ]] || account=${whose%%/*}
             [[ $whose != */* || -n $character ]] || character=${whose#*/}
             if [[ ${whose%%/*} != "$account" ]]; then
