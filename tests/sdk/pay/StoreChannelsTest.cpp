@@ -358,6 +358,35 @@ TEST_F(StorePurchase, APurchaseWhoseVerificationIsAnsweredOnlyAfterAQuitIsVerifi
     }
 }
 
+// The pay service answers a paid purchase's verification that the order was delivered already. The channel is told of
+// the success, and the kept record ends there: neither a heartbeat nor a later start sends it again.
+TEST_F(StorePurchase, APurchaseThatTheServiceCallsDeliveredAlreadyIsForgottenAndNeverSentAgain) {
+    for (const KeepingChannel& channel : KeepingChannels) {
+        SCOPED_TRACE(channel.Provider);
+        const size_t before = Verifications();
+        Connect();
+        channel.Ready();
+        ASSERT_EQ(Init(channel.Provider).Result, Code::IAS_SUCCESS);
+        m_Pay.FailVerifications("5017", 1);
+        ASSERT_EQ(Buy(channel.Provider).Result, Code::IAS_SUCCESS);
+        ASSERT_TRUE(StepUntil([&] { return Cache(channel.Path()) == PaymentRecords{}; }, 120));
+        EXPECT_EQ(Verifications(), before + 1);
+
+        // Heartbeats and another start find nothing to send.
+        EnableLogs();
+        StepFor(2 * CatappultPay::HeartBeatInterval + 1);
+        channel.Beat();
+        ASSERT_EQ(Init(channel.Provider).Result, Code::IAS_SUCCESS);
+        StepFor(CatappultPay::HeartBeatInterval + 1);
+        Settle();
+        EXPECT_EQ(Verifications(), before + 1);
+        EXPECT_EQ(Cache(channel.Path()), PaymentRecords{});
+        EXPECT_FALSE(Logged("ConsumeProduct local list is empty!"));
+        QuitAndEndTheProcess();
+        NextRun();
+    }
+}
+
 // An order id that did not read (a number with letters, one beyond any double, one with a leading zero) names no order:
 // every channel refuses the verification with its JSON error and the purchase stays with the store, where a wallet
 // keeps no record under a made-up id. A text id goes out as it stands.

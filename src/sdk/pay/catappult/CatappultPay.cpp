@@ -19,6 +19,8 @@
 #include "sdk/pay/SDKPayV3.h"
 #include "sdk/pay/StoreJava.h"
 
+#include <utility>
+
 namespace NYX {
 namespace {
 
@@ -243,8 +245,19 @@ void CatappultPay::VerifyCache() {
     }
 }
 
+void CatappultPay::VerifySuccess(const std::string& /*productID*/, const std::string& nyxOrderID,
+                                 const Base::Value& /*extensions*/) {
+    m_Verified = nyxOrderID;
+    if (PayFiles::RemoveRecord(CompletePaymentPath(), nyxOrderID) != PayFiles::Removal::Removed) {
+        NYX_LOG("No kept Catappult purchase of the order." + nyxOrderID);
+    }
+}
+
 void CatappultPay::ConsumeProduct(const std::string& /*productID*/, const std::string& nyxOrderID,
                                   const Base::Value& /*extensions*/) {
+    if (!nyxOrderID.empty() && std::exchange(m_Verified, {}) == nyxOrderID) {
+        return;
+    }
     if (PayFiles::RemoveRecord(CompletePaymentPath(), nyxOrderID) == PayFiles::Removal::NoRecords) {
         Engine::Log::Warning("ConsumeProduct local list is empty!");
     }
