@@ -1,6 +1,14 @@
 # Sourced by scripts/soak: the sweeps, which try every instance of a kind of damage instead of a chosen few. Each prints a
 # table, a case a row, and for a case that broke an invariant the command that repeats it alone.
 
+# refuse_case <sweep> <like> <example>: ends the soak with status 2 unless the case that --case names is a line of the
+# input, the sweep's own cases (given by a redirection, not a pipe, whose subshell the exit would end alone); a mistyped or stale case would otherwise try nothing and pass.
+refuse_case() {
+    grep -qxF -- "$sweep_case" && return 0
+    echo "No case '$sweep_case' in the $1 sweep: its cases are $2, such as '$3'" >&2
+    exit 2
+}
+
 # shard_cases: keeps, of the array `cases`, only the shard's own under --shard K/N. A case's shard comes from a hash of
 # its name, never from its place in the list: each shard lists its cases from a boot of its own, whose order of
 # operations the threads change.
@@ -268,6 +276,7 @@ damage_entry() {
         ;;
     unreadable) chmod 000 "$target" ;;
     writeonly) chmod 300 "$target" ;;
+    *) echo "No damage named '$2'" >&2 && return 2 ;;
     esac
 }
 
@@ -577,10 +586,11 @@ sweep_files_client() {
     cp -a "$player" "$sound"
     sound_records=$(waiting_records "$sound")
     [[ -n $sound_records ]] || { echo "The sound boot left no analytics record waiting" && return 1; }
+    mapfile -t cases < <(sweep_cases_files "$sound")
     if [[ -n $sweep_case ]]; then
+        refuse_case "kept files" ENTRY:DAMAGE "${cases[-1]}" < <(printf '%s\n' "${cases[@]}")
         cases=("$sweep_case")
     else
-        mapfile -t cases < <(sweep_cases_files "$sound")
         if ((files_one_a_kind)); then
             mapfile -t cases < <(printf '%s\n' "${cases[@]}" | one_case_a_kind)
         elif ((sweep_sample && sweep_sample < ${#cases[@]})); then
@@ -642,6 +652,8 @@ sdk_day_sweep() {
         KVN_SOAK_SEED="$seed" \
         KVN_SWEEP_LIMIT=$((limit * 5)) timeout -s KILL $((limit * 600)) "$bin/sdk-tests" \
         --gtest_filter="$2.*" >"$log" 2>&1 || status=$?
+    # A case that is none of the day's ends the soak as a mistyped option does.
+    ! grep -m1 "^No case '" "$log" >&2 || exit 2
     grep -E "^($5: [0-9]+ ($6)|$7)" "$log" || true
     case_prefix=sdk/ tell_broken "$log" "$1" --seed "$seed"
     # A filter that matches no test passes too: the sweep counts only when it printed its count.
@@ -889,6 +901,17 @@ then_faults() {
 
 # A case beyond the fault-free boot's count: the case that met the operation, " then ", and the operation, KIND#COUNT.
 then_word=' then '
+
+# write_cases <kinds> <case>: the cases that the operations of a boot's kinds (as write_kinds prints them) make, in the
+# ways that the sweep fails them; and the case named, when it is one of those with further operations after then_word,
+# each KIND#COUNT (the operations beyond the count that it names never come in a boot without a fault).
+write_cases() {
+    local base=${2%%"$then_word"*} made
+    made=$(awk -F'\t' '!seen[$2]++ { print $2 ":once:ENOSPC\n" $2 ":once:EIO\n" $2 ":until:ENOSPC\n" $2 ":kill:ENOSPC" }' "$1")
+    echo "$made"
+    [[ $2 != "$base" ]] && grep -qxF -- "$base" <<<"$made" || return 0
+    sed "s/$then_word/\n/g" <<<"${2#"$base$then_word"}" | grep -qvE '^[a-z]+ .+#[0-9]+$' || echo "$2"
+}
 
 # beyond_met <trace> <kinds> <kind#m...>: each operation, KIND#COUNT, that a faulted boot met (its trace, as write_kinds
 # reads a count's log) beyond the count of the boots without a fault (their kinds), in the order it met them, but those on
@@ -1171,6 +1194,10 @@ sweep_writes_client() {
     { cat "$kinds" && write_kinds "$count-again.faults"; } >"$sound_kinds"
     rm -rf "$player"
     if [[ -n $sweep_case ]]; then
+        sweep_case=${sweep_case#"$label"} refuse_case "failed writes" \
+            "${label}KIND#COUNT:WAY:ERROR, each further operation after '$then_word' as KIND#COUNT" \
+            "$label$(awk -F'\t' 'NR == 1 { print $2 ":once:ENOSPC" }' "$kinds")" \
+            < <(write_cases "$sound_kinds" "${sweep_case#"$label"}")
         cases=("${sweep_case#"$label"}")
     elif ((sweep_sample)); then
         # A sample: the first operation of each kind, in an order chosen by the seed, then any others; of one way
@@ -1223,7 +1250,7 @@ sweep_writes_client() {
     # beyond_cap in all. Each such operation is added once, by the first case that met it; an added case goes with
     # the shard of the case that added it. A case that --case names adds none, so that it repeats alone.
     local -A added=()
-    local added_count=0 cap_reached=0 planned=${#cases[@]} index base thens beyond
+    local added_count=0 planned=${#cases[@]} index base thens beyond left=()
     for ((index = 0; index < ${#cases[@]}; index++)); do
         case=${cases[index]}
         n=$((n + 1))
@@ -1238,15 +1265,23 @@ sweep_writes_client() {
             while read -r beyond && [[ -n $beyond ]]; do
                 [[ -z ${added[$beyond]-} ]] || continue
                 if ((added_count >= beyond_cap)); then
-                    cap_reached=1
-                    break
+                    # Past the cap each operation is still named once, as the cases it would have added are untried.
+                    added[$beyond]=left left+=("$beyond")
+                    continue
                 fi
                 ((this_case < beyond_per_case)) || break
                 added[$beyond]=1 added_count=$((added_count + 1)) this_case=$((this_case + 1))
                 cases+=("$case$then_word$beyond")
             done <"$work/sweep-writes-beyond"
         fi
-        [[ $met != "$unmet" || -n $broken ]] || { printf '%-80s %s\n' "$label$case" "(not met)" && continue; }
+        if [[ $met == "$unmet" && -z $broken ]]; then
+            printf '%-80s %s\n' "$label$case" "(not met)"
+            [[ -n $sweep_case ]] || continue
+            # A case repeated alone whose operation never came tried nothing: it fails, as its boot no longer meets it.
+            failed=$((failed + 1))
+            echo "    broke: $unmet, so the case tried nothing"
+            continue
+        fi
         printf '%-80s %s\n' "$label$case" "$outcome"
         if [[ -n $broken ]]; then
             failed=$((failed + 1))
@@ -1260,10 +1295,15 @@ sweep_writes_client() {
     rm -rf "$player" "$work/sweep-writes-beyond" ${warm_folder:+"$warm_folder"}
     echo "Failed writes: $added_count cases added for operations beyond the count of the boots without a fault," \
         "after $planned planned."
-    ((!cap_reached)) || echo "Failed writes: the cap of $beyond_cap added cases was reached; operations beyond it" \
-        "were left untried."
     echo "Failed writes: $((${#cases[@]} - failed)) of ${#cases[@]} cases held every invariant."
-    ((failed == 0))
+    ((${#left[@]})) || { ((failed == 0)) && return; }
+    # A whole sweep that reached the cap did not try all it met: it fails, naming what it left. A sample is a part.
+    echo "Failed writes: the cap of $beyond_cap added cases was reached; ${#left[@]} operations beyond it were left" \
+        "untried:"
+    printf '    left untried: %s\n' "${left[@]}"
+    ((sweep_sample == 0)) || { ((failed == 0)) && return; }
+    echo "Failed writes: a whole sweep must try every operation beyond the count; the cap left some untried."
+    return 1
 }
 
 # sweep_writes_day: the SDK's day (a login with a character, which uploads a push token, private chat with its history
@@ -1372,6 +1412,7 @@ sweep_world() {
     env KVN_SWEEP_CASE="$sweep_case" KVN_SWEEP_SHARD="$shard" KVN_SWEEP_LIMIT="$limit" \
         timeout -s KILL $((limit * 10)) "$bin/platform-tests" \
         --gtest_filter="WorldMisuse.EachPublicCall*:WorldMisuse.$world_rows" >"$log" 2>&1 || status=$?
+    ! grep -m1 "^No case '" "$log" >&2 || exit 2
     grep -E '^(World misuse: [0-9]+ calls|call  |[A-Za-z]+::[A-Za-z]+ +)' "$log" || true
     tell_broken "$log" world
     grep -E "$world_rows_wrong" "$log" | sed 's/^/    rows: /' || true

@@ -1225,7 +1225,9 @@ TEST(WorldMisuse, EveryPublicCallOfTheWorldHasARowOfTheSweep) {
     static const Base::Regex definition(R"(^(class|struct) (\w+)(\s+final)?\s*(:\s[^;]*)?\{)");
     std::set<std::string> declared;
     int swept = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(Testing::SourceDir() / "src/platform/entities")) {
+    // Recursively, so that a header a later change adds in a subfolder joins by itself.
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(Testing::SourceDir() / "src/platform/entities")) {
         if (entry.path().extension() != ".h") {
             continue;
         }
@@ -1631,6 +1633,16 @@ TEST(WorldMisuse, EachPublicCallMadeEachWrongWayEndsInAClearErrorOrTheRightResul
                 chosen.emplace_back(&row, misuse);
             }
         }
+    }
+    if (!wanted.empty() && chosen.empty()) {
+        // A mistyped or stale case would try nothing and pass: the soak reads this line to end with status 2.
+        const std::string told =
+            fmt::format("No case '{}' in the world sweep: its cases are CALL:COLUMN, such as '{}:{}'", wanted,
+                        rows.front().Member, ColumnOf(rows.front().Misuses & ~(rows.front().Misuses - 1)));
+        std::cout << told << "\n";
+        Engine::Log::SetConsoleEnabled(true);
+        Engine::Log::MessageReceivedThreaded.Remove(&Refusals::Capture);
+        FAIL() << told;
     }
     chosen = Testing::ShardOf(std::move(chosen),
                               [](const auto& each) { return each.first->Member + ":" + ColumnOf(each.second); });

@@ -536,6 +536,20 @@ void TellBroken(const std::string& test, const std::string& broke, int& failed) 
     std::cout << "broke: " << test << ": " << broke << "\n";
 }
 
+/// Whether the case that KVN_SWEEP_CASE names is among a sweep's own; if not, says what they are like on a line that
+/// the soak reads to end with status 2, as a mistyped or stale case would otherwise try nothing and pass.
+bool AmongTheCases(const std::string& only, const std::vector<std::string>& cases, const std::string& sweep,
+                   const std::string& like) {
+    if (std::ranges::find(cases, only) != cases.end()) {
+        return true;
+    }
+    const std::string told = fmt::format("No case 'sdk/{}' in the {} sweep: its cases are {}, such as 'sdk/{}'", only,
+                                         sweep, like, cases.empty() ? std::string() : cases.back());
+    ADD_FAILURE() << told;
+    std::cout << told << "\n";
+    return false;
+}
+
 /// The files under a folder, one relative path to a line; also while a day writes there, its files coming and going.
 std::set<std::string> FilesUnder(const std::filesystem::path& folder) {
     std::set<std::string> files;
@@ -775,8 +789,10 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
     }
     const char* only = std::getenv("KVN_SWEEP_CASE");
     if (only && *only) {
-        std::erase_if(cases, [&](const std::string& each) { return each != only; });
-        ASSERT_FALSE(cases.empty()) << "The day leaves no such entry, or there is no such damage: " << only;
+        if (!AmongTheCases(only, cases, "kept files", "sdk/ENTRY:DAMAGE")) {
+            return;
+        }
+        cases = {only};
     } else if (const int sample = Testing::SoakNumber("KVN_SWEEP_SAMPLE", 3);
                sample > 0 && sample < static_cast<int>(cases.size())) {
         std::mt19937 random(static_cast<uint32_t>(Testing::SoakNumber("KVN_SOAK_SEED", 1)));
@@ -1332,6 +1348,7 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
     // How many cases beyond the count of a day without a fault one case may add, and all together: under a sample a
     // quarter of it (at least one), so that the suite's and CI's samples keep their time.
     size_t beyondCap = BeyondCap;
+    bool sampled = false;
     std::mt19937 random(static_cast<uint32_t>(Testing::SoakNumber("KVN_SOAK_SEED", 1)));
     std::vector<std::string> firsts;
     std::ranges::copy_if(kinds, std::back_inserter(firsts),
@@ -1343,12 +1360,33 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
         return picked;
     };
     if (only && *only) {
+        // The cases that the day's operations make, each way it fails them, and the named one when it adds to one of
+        // those further operations, each KIND#COUNT: those beyond the count never come in a day without a fault.
+        std::vector<std::string> made;
+        for (const std::string& kind : sound) {
+            for (const char* way : {":once:ENOSPC", ":once:EIO", ":until:ENOSPC", ":kill:ENOSPC"}) {
+                made.push_back(kind + way);
+            }
+        }
+        const std::vector<std::string> parts = Base::Split(std::string(only), ThenWord);
+        static const std::regex further(R"([a-z]+ .+#[0-9]+)");
+        if (parts.size() > 1 && std::ranges::find(made, parts.front()) != made.end() &&
+            std::all_of(parts.begin() + 1, parts.end(),
+                        [](const std::string& part) { return std::regex_match(part, further); })) {
+            made.emplace_back(only);
+        }
+        if (!AmongTheCases(only, made, "failed writes",
+                           "sdk/KIND#COUNT:WAY:ERROR, each further operation after '" + std::string(ThenWord) +
+                               "' as KIND#COUNT")) {
+            return;
+        }
         cases = {only};
     } else if (const int sample = Testing::SoakNumber("KVN_SWEEP_SAMPLE", 3);
                sample > 0 && sample < static_cast<int>(kinds.size())) {
         // The first operation of each kind in an order that the seed chooses: of one way alone, that many; of all
         // ways, that many failed once, the last of them with an I/O error, and half as many of each other way.
         beyondCap = std::max<size_t>(1, static_cast<size_t>(sample) / 4);
+        sampled = true;
         for (const std::string& way : ways) {
             const size_t count = ways.size() == 1 || way == "once"
                                      ? static_cast<size_t>(sample)
@@ -1402,7 +1440,8 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
     // with the shard of the case that added it. A case that KVN_SWEEP_CASE names adds none, so that it repeats alone.
     std::set<std::string> added;
     const size_t planned = cases.size();
-    bool capReached = false;
+    // What the cap left untried, each operation once: a whole sweep that left any fails, naming them.
+    std::vector<std::string> left;
     for (size_t index = 0; index < cases.size(); ++index) {
         const std::string whole = cases[index];
         const std::vector<std::string> parts = Base::Split(whole, std::string_view(ThenWord));
@@ -1589,6 +1628,10 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
         const std::string afterTheKill =
             next.Waiting.empty() ? "killed, then the day"
                                  : fmt::format("killed, then the day with {} waiting payments", next.Waiting.size());
+        if (only && *only && !met && broke.empty()) {
+            // Repeated alone, a case whose operation never came tried nothing, as the day no longer meets it.
+            broke = "the operation never came, so the case tried nothing";
+        }
         std::string outcome = !broke.empty()    ? "FAILED"
                               : !met            ? "(not met)"
                               : killed          ? afterTheKill
@@ -1622,8 +1665,10 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
                 continue;
             }
             if (added.size() >= beyondCap) {
-                capReached = true;
-                break;
+                if (std::ranges::find(left, each) == left.end()) {
+                    left.push_back(each);
+                }
+                continue;
             }
             if (addedHere++ == BeyondPerCase) {
                 break;
@@ -1636,10 +1681,15 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
         "Failed writes of the SDK's day: {} cases added for operations beyond the count of the days "
         "without a fault, after {} planned.\n",
         added.size(), planned);
-    if (capReached) {
-        std::cout << fmt::format("Failed writes of the SDK's day: the cap of {} added cases was reached; operations "
-                                 "beyond it were left untried.\n",
-                                 beyondCap);
+    if (!left.empty()) {
+        std::cout << fmt::format("Failed writes of the SDK's day: the cap of {} added cases was reached; {} "
+                                 "operations beyond it were left untried:\n",
+                                 beyondCap, left.size());
+        for (const std::string& each : left) {
+            std::cout << "    left untried: " << each << "\n";
+        }
+        EXPECT_TRUE(sampled) << "A whole sweep must try every operation beyond the count; the cap left untried: "
+                             << Base::Join(" ", left);
     }
     std::cout << fmt::format("Failed writes of the SDK's day: {} of {} cases held every invariant.\n",
                              cases.size() - failed, cases.size());

@@ -20,7 +20,10 @@
 #include <random>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <sys/wait.h>
 
 namespace {
 
@@ -218,4 +221,85 @@ TEST(SweepTokens, ABootThatPresentedATokenNobodyIssuedIsTold) {
         }
         EXPECT_EQ(told, each.Told.empty() ? "" : each.Told + "\n") << each.Name;
     }
+}
+
+namespace {
+
+/// What a bash command prints, both streams, and its exit status.
+std::pair<std::string, int> Bash(const std::string& command) {
+    std::string told;
+    FILE* pipe = popen(("bash -c '" + std::regex_replace(command, std::regex("'"), "'\\''") + "' 2>&1").c_str(), "r");
+    std::array<char, 256> line{};
+    while (pipe != nullptr && fgets(line.data(), static_cast<int>(line.size()), pipe) != nullptr) {
+        told += line.data();
+    }
+    const int status = pipe != nullptr ? pclose(pipe) : -1;
+    return {told, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+} // namespace
+
+// A sweep asked for what it cannot try (a mistyped or stale case, a case for every sweep, a sample of the world) ends
+// with status 2 and says what it takes, before it builds or boots anything: it would otherwise try nothing and pass.
+TEST(SweepOptions, WhatASweepCannotTryEndsWithStatusTwoAndSaysWhatItTakes) {
+    const std::string soak = (Testing::SourceDir() / "scripts" / "soak").string();
+    const struct {
+        const char* Options;
+        const char* Told;
+    } refused[] = {
+        {"--sweep all --case files:missing", "--case names a case of one sweep, not of all of them"},
+        {"--case files:missing", "--case names a case of one sweep, which --sweep names"},
+        {"--sweep files --case files:missing --sample 3", "--case and --sample each choose the cases"},
+        {"--sweep world --sample 3", "the world sweep tries every row"},
+        {"--sweep world --seed 7", "the world sweep tries every row"},
+    };
+    for (const auto& each : refused) {
+        const auto [told, status] = Bash("timeout 60 " + soak + " " + each.Options);
+        EXPECT_EQ(status, 2) << each.Options << ": " << told;
+        EXPECT_NE(told.find(each.Told), std::string::npos) << each.Options << ": " << told;
+    }
+}
+
+// The sweeps judge a named case against their own cases: the kept files' ENTRY:DAMAGE among those of the sound folder,
+// and the failed writes' KIND#COUNT:WAY:ERROR among the operations of the boots without a fault, each further one
+// after " then " as KIND#COUNT. A stale entry, an unknown damage or way, or a further operation misnamed ends with 2.
+TEST(SweepOptions, ACaseThatIsNoneOfTheSweepsOwnEndsWithStatusTwo) {
+    const std::string sweeps = (Testing::SourceDir() / "scripts" / "sweeps.sh").string();
+    const std::filesystem::path kinds = Testing::ScratchDir() / "kinds";
+    std::ofstream(kinds) << "1\topen <data>/files/preferences.bin#1\n2\trename <data>/files/kept.bin#1\n"
+                         << "3\topen <data>/files/preferences.bin#2\n";
+    const std::string writes = "refuse_case writes K x < <(write_cases " + kinds.string() + " \"$sweep_case\")";
+    const struct {
+        const char* Name;
+        std::string Judged;
+        std::string Case;
+        int Status;
+    } cases[] = {
+        {"a kept file's own", "refuse_case files E:D x < <(printf \"%s\\n\" files/a.bin:missing files/a.bin:zeroed)",
+         "files/a.bin:zeroed", 0},
+        {"a damage there is none of", "refuse_case files E:D x < <(printf \"%s\\n\" files/a.bin:missing)",
+         "files/a.bin:burnt", 2},
+        {"a path that is no longer there", "refuse_case files E:D x < <(printf \"%s\\n\" files/a.bin:missing)",
+         "files/gone.bin:missing", 2},
+        {"an operation failed a way of the sweep's", writes, "open <data>/files/preferences.bin#2:until:ENOSPC", 0},
+        {"a further operation after it", writes,
+         "open <data>/files/preferences.bin#1:once:ENOSPC then rename <data>/files/kept.bin#2", 0},
+        {"a count that no boot met", writes, "open <data>/files/preferences.bin#3:once:ENOSPC", 2},
+        {"a way there is none of", writes, "rename <data>/files/kept.bin#1:twice:ENOSPC", 2},
+        {"a further operation without its count", writes,
+         "open <data>/files/preferences.bin#1:once:ENOSPC then rename <data>/files/kept.bin", 2},
+        {"a further operation after a case that is none", writes,
+         "open <data>/files/preferences.bin#9:once:ENOSPC then rename <data>/files/kept.bin#2", 2},
+    };
+    for (const auto& each : cases) {
+        const auto [told, status] =
+            Bash(fmt::format("source \"{}\" && sweep_case=\"{}\" && {}", sweeps, each.Case, each.Judged));
+        EXPECT_EQ(status, each.Status) << each.Name << ": " << told;
+        EXPECT_EQ(told.find("No case '" + each.Case + "'") != std::string::npos, each.Status == 2)
+            << each.Name << ": " << told;
+    }
+    // Nor does a damage that is none of the sweep's leave the folder undamaged as though it were one.
+    const auto [told, status] = Bash(
+        fmt::format("source \"{}\" && player={} && damage_entry kinds burnt", sweeps, kinds.parent_path().string()));
+    EXPECT_EQ(status, 2) << told;
 }
