@@ -169,9 +169,9 @@ struct DayRun {
     bool EventRefused = false;
     /// The mails of the day's character that the events of its mail box named after the event.
     std::vector<int64_t> MailEventsAfterTheEvent;
-    /// The analytics records, by their identities, whose answers a quit of the day's process may have cut: the only
-    /// ones that may reach their service twice.
-    std::set<std::string> CutByAQuit;
+    /// The analytics records, by their identities, whose answers were cut after their service took them, by a quit of
+    /// the day's process or a spoiled answer: the only ones that may reach their service twice.
+    std::set<std::string> Cut;
 };
 
 /// How a step of the day ended, as the game heard it: a success, or a failure with the code and the message that the
@@ -1168,7 +1168,7 @@ protected:
             result.MailAskedAgain = m_Mails.Repeated(m_Mail);
         }
         result.Left = Look(run);
-        result.CutByAQuit = m_CutByAQuit;
+        result.Cut = m_CutByAQuit;
         EndTheDay();
         CountPurchases(result.Left, ordersBefore);
         Simulated::StopRecordingCalls();
