@@ -69,6 +69,7 @@
 #include "devserver/services/Analytics.h"
 #include "host/simulated/DeviceThreads.h"
 #include "host/simulated/java/Listeners.h"
+#include "host/simulated/studio/PlayGames.h"
 #include "integrations/analytics/KinesisAnalytics.h"
 #include "integrations/analytics/KinesisConfig.h"
 #include "sdk/chat/ChatClient.h"
@@ -887,6 +888,22 @@ class SpoiledAnswerSweep : public LateAnswerSweep {
 protected:
     void Sweep();
 
+    /// The player of the day answers each conflict of saved accounts that the SDK asks about, keeping the device's
+    /// own: a spoiled table of switches leaves their defaults in force, by which the SDK asks, where the services'
+    /// switch spares the player. Every step looks again, as a start of the game's process ends its timers.
+    std::vector<std::pair<std::string, Step>> Steps(int run) override {
+        auto steps = LateAnswerSweep::Steps(run);
+        for (auto& [name, step] : steps) {
+            step = [step = std::move(step)](Done done) {
+                TimerManager::Instance().UnregisterTimer(ConflictLook);
+                TimerManager::Instance().RegisterTimer(ConflictLook, 0.5F,
+                                                       [] { (void)Simulated::AnswerConflictDialog(false); });
+                step(std::move(done));
+            };
+        }
+        return steps;
+    }
+
     void Hold(const std::string& route) override {
         if (m_Spoiling == nullptr) {
             LateAnswerSweep::Hold(route);
@@ -932,6 +949,7 @@ protected:
 private:
     /// More steps than a day has: a day with no event plays every step.
     static constexpr int WholeDay = 1000;
+    static constexpr const char* ConflictLook = "day-conflict-look";
 
     const Spoiling* m_Spoiling = nullptr;
     bool m_Armed = false;
@@ -1041,8 +1059,12 @@ void SpoiledAnswerSweep::Sweep() {
         }
         if (result.total_part_count() > parts) {
             // A step that was not answered, or answered twice, in either day.
-            const std::string message = result.GetTestPartResult(parts).message();
-            broke = "a step failed its check: " + message.substr(0, message.find('\n'));
+            // Its last line names the step.
+            std::string message = result.GetTestPartResult(parts).message();
+            while (message.ends_with('\n')) {
+                message.pop_back();
+            }
+            broke = "a step failed its check: " + message.substr(message.rfind('\n') + 1);
         } else if (const std::string day = brokenBy(spoiled, records); !day.empty()) {
             broke = "in the spoiled day, " + day;
         } else if (const std::string again = brokenBy(next, nextRecords); !again.empty()) {
