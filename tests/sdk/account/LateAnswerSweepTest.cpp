@@ -909,16 +909,26 @@ protected:
             LateAnswerSweep::Hold(route);
             return;
         }
+        m_Route = route;
         m_AskedBefore = Server().Requests(route).size();
         m_Armed = true;
+        m_Met = false;
         Server().Inject(route, m_Spoiling->Fault);
     }
-    /// The spoiled answer is nothing that waits: the route counts as met once it was asked after the fault was armed.
+    /// The spoiled answer is nothing that waits: the route counts as met once it was asked after the fault was armed,
+    /// until the day lets it go.
     size_t Holding(const std::string& route) override {
         if (m_Spoiling == nullptr) {
             return LateAnswerSweep::Holding(route);
         }
         return m_Armed && Server().Requests(route).size() > m_AskedBefore ? 1 : 0;
+    }
+    void LetGo() override {
+        if (m_Spoiling != nullptr && m_Armed && Holding(m_Route) > 0) {
+            m_Armed = false;
+            m_Met = true;
+        }
+        LateAnswerSweep::LetGo();
     }
     void Unhold() override {
         m_Armed = false;
@@ -929,12 +939,13 @@ protected:
     DayRun Spoil(int run, const Route& route, const Spoiling& spoiling) {
         m_Spoiling = &spoiling;
         m_Armed = false;
+        m_Met = false;
         DayRun day = RunDay(run, route.Path, Event::Logout, -1, WholeDay, false,
                             route.Name == route.Path ? std::nullopt : std::optional(route.From));
         // An analytics record whose service took it and whose answer was spoiled is one the device cannot know was
         // taken: it sends it again, as after a cut.
         if (const std::vector<DevServer::Request> asked = Server().Requests(route.Path);
-            spoiling.Fault.Status == 0 && m_Armed && asked.size() > m_AskedBefore) {
+            spoiling.Fault.Status == 0 && m_Met && asked.size() > m_AskedBefore) {
             if (const std::optional<std::string> record = DevServer::Analytics::IdentityOf(asked[m_AskedBefore])) {
                 day.Cut.insert(*record);
             }
@@ -952,7 +963,10 @@ private:
     static constexpr const char* ConflictLook = "day-conflict-look";
 
     const Spoiling* m_Spoiling = nullptr;
+    /// The route whose answer is spoiled, whether its fault waits for its request, and whether the request came.
+    std::string m_Route;
     bool m_Armed = false;
+    bool m_Met = false;
     size_t m_AskedBefore = 0;
 };
 
