@@ -446,9 +446,10 @@ private:
         };
     }
 
-    /// The character in force logs in to a chat client of its own, whose handler is `handler`.
+    /// The character in force logs in to a chat client of its own, whose handler is `handler`. A login that the chat
+    /// server refuses at its upgrade is told as a failed reconnection.
     void StartChat(const std::shared_ptr<Testing::RecordingChatHandler>& handler, Done done) {
-        Await(handler, {"OnLogin "}, std::move(done));
+        Await(handler, {"OnLogin ", "OnReLogin "}, std::move(done));
         m_Client =
             std::make_unique<Chat::ChatClient>(handler, Engine::Application::PersistentDataPath(), false, true, 15, 0);
         m_Client->Login(10);
