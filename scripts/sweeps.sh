@@ -301,24 +301,33 @@ account_kept() {
 }
 
 # presented <log>: whose the tokens were that the boot's requests bore, as the services wrote them down while it ran
-# (see owners_since): "ACCOUNT" for an account or refresh token, "ACCOUNT/CHARACTER" for a character token, and the
-# request, "<whose> <kind> <method> <path>" a line in the order they came.
+# (see owners_since): "ACCOUNT" for an account or refresh token (live, or spent), "ACCOUNT/CHARACTER" for a character
+# token, the partner, the GM tool or the provider for theirs and "none" for one that the services never issued, and
+# the request, "<whose> <kind> <method> <path>" a line in the order they came.
 presented() {
     awk '{ for (i = 3; i <= NF; i++) { split($i, token, "="); print token[2], token[1], $1, $2 } }' "$1.owners" \
         2>/dev/null || true
 }
 
 # tokens_kept <account> <character> <log...>: says which of the boots presented a token of another account than
-# <account>, or a character token of another character than <character>, and in which request; nothing when every
-# token that each presented was theirs. An empty <account> (<character>) is the first that the boots presented, so that
-# the boots of a new device keep to the account that they came to. The client hides its tokens in its logs: the
-# services tell whose each is.
+# <account>, or a character token of another character than <character>, or a token that the services never issued,
+# and in which request; nothing when every token that each presented was theirs. An empty <account> (<character>) is
+# the first account that the boots presented, so that the boots of a new device keep to the account that they came
+# to. The tokens of the partner, the GM tool and the login providers are no account's. The client hides its tokens in
+# its logs: the services tell whose each is.
 tokens_kept() {
     local account=$1 character=$2 log whose kind method path of="the sound boot's"
     [[ -n $account ]] || of="the first token's"
     for log in "${@:3}"; do
         [[ -e $log.owners ]] || continue
         while read -r whose kind method path; do
+            case $kind in
+            unissued-token)
+                echo "${log##*/} presented a token that the services never issued in $method $path"
+                return
+                ;;
+            partner-token | gm-token | provider-token) continue ;;
+            esac
             [[ -n $account ]] || account=${whose%%/*}
             [[ $whose != */* || -n $character ]] || character=${whose#*/}
             if [[ ${whose%%/*} != "$account" ]]; then
@@ -909,8 +918,12 @@ beyond_bounds() {
 # that it met beyond the count of a boot without a fault go to $work/sweep-writes-beyond.
 sweep_writes_case() {
     local at=${1##*#} mode=$2 error=$3 log=$logs/sweep-writes-$4 status=0 outcome= broken= met kept played retried=0 landed=1 arrived
-    local further=$(($# - 4))
-    rm -rf "$player"
+    local further=$(($# - 4)) made_before=0 identity_before=
+    fresh_player
+    if [[ $start == warm ]]; then
+        made_before=$(preference '^KinesisRecordId$') && [[ $made_before =~ ^[0-9]+$ ]] || made_before=0
+        identity_before=$(device_identity)
+    fi
     arrived=$(arrived_records)
     faulted_boot "$log" "$at" "$mode" "$error" "$(kind_pattern "${1%#*}")" "$(then_faults "${@:5}")" || status=$?
     beyond_met "$log.trace" "$sound_kinds" "$1" "${@:5}" >"$work/sweep-writes-beyond" 2>/dev/null ||
@@ -991,8 +1004,19 @@ sweep_writes_case() {
     if [[ -z $broken && $mode != kill && $outcome != "no start"* ]]; then
         local traced sound=
         traced=$(preference '^KinesisRecordId$') && [[ $traced =~ ^[0-9]+$ ]] || traced=0
+        # A warm start's counter goes on from the records that the earlier boot made, which had all arrived.
+        traced=$((traced > made_before ? traced - made_before : 0))
         [[ $outcome != "first state" ]] || sound=$sound_day_records
         broken=$(records_lost "$traced" "$(records_by_table "$arrived" "$waited")" "$sound")
+    fi
+    # A warm start keeps the device identifier that the earlier boot made, and the older complete version until the
+    # new one is whole, however the boot ended.
+    if [[ -z $broken && $start == warm ]]; then
+        if [[ $kept != "$identity_before" ]]; then
+            broken="the device identifier changed from '$identity_before' to '$kept'"
+        else
+            broken=$(older_version_kept)
+        fi
     fi
     # The faulted boot presents the tokens of the one account, and of the one character, that it came to.
     [[ -n $broken || $outcome == "no start"* ]] || broken=$(tokens_kept "" "" "$log")
@@ -1041,30 +1065,95 @@ sweep_writes_case() {
 # sweep_writes: the failed writes of the client's boot, then those of the SDK's day; a case of the day starts "sdk/".
 sweep_writes() {
     local held=0
-    [[ $sweep_case == sdk/* ]] || sweep_writes_client || held=1
-    [[ -n $sweep_case && $sweep_case != sdk/* ]] || sweep_writes_day || held=1
+    if [[ -z $sweep_case ]]; then
+        [[ $sweep_start == warm ]] || sweep_writes_client cold || held=1
+        [[ $sweep_start == cold ]] || sweep_writes_client warm || held=1
+        sweep_writes_day || held=1
+    elif [[ $sweep_case == "$warm_word"* ]]; then
+        sweep_writes_client warm || held=1
+    elif [[ $sweep_case == sdk/* ]]; then
+        sweep_writes_day || held=1
+    else
+        sweep_writes_client cold || held=1
+    fi
     return "$held"
 }
 
-# sweep_writes_client: a boot from an empty data folder, the day whose writes are the most, once without a fault to
-# count its operations; then again with the k-th operation failed for every k (or a sample), with no space or, for one
+# What a case of a warm start is named by, before its operation.
+warm_word='warm '
+
+# warm_start: the data folder of a returning player, kept in $warm_folder: a sound boot from an empty data folder, after
+# which new content is published, so that a boot on that folder downloads a new version, replaces the manifests and
+# the source list, and leaves the older version as it goes. old_version names the version that the folder holds whole.
+warm_start() {
+    warm_folder=$work/sweep-writes-warm
+    rm -rf "$player" "$warm_folder"
+    # A returning player's folder trusts the chat proxy, as every boot of its own made it: each boot of the sweep, its
+    # player at the screen or not, talks to the chat alike.
+    mkdir -p "$player/files"
+    boot_and_check "$logs/sweep-writes-warm" || return 1
+    old_version=$version
+    publish
+    cp -a "$player" "$warm_folder"
+}
+
+# fresh_player: the data folder that a case of the writes sweep starts from: none for a cold start, the returning
+# player's for a warm one (see warm_start).
+fresh_player() {
+    rm -rf "$player"
+    [[ $start == cold ]] || cp -a "$warm_folder" "$player"
+}
+
+# new_version_whole: whether the data folder holds the newest version whole: its manifests as published, and each
+# bundle that it added cached.
+new_version_whole() {
+    local source bundle hash
+    for source in dynamic hotfix; do
+        cmp -s "$player/files/ManifestCache/$source/$version" "$cdn/android/manifest/$source/$version" || return 1
+    done
+    for bundle in "${new_bundles[@]}"; do
+        hash=$(basename "$bundle")
+        compgen -G "$player/files/*/${hash:0:2}/$hash/__data" >/dev/null || return 1
+    done
+}
+
+# older_version_kept: for a warm start whose newest version is not whole, says which file of the older complete
+# version (its manifests and its bundles' data, as the returning player's folder held them) is gone or changed, if
+# any: until the new version is whole, the older one is what the player plays.
+older_version_kept() {
+    new_version_whole && return 0
+    local file
+    while read -r file; do
+        cmp -s "$warm_folder/$file" "$player/$file" ||
+            { echo "the older complete version lost ${file}, though the new one is not whole" && return 0; }
+    done < <(cd "$warm_folder" && find files/ManifestCache/*/"$old_version" files/BundleCache files/EngineCache* \
+        -type f \( -path "*/$old_version" -o -name __data \) 2>/dev/null)
+}
+
+# sweep_writes_client <cold|warm>: a boot from an empty data folder, the day whose writes are the most, or a warm start
+# (see warm_start) that updates a returning player's, once without a fault to count its operations; then again with the k-th operation failed for every k (or a sample), with no space or, for one
 # k, an I/O error; with every operation from the k-th on failed, the disk full until the boot ends; and killed at the
 # k-th. Each case's boot that was not killed traces every operation it met: one beyond the count of the boot without a
 # fault (a retry, the box's path, the repair, a manifest written again) adds a case that fails it too, once, after the
 # case's own, until no case adds a new one (see beyond_bounds); so the operations that only a faulted boot makes are
 # failed in turn as well.
 sweep_writes_client() {
-    local beyond_per_case beyond_cap
+    local start=$1 label= starts="a boot from an empty data folder" beyond_per_case beyond_cap warm_folder old_version
     read -r beyond_per_case beyond_cap < <(beyond_bounds)
     local total sound_files sound_tables sound_day_records case n=0 result met outcome broken failed=0 cases=() k arrived
-    rm -rf "$player"
+    if [[ $start == warm ]]; then
+        label=$warm_word starts="a warm start that updates a returning player's data folder"
+        warm_start || { fail "the returning player's boot" "$logs/sweep-writes-warm" && return 1; }
+    fi
+    local count=$logs/sweep-writes-${label:+warm-}count
+    fresh_player
     arrived=$(arrived_records)
-    faulted_boot "$logs/sweep-writes-count" 1 list || { fail "the boot without a fault" "$logs/sweep-writes-count" && return 1; }
+    faulted_boot "$count" 1 list || { fail "the boot without a fault" "$count" && return 1; }
     # The analytics records of the day, by table: each that a boot which plays the whole day makes must reach the
     # stream or wait on the device.
     sound_day_records=$(records_by_table "$arrived" "$(waiting_records "$player")")
     [[ -n $sound_day_records ]] || { echo "The boot without a fault made no analytics record" && return 1; }
-    total=$(awk '$1 == "total" && $2 > n { n = $2 } END { print n + 0 }' "$logs/sweep-writes-count.faults")
+    total=$(awk '$1 == "total" && $2 > n { n = $2 } END { print n + 0 }' "$count.faults")
     sound_files=$work/sweep-writes-files
     kept_files >"$sound_files"
     sound_tables=$work/sweep-writes-tables
@@ -1072,18 +1161,17 @@ sweep_writes_client() {
     ((total > 0)) || { echo "The write faults met no operation; is $out/lib/libkvn_write_faults.so preloaded?" && return 1; }
     # The first operation of each kind: one operation on one kind of file, whatever its hash, number or process.
     local firsts kinds=$logs/sweep-writes-kinds
-    write_kinds "$logs/sweep-writes-count.faults" >"$kinds"
+    write_kinds "$count.faults" >"$kinds"
     firsts=$(awk -F'\t' '$2 ~ /#1$/ { print $1 }' "$kinds")
     # A second boot without a fault: what the threads' pace alone changes (a log written once more, a download in more
     # pieces) is no operation beyond the count.
     local sound_kinds=$logs/sweep-writes-sound
-    rm -rf "$player"
-    faulted_boot "$logs/sweep-writes-count-again" 1 list ||
-        { fail "the second boot without a fault" "$logs/sweep-writes-count-again" && return 1; }
-    { cat "$kinds" && write_kinds "$logs/sweep-writes-count-again.faults"; } >"$sound_kinds"
+    fresh_player
+    faulted_boot "$count-again" 1 list || { fail "the second boot without a fault" "$count-again" && return 1; }
+    { cat "$kinds" && write_kinds "$count-again.faults"; } >"$sound_kinds"
     rm -rf "$player"
     if [[ -n $sweep_case ]]; then
-        cases=("$sweep_case")
+        cases=("${sweep_case#"$label"}")
     elif ((sweep_sample)); then
         # A sample: the first operation of each kind, in an order chosen by the seed, then any others; of one way
         # alone, each that way.
@@ -1127,7 +1215,7 @@ sweep_writes_client() {
                 "$kinds" -)
     fi
     shard_cases
-    echo "Failed writes: a boot from an empty data folder meets $total operations of $(wc -w <<<"$firsts") kinds;" \
+    echo "Failed writes: $starts meets $total operations of $(wc -w <<<"$firsts") kinds;" \
         "${#cases[@]} cases"
     printf '%-80s %s\n' "operation of a kind#its count, way" "outcome"
     # A case whose boot met an operation beyond the count of the boot without a fault (a retry, the box's path, a
@@ -1143,7 +1231,7 @@ sweep_writes_client() {
         thens=()
         [[ $case == "$base" ]] || mapfile -t thens < <(sed "s/$then_word/\n/g" <<<"${case#"$base$then_word"}")
         IFS=: read -r k mode error <<<"$base"
-        result=$(sweep_writes_case "$k" "$mode" "$error" "$n" "${thens[@]}")
+        result=$(sweep_writes_case "$k" "$mode" "$error" "${label:+warm-}$n" "${thens[@]}")
         IFS=$'\t' read -r met outcome broken <<<"$result"
         if [[ -z $sweep_case && $mode != kill && $met != "$unmet" ]]; then
             local this_case=0
@@ -1158,18 +1246,18 @@ sweep_writes_client() {
                 cases+=("$case$then_word$beyond")
             done <"$work/sweep-writes-beyond"
         fi
-        [[ $met != "$unmet" || -n $broken ]] || { printf '%-80s %s\n' "$case" "(not met)" && continue; }
-        printf '%-80s %s\n' "$case" "$outcome"
+        [[ $met != "$unmet" || -n $broken ]] || { printf '%-80s %s\n' "$label$case" "(not met)" && continue; }
+        printf '%-80s %s\n' "$label$case" "$outcome"
         if [[ -n $broken ]]; then
             failed=$((failed + 1))
             echo "    broke: ${met/"$player"/<data>}: $broken"
-            echo "    again: scripts/soak --sweep writes --case '$case' --preset $preset --seed $seed"
+            echo "    again: scripts/soak --sweep writes --case '$label$case' --preset $preset --seed $seed"
         fi
         # A case repeated alone adds none, but tells what it met beyond the count, so that its further cases can be
         # named.
         [[ -z $sweep_case ]] || sed 's/^/    beyond the count: /' "$work/sweep-writes-beyond"
     done
-    rm -rf "$player" "$work/sweep-writes-beyond"
+    rm -rf "$player" "$work/sweep-writes-beyond" ${warm_folder:+"$warm_folder"}
     echo "Failed writes: $added_count cases added for operations beyond the count of the boots without a fault," \
         "after $planned planned."
     ((!cap_reached)) || echo "Failed writes: the cap of $beyond_cap added cases was reached; operations beyond it" \

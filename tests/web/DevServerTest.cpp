@@ -324,8 +324,8 @@ TEST_F(DevServerTest, WritesDownWhoseEachTokenARequestBearsButNeverTheToken) {
         EXPECT_EQ(request->ResponseCode(), 200) << target << ": " << request->Text();
         return Base::Json::Parse(request->Text());
     };
-    const Base::Value first = ask("POST", "/auth2/authorize?user=facebook:1&password=p");
-    const Base::Value second = ask("POST", "/auth2/authorize?user=facebook:2&password=p");
+    const Base::Value first = ask("POST", "/auth2/authorize?user=facebook:1&password=pass-71c4");
+    const Base::Value second = ask("POST", "/auth2/authorize?user=facebook:2&password=pass-71c4");
     const std::string jwt = first["jwt"].AsText();
     ASSERT_FALSE(jwt.empty());
     // Nothing is written before the server is told whose tokens are.
@@ -339,10 +339,11 @@ TEST_F(DevServerTest, WritesDownWhoseEachTokenARequestBearsButNeverTheToken) {
     const std::string characterToken =
         ask("POST", "/gateway2/authorize/character?current_character_id=" + character, jwt)["jwt"].AsText();
     ask("POST", "/gateway2/character/heartbeat", characterToken);
-    // The refresh token is written down as it came, before the route uses it up.
+    // The refresh token is written down as it came, before the route uses it up; used, it is still its account's.
+    ask("POST", "/auth2/authorize?refresh_token=" + first["refresh_token"].AsText());
     ask("POST", "/auth2/authorize?refresh_token=" + first["refresh_token"].AsText());
     ask("GET", "/gateway2/characters?access_token=" + second["jwt"].AsText());
-    // One that the services never issued, and none at all, are nobody's.
+    // One that the services never issued is told as such, and a request with none is not written down.
     EXPECT_EQ(Fetch({.Url = server.Url("/gateway2/characters"), .Headers = {{"Authorization", "Bearer forged"}}})
                   ->ResponseCode(),
               401);
@@ -356,7 +357,9 @@ TEST_F(DevServerTest, WritesDownWhoseEachTokenARequestBearsButNeverTheToken) {
                                    "POST /gateway2/authorize/character account-token={0}\n"
                                    "POST /gateway2/character/heartbeat character-token={0}/{1}\n"
                                    "POST /auth2/authorize refresh-token={0}\n"
-                                   "GET /gateway2/characters account-token={2}\n",
+                                   "POST /auth2/authorize spent-refresh-token={0}\n"
+                                   "GET /gateway2/characters account-token={2}\n"
+                                   "GET /gateway2/characters unissued-token=none\n",
                                    a, character, b));
     for (const std::string& secret : gateway.Secrets()) {
         EXPECT_THAT(written, Not(HasSubstr(secret)));

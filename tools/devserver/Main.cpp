@@ -27,6 +27,7 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <csignal>
 #include <utility>
 
@@ -214,9 +215,10 @@ int Serve(const Arguments& args, const sigset_t& signals) {
     DevServer::GameServer game(args.Game);
     const DevServer::Analytics analytics(server);
     DevServer::Gateway gateway(server);
-    const DevServer::GmService gm(
-        server, args.GmTokenFile.empty() ? std::string()
-                                         : std::string(Base::TrimEnd(Base::File::ReadText(args.GmTokenFile), "\r\n")));
+    const std::string gmToken = args.GmTokenFile.empty()
+                                    ? std::string()
+                                    : std::string(Base::TrimEnd(Base::File::ReadText(args.GmTokenFile), "\r\n"));
+    const DevServer::GmService gm(server, gmToken);
     const DevServer::IpAllow ipAllow(server);
     const DevServer::AntiAddiction antiAddiction(server);
     const DevServer::PartnerProfile partnerProfile(server, args.PartnerToken);
@@ -226,8 +228,26 @@ int Serve(const Arguments& args, const sigset_t& signals) {
     accountSettings.Wechat = std::make_shared<const DevServer::WechatOAuth>(server);
     const DevServer::AccountService accounts(server, gateway, accountSettings);
     // Copies share the services' state, which the server's threads may read as long as they run.
-    server.TellOwners([gateway, accounts](const DevServer::Request& request) {
-        return DevServer::TokenOwners(gateway, accounts, request);
+    // The partner's and the GM tool's tokens are set as the services start; the OAuth and WeChat stand-ins issue
+    // theirs as the players sign in.
+    server.TellOwners([gateway, accounts, oauth, wechat = accountSettings.Wechat, partner = args.PartnerToken,
+                       gmToken](const DevServer::Request& request) {
+        return DevServer::TokenOwners(gateway, accounts, request, [&](const std::string& token) -> std::string {
+            if (token == partner) {
+                return "partner-token=partner";
+            }
+            if (!gmToken.empty() && token == gmToken) {
+                return "gm-token=gm";
+            }
+            if (const std::string provider = oauth.ProviderOfToken(token); !provider.empty()) {
+                return "provider-token=" + provider;
+            }
+            if (const std::vector<std::string> issued = wechat->Secrets();
+                std::ranges::find(issued, token) != issued.end()) {
+                return "provider-token=wechat";
+            }
+            return {};
+        });
     });
     DevServer::PayService pay(server, gateway);
     if (!args.BuyListFile.empty()) {

@@ -65,10 +65,7 @@ RecordUploader::RecordUploader(std::string label)
     : m_Label(std::move(label)), m_Prefix(m_Label + "Record_"), m_IdKey(m_Label + "RecordId") {}
 
 RecordUploader::~RecordUploader() {
-    {
-        const std::lock_guard lock(m_Requests->Lock);
-        m_Requests->Ended = true;
-    }
+    m_Requests->Run.End();
     if (!m_Listener.empty()) {
         FrameUpdateRegistry::UnregisterPerSecondUpdate(m_Listener);
         Engine::Application::Quitting.Remove({this, &RecordUploader::KeepUnanswered});
@@ -98,12 +95,13 @@ void RecordUploader::KeepUnanswered() {
         m_Queue.pop_front();
         KeepForRetry(upload);
     }
-    const std::lock_guard lock(m_Requests->Lock);
-    for (auto& [upload, keptAs] : m_Requests->Unanswered) {
-        if (keptAs.empty()) {
-            keptAs = KeepAtQuit(*upload);
+    m_Requests->Run.Locked([this] {
+        for (auto& [upload, keptAs] : m_Requests->Unanswered) {
+            if (keptAs.empty()) {
+                keptAs = KeepAtQuit(*upload);
+            }
         }
-    }
+    });
 }
 
 std::string RecordUploader::KeepAtQuit(const Upload& upload) {
@@ -200,8 +198,7 @@ Base::Task<> RecordUploader::Put(Upload upload) {
     const Base::ScopeExit endRequest([&requests] { --requests->Running; });
     const bool fromMemory = upload.FileName.empty();
     if (fromMemory) {
-        const std::lock_guard lock(requests->Lock);
-        requests->Unanswered.emplace(&upload, std::string());
+        requests->Run.Locked([&] { requests->Unanswered.emplace(&upload, std::string()); });
     }
     const std::string label = m_Label;
     const std::string folder = m_Folder;
@@ -217,8 +214,7 @@ Base::Task<> RecordUploader::Put(Upload upload) {
         if (WorkerLane* lane = Lane()) {
             co_await lane->Enter();
             // The quit may have come while the request waited for a worker: the record is the next run's then.
-            const std::lock_guard lock(requests->Lock);
-            if (requests->Ended) {
+            if (requests->Run.Ended()) {
                 co_return;
             }
         }
@@ -231,26 +227,23 @@ Base::Task<> RecordUploader::Put(Upload upload) {
     // have written meanwhile. Nothing is left for the main thread to do. The lock keeps the uploader's end from coming
     // between the check and the file's deletion, which the next run would otherwise still find and send.
     if (delivered) {
-        const std::lock_guard lock(requests->Lock);
-        if (requests->Ended) {
-            co_return;
-        }
-        if (const std::string file = fromMemory ? TakeUnanswered(*requests, upload) : upload.FileName; !file.empty()) {
-            DeleteRecordFile(label, folder + "/" + file);
-        }
+        requests->Run.WhileStanding([&] {
+            if (const std::string file = fromMemory ? TakeUnanswered(*requests, upload) : upload.FileName;
+                !file.empty()) {
+                DeleteRecordFile(label, folder + "/" + file);
+            }
+        });
         co_return;
     }
     co_await Base::SwitchToMainThread();
     // The uploader goes on the main thread, so here it is still there if its run is.
-    {
-        const std::lock_guard lock(requests->Lock);
-        if (requests->Ended) {
-            co_return;
-        }
-        // One that failed stays unanswered until the main thread keeps it, so that a quit before then still writes it.
-        if (fromMemory) {
-            TakeUnanswered(*requests, upload);
-        }
+    // One that failed stays unanswered until the main thread keeps it, so that a quit before then still writes it.
+    if (!requests->Run.WhileStanding([&] {
+            if (fromMemory) {
+                TakeUnanswered(*requests, upload);
+            }
+        })) {
+        co_return;
     }
     if (error) {
         D::Error("TraceEvent{0} name: {1} Exception: {2}", label, upload.Key, *error);

@@ -3,6 +3,7 @@
 #include "base/Bytes.h"
 #include "base/async/Task.h"
 #include "net/proto/IMessage.h"
+#include "sdk/core/runtime/RunState.h"
 
 #include <array>
 #include <atomic>
@@ -11,7 +12,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -92,11 +92,10 @@ private:
     /// What a request needs of its uploader once it has left the main thread: the request holds it, so that one the
     /// quit's end of the uploader overtakes finds the run ended, never freed members.
     struct Requests {
-        std::mutex Lock;
-        /// Set under the lock as the uploader goes: from then on a request leaves everything to the next run.
-        bool Ended = false;
+        /// Ended as the uploader goes: from then on a request leaves everything to the next run.
+        NYX::RunTicket Run;
         /// The records from memory that are being sent, each with the file that a quit wrote for it, if any. A worker
-        /// that has the answer takes its record out.
+        /// that has the answer takes its record out. Under the run's lock.
         std::map<const Upload*, std::string> Unanswered;
         /// Only the main thread adds to it, but a worker may end a request that was delivered.
         std::atomic<size_t> Running = 0;

@@ -404,6 +404,9 @@ private:
         std::shared_ptr<TCPConnection> Connection;
         std::chrono::milliseconds Busy;
         bool Idle;
+        /// The connection's last frame as it was looked at: its reader moves it on meanwhile, and a sort by a key that
+        /// changes under it orders nothing and may run past the candidates' ends.
+        std::chrono::nanoseconds LastFrame;
     };
 
     /// The keyed connections that may give their slot up, of that address or of any, best first: those whose peer
@@ -425,18 +428,17 @@ private:
                 if (!handler || !connection->Running() || handler->Promised()) {
                     continue;
                 }
+                const std::chrono::nanoseconds lastFrame = connection->LastFrameTime();
                 if (connection->QueuedBytes() == 0 && handler->OwesNothing()) {
-                    idle.push_back({slot, std::move(connection), {}, true});
+                    idle.push_back({slot, std::move(connection), {}, true, lastFrame});
                 } else if (const auto lately = handler->BusyLately()) {
-                    busy.push_back({slot, std::move(connection), *lately, false});
+                    busy.push_back({slot, std::move(connection), *lately, false, lastFrame});
                 }
             }
         }
-        std::ranges::sort(idle, [](const Candidate& a, const Candidate& b) {
-            return a.Connection->LastFrameTime() < b.Connection->LastFrameTime();
-        });
+        std::ranges::sort(idle, {}, &Candidate::LastFrame);
         std::ranges::sort(busy, [](const Candidate& a, const Candidate& b) {
-            return a.Busy != b.Busy ? a.Busy > b.Busy : a.Connection->LastFrameTime() < b.Connection->LastFrameTime();
+            return a.Busy != b.Busy ? a.Busy > b.Busy : a.LastFrame < b.LastFrame;
         });
         std::vector<Candidate> ordered = std::move(busyFirst ? busy : idle);
         std::ranges::move(busyFirst ? idle : busy, std::back_inserter(ordered));

@@ -105,6 +105,7 @@ Base::Task<> FetchAgain(std::string name) {
         D::Error("[Bundle] {0} could not be fetched again: {1}", name, request->Result.Error);
         lost(CauseOf(*request));
     } else {
+        D::Log("[Bundle] {0} was fetched again", name);
         RefetchFailed().erase(name);
     }
 }
@@ -119,6 +120,8 @@ bool OnlyTheNetworkHas(const std::string& name) {
 /// Starts the fetch in the background of a copy found damaged or gone, unless one is under way.
 void StartFetchAgain(const std::string& name) {
     if (Refetching().insert(name).second) {
+        // Logged as it starts and as it ends, either way, so that one at the screen can tell what a window waits for.
+        D::Log("[Bundle] {0} is fetched again", name);
         FetchAgain(name).Forget();
     }
 }

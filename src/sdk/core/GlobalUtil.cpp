@@ -55,6 +55,10 @@ std::string GlobalUtil::sChannelCompletePaymentPath() {
     return DataFile("NYX_CHANNEL_PATH");
 }
 
+std::string GlobalUtil::sFlexionCompletePaymentPath() {
+    return DataFile("NYX_Flexion_PATH");
+}
+
 std::string GlobalUtil::sPayOrderListPath() {
     return PrefixedDataFile("_NYX_ORDER_LIST");
 }

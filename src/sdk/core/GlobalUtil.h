@@ -22,6 +22,7 @@ public:
     [[nodiscard]] static std::string sHmsCompletePaymentPath();
     [[nodiscard]] static std::string sCatappultCompletePaymentPath();
     [[nodiscard]] static std::string sChannelCompletePaymentPath();
+    [[nodiscard]] static std::string sFlexionCompletePaymentPath();
     [[nodiscard]] static std::string sPayOrderListPath();
     [[nodiscard]] static std::string sLogInfoPath();
     [[nodiscard]] static std::string sHttpStatsPath();

@@ -93,8 +93,13 @@ public:
     static void QueryNotVerifyOrder(const std::string& ClientID, const std::string& AccountID,
                                     const std::string& ServerID, const std::string& Provider,
                                     SDKPayV3CallBack CallBack);
-    /// Sends every record of the cache to verification, each with a budget of its own. The channel removes a record
-    /// once it is told that the server accepted it.
+    /// Sends a paid purchase kept in the cache at `localOrderFilePath` (`data`, its record as a JSON object text) to
+    /// verification, unless a verification of its order from that cache is still running: a start or a heartbeat that
+    /// comes meanwhile must not ask the pay service to grant it twice. False when it was not sent for that reason.
+    static bool VerifyKeptPayment(const std::string& localOrderFilePath, const std::string& data,
+                                  const std::string& provider);
+    /// Sends every record of the cache to verification as VerifyKeptPayment does, each with a budget of its own. The
+    /// channel removes a record once it is told that the server accepted it.
     static void QueryCacheCompletePaymentAndVerifyOrder(const std::string& localOrderFilePath,
                                                         const std::string& provider);
     /// The order request; its answer reaches `CallBack` once, a failure to build it too.

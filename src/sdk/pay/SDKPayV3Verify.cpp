@@ -10,8 +10,12 @@
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/log/Secrets.h"
+#include "sdk/core/runtime/RunState.h"
 #include "sdk/device/channel/NyxSdk.h"
 #include "sdk/pay/PaySupport.h"
+
+#include <mutex>
+#include <set>
 
 namespace NYX {
 namespace {
@@ -50,6 +54,18 @@ bool RemovalAsked(const Base::Value& answer) {
     const std::optional<std::string> text = PlainJSON::GetTextOrWhole(answer, "need_remove_order");
     return text && (*text == "True" || *text == "true" || *text == "1");
 }
+
+/// The kept payments whose verification is running, by cache and order. Of this run only: an answer that comes after
+/// its run has ended reaches no one, and the next run's start sends the payment again.
+struct RunningVerifications {
+    std::mutex Mutex;
+    std::set<std::pair<std::string, std::string>> Orders;
+
+    static RunningVerifications& OfRun() {
+        static RunState<RunningVerifications> s_Running;
+        return *s_Running;
+    }
+};
 
 void Attempt(const Context& context, bool isRetry, const SDKPayV3::Headers& headers);
 
@@ -230,6 +246,41 @@ void SDKPayV3::HonourExtWithOrderId(const std::string& provider, const std::stri
     Post(VerifyWithoutTokenRoute, std::move(params), std::move(callBack), headers);
 }
 
+bool SDKPayV3::VerifyKeptPayment(const std::string& localOrderFilePath, const std::string& data,
+                                 const std::string& provider) {
+    std::string orderId;
+    try {
+        orderId = PlainJSON::GetId(PlainJSON::Deserialize(data), "order_id");
+    } catch (const std::exception&) {
+        // An id that does not read names no order: the verification refuses it at once.
+    }
+    if (orderId.empty()) {
+        HandleVerifyOrder(data, provider, nullptr);
+        return true;
+    }
+    auto key = std::make_pair(localOrderFilePath, orderId);
+    {
+        RunningVerifications& running = RunningVerifications::OfRun();
+        const std::lock_guard lock(running.Mutex);
+        if (!running.Orders.insert(key).second) {
+            NYX_LOG("A kept payment's verification is running still; not sent again.{0} {1}", provider, orderId);
+            return false;
+        }
+    }
+    // An answer that comes after its run has ended must not free the order in the next run's list.
+    HandleVerifyOrder(
+        data, provider,
+        [key = std::move(key), run = RunTicket::Current()](bool, int, const std::string&, const std::string&) {
+            if (run.Ended()) {
+                return;
+            }
+            RunningVerifications& running = RunningVerifications::OfRun();
+            const std::lock_guard lock(running.Mutex);
+            running.Orders.erase(key);
+        });
+    return true;
+}
+
 void SDKPayV3::QueryCacheCompletePaymentAndVerifyOrder(const std::string& localOrderFilePath,
                                                        const std::string& provider) {
     NYX_LOG("QueryCacheCompletePaymentAndVerifyOrder...p: " + provider);
@@ -239,7 +290,7 @@ void SDKPayV3::QueryCacheCompletePaymentAndVerifyOrder(const std::string& localO
     }
     NYX_LOG("QueryCacheCompletePaymentAndVerifyOrder...size: {0}", records->size());
     for (const PaymentRecord& record : *records) {
-        HandleVerifyOrder(PlainJSON::Serialize(*CommonUtil::DictStr2Obj(&record)), provider, nullptr);
+        VerifyKeptPayment(localOrderFilePath, PlainJSON::Serialize(*CommonUtil::DictStr2Obj(&record)), provider);
     }
 }
 

@@ -232,6 +232,8 @@ void UIBase::Adopt(Ref<SceneObject> layout) {
     } catch (...) {
         LogLoadHookFailure(Base::ShortTypeName(typeid(*this)), std::current_exception());
     }
+    // What a player at the screen, or a script playing one, waits for: the window came out of its layout.
+    D::Log("[UIBase] The window {0} is loaded", m_Name);
     UILoaded.Raise();
 }
 

@@ -123,26 +123,34 @@ std::unique_ptr<Client> Pipelined(int port, std::string line, std::function<bool
     return client;
 }
 
-/// Whether the service has a line of that client waiting.
-bool Owing(Client& client) {
+/// The port of that client's end, none once its socket has closed or, with `running`, once its connection has ended.
+std::optional<int> LocalPort(Client& client, bool running) {
     std::shared_ptr<Net::Common::TCPConnection> connection;
     {
         const std::lock_guard lock(client.Sink->Mutex);
         connection = std::dynamic_pointer_cast<Net::Common::TCPConnection>(client.Sink->Connection);
     }
-    if (!connection || !connection->Running()) {
-        return false;
+    if (!connection || (running && !connection->Running())) {
+        return std::nullopt;
     }
-    int port = 0;
     try {
-        port = connection->Socket()->LocalEndPoint().Port;
+        return connection->Socket()->LocalEndPoint().Port;
     } catch (const Net::SocketException&) {
-        // Closed meanwhile: nothing of it waits.
-        return false;
+        return std::nullopt;
     }
+}
+
+/// The service's agent of the client of 127.0.0.1 at that port, by its own registry; null when it holds none.
+std::shared_ptr<Vexar::Agent> AgentAt(int port) {
     std::shared_ptr<Vexar::Agent> agent;
-    return Vexar::Agent::TryGetAgent(fmt::format("127.0.0.1:{}", port), agent) &&
-           RequestQueue::Waiting(agent->Serial()) > 0;
+    return Vexar::Agent::TryGetAgent(fmt::format("127.0.0.1:{}", port), agent) ? agent : nullptr;
+}
+
+/// Whether the service has a line of that client waiting; nothing of one closed meanwhile.
+bool Owing(Client& client) {
+    const std::optional<int> port = LocalPort(client, true);
+    const auto agent = port ? AgentAt(*port) : nullptr;
+    return agent && RequestQueue::Waiting(agent->Serial()) > 0;
 }
 
 class QueueTest : public EngineTest {
@@ -1324,10 +1332,12 @@ TEST_F(QueueTest, BusyConnectionsOfTheDevelopersAddressThatReconnectOrHaveJustBe
             if (test.OpenFirst && flooder.Connection && !flooder.Connection->Closed()) {
                 last = std::move(flooder.Connection);
             } else if (flooder.Connection && !flooder.Connection->Closed()) {
-                // Gone from the service, its record left, before it comes again, as a reconnect at once is.
-                const size_t before = Vexar::Agent::RegisteredCount();
+                // Gone from the service, its record left, before it comes again, as a reconnect at once is. Told by
+                // its own agent, not by a count of them: the service may have closed it for a newcomer already, before
+                // its client has heard, and a waiting connection may be let in as it leaves.
+                const std::optional<int> port = LocalPort(*flooder.Connection, false);
                 flooder.Connection->Tcp->Close();
-                ASSERT_TRUE(Eventually([&] { return Vexar::Agent::RegisteredCount() < before; }));
+                ASSERT_TRUE(Eventually([&] { return !port || !AgentAt(*port); }));
             }
             SCOPED_TRACE(fmt::format("a flood's connection at {} s", now));
             flooder.Connection = pipelined("1+1", std::numeric_limits<size_t>::max(), true);
@@ -1436,15 +1446,8 @@ TEST_F(QueueTest, AFloodOfConnectionsThatCloseUnansweredQueuesBehindADeveloperOf
     const int port = service->Port();
     // Whether the service still holds the connection of that client, by its own registry.
     const auto registered = [](Client& client) {
-        const std::lock_guard lock(client.Sink->Mutex);
-        const auto* tcp = dynamic_cast<Net::Common::TCPConnection*>(client.Sink->Connection.get());
-        std::shared_ptr<Vexar::Agent> agent;
-        try {
-            return tcp &&
-                   Vexar::Agent::TryGetAgent(fmt::format("127.0.0.1:{}", tcp->Socket()->LocalEndPoint().Port), agent);
-        } catch (const Net::SocketException&) {
-            return false;
-        }
+        const std::optional<int> port = LocalPort(client, false);
+        return port && AgentAt(*port);
     };
     const auto floodConnection = [&] {
         auto client = std::make_unique<Client>(port, std::function<void()>{}, true);

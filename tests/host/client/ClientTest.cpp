@@ -1,6 +1,7 @@
 #include "base/ScopeExit.h"
 #include "base/io/File.h"
 #include "base/text/Escape.h"
+#include "base/text/LenientJson.h"
 #include "base/text/Parse.h"
 #include "base/text/Strings.h"
 #include "content/manifest/BundleManifest.h"
@@ -25,6 +26,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <poll.h>
 #include <set>
@@ -288,6 +290,15 @@ protected:
         cdn.reset();
         cdn.emplace(DevServer::Options{.Port = port, .Content = CdnFolder()});
         m_Gateway.SetCdns({cdn->Url()});
+    }
+
+    /// A sound boot of the sample installed in "app", which gives up a stalled download at once, from a CDN served
+    /// apart; its data folder is kept as "sound".
+    void BootASoundFolderFromACdnApart(std::optional<DevServer::Server>& cdn) {
+        InstallGivingUpOnStallsAtOnce();
+        ServeTheCdnApart(cdn);
+        ASSERT_EQ(Launch("--app-dir app"), 0) << m_Output;
+        ASSERT_NO_FATAL_FAILURE(Restore(ScratchDir() / "player", ScratchDir() / "sound"));
     }
 
     /// Starts the real program in the background, against the services, with a fresh output file.
@@ -1927,13 +1938,10 @@ TEST_F(Boot, ABundleFetchedAgainThatTheDeviceRefusesIsToldAsSuchAndTheRetryEnter
 class SpoiledOutOfSight : public Boot, public testing::WithParamInterface<std::tuple<size_t, size_t>> {};
 
 TEST_P(SpoiledOutOfSight, ABundleThatTheCdnCannotGiveAgainEndsAtTheNetworkBox) {
-    InstallGivingUpOnStallsAtOnce();
     std::optional<DevServer::Server> cdn;
     const auto serve = [&] { ServeTheCdnApart(cdn); };
-    serve();
-    ASSERT_EQ(Launch("--app-dir app"), 0) << m_Output;
+    ASSERT_NO_FATAL_FAILURE(BootASoundFolderFromACdnApart(cdn));
     const fs::path player = ScratchDir() / "player", sound = ScratchDir() / "sound";
-    ASSERT_NO_FATAL_FAILURE(Restore(player, sound));
     // Each bundle by an asset path it holds (the code's names the tables too), and the stop line of the load that finds
     // it spoiled. The code runs from its extracted copies, which are lost too. The city loads only once the player
     // taps it on the first window.
@@ -1991,6 +1999,187 @@ TEST_P(SpoiledOutOfSight, ABundleThatTheCdnCannotGiveAgainEndsAtTheNetworkBox) {
 
 INSTANTIATE_TEST_SUITE_P(Boot, SpoiledOutOfSight,
                          testing::Combine(testing::Values(0, 1, 2, 3), testing::Values(0, 1, 2)));
+
+/// A button of the first window that opens another window, as the sample's content lays them out: each child of the
+/// first window's layout that takes taps and is named as a layout beside it, at the centre of its rectangle on a
+/// 1280 x 720 screen from the top left (its anchors are at a corner of the screen).
+struct WindowButton {
+    std::string Window;
+    Place At;
+    /// The layout, each asset it names and the window's own folder of the content, by path ("/" at a folder's end),
+    /// whose bundles the window reads as it opens.
+    std::vector<std::string> Reads;
+};
+
+std::vector<WindowButton> WindowButtonsOfTheSample() {
+    const fs::path layouts = Testing::SourceDir() / "sample/content/Assets/Q9/ResNew/UI/Prefab";
+    const Base::Value home = Base::LenientJson::Read(Base::File::ReadText(layouts / "Home.prefab"));
+    const auto number = [](const Base::Value& value) {
+        return value.IsInt() ? static_cast<double>(value.AsInt()) : value.AsDouble();
+    };
+    std::vector<WindowButton> buttons;
+    for (const Base::Value& child : home["children"].AsList()) {
+        const std::string& name = child["name"].AsText();
+        const fs::path layout = layouts / (name + ".prefab");
+        const Base::Value* rectangle = nullptr;
+        bool taps = false;
+        for (const Base::Value& component : child["components"].AsList()) {
+            const std::string& type = component["$type"].AsText();
+            rectangle = type == "RectTransform" ? &component : rectangle;
+            taps = taps || type == "KVN.EventTriggerListener";
+        }
+        if (!taps || !rectangle || !fs::exists(layout) || !(*rectangle).Find("AnchorMin")) {
+            continue;
+        }
+        const Base::ValueList& anchor = (*rectangle)["AnchorMin"].AsList();
+        const Base::ValueList& position = (*rectangle)["AnchoredPosition"].AsList();
+        WindowButton button{name,
+                            {static_cast<int>(number(anchor[0]) * 1280 + number(position[0])),
+                             static_cast<int>(720 - (number(anchor[1]) * 720 + number(position[1])))},
+                            {"Assets/Q9/ResNew/UI/Prefab/" + name + ".prefab", "Assets/Q9/ResNew/" + name + "/"}};
+        // Every asset path that the layout names, a sprite's without its name in the atlas.
+        const std::string text = Base::File::ReadText(layout);
+        for (size_t at = text.find("\"Assets/"); at != std::string::npos; at = text.find("\"Assets/", at + 1)) {
+            const size_t end = text.find_first_of("\"#", at + 1);
+            button.Reads.push_back(text.substr(at + 1, end - at - 1));
+        }
+        buttons.push_back(std::move(button));
+    }
+    return buttons;
+}
+
+/// The cache entries of the bundles that hold those assets, by the newest manifest that the folder keeps, with each
+/// bundle's name.
+std::map<fs::path, std::string> EntriesHolding(const fs::path& files, const std::vector<std::string>& assets) {
+    std::map<fs::path, std::string> entries;
+    long newest = -1;
+    for (const auto& manifest : fs::directory_iterator(files / "ManifestCache/hotfix")) {
+        newest = std::max(newest, Base::TryParse<long>(manifest.path().filename().string()).value_or(-1));
+    }
+    const auto manifest = KVN::ResourceManagement::BundleManifest::CreateFromFile(
+        (files / "ManifestCache/hotfix" / std::to_string(newest)).string());
+    if (!manifest) {
+        return entries;
+    }
+    // An asset that the window names, or one in a folder that it names (the window's own, which its code reads from).
+    for (const auto& [path, bundle] : manifest->Names()) {
+        const bool read = std::ranges::any_of(assets, [&](const std::string& asset) {
+            return Base::EqualsIgnoreCase(path, asset) ||
+                   (asset.ends_with('/') && Base::StartsWithIgnoreCase(path, asset));
+        });
+        const std::optional<fs::path> entry = read && bundle ? CachedEntryOf(files, bundle->bundleName) : std::nullopt;
+        if (entry) {
+            entries.emplace(*entry, bundle->bundleName);
+        }
+    }
+    return entries;
+}
+
+// The game is up, and the player opens a window whose cached bundles were damaged after the boot (gone, zeroed,
+// halved, flipped), while the CDN cannot give them again: the player sees either the window whole, from what the game
+// already holds, or the network box, never a crash, a frozen frame or a half-window; and once the CDN is back, the
+// box's retry leads to the first window, from which the window opens whole. Each window of the sample is found from
+// its content, so that a window a later change adds joins by itself. One test a window and a failure of the CDN:
+// every row boots the client.
+class DamagedWhileAWindowLoads : public Boot, public testing::WithParamInterface<std::tuple<size_t, size_t>> {};
+
+TEST_P(DamagedWhileAWindowLoads, TheWindowComesWholeOrTheNetworkBoxWhoseRetryLeadsToItWhole) {
+    const std::vector<WindowButton> buttons = WindowButtonsOfTheSample();
+    ASSERT_LT(std::get<0>(GetParam()), buttons.size());
+    const WindowButton& button = buttons[std::get<0>(GetParam())];
+    std::optional<DevServer::Server> cdn;
+    const auto serve = [&] { ServeTheCdnApart(cdn); };
+    ASSERT_NO_FATAL_FAILURE(BootASoundFolderFromACdnApart(cdn));
+    // A debug run, so that the developer's window has its button too.
+    Base::File::WriteAtomic(ScratchDir() / "app/data/Resources/AppSettings.asset",
+                            R"({"$type": "KVN.AppSettings", "AllowDebugLinks": true})");
+    const std::string options = "--app-dir app --url 'kvn://open?lumoraxtest=true' --input input";
+    const fs::path player = ScratchDir() / "player", sound = ScratchDir() / "sound";
+    std::string bundles;
+    for (const auto& [entry, bundle] : EntriesHolding(sound / "files", button.Reads)) {
+        bundles += (bundles.empty() ? "" : " ") + bundle;
+    }
+    ASSERT_FALSE(bundles.empty()) << button.Window << " reads no cached bundle";
+    const std::pair<const char*, std::function<void()>> failures[] = {
+        {"offline", [&] { cdn->Stop(); }},
+        {"stalled", [&] { cdn->Inject("*/android/content/*", {.Stall = true}, DevServer::Server::Always); }},
+    };
+    const auto& [failure, fail] = failures[std::get<1>(GetParam())];
+    const std::pair<const char*, void (*)(const fs::path&)> damages[] = {
+        {"missing", [](const fs::path& data) { fs::remove(data); }},
+        {Harms[0].Name, Harms[0].Harm},
+        {Harms[1].Name, Harms[1].Harm},
+        {Harms[2].Name, Harms[2].Harm},
+    };
+    const std::string loaded = fmt::format("[UIBase] The window {}Window is loaded", button.Window);
+    for (const auto& [damage, harm] : damages) {
+        const std::string what = fmt::format("{} {} {}", button.Window, damage, failure);
+        ASSERT_NO_FATAL_FAILURE(Restore(sound, player));
+        fs::remove(ScratchDir() / "input");
+        serve();
+        const Taps taps;
+        const pid_t client = Start(options);
+        ASSERT_TRUE(WaitFor("[Sample] Home: ")) << what << "\n" << Output();
+        for (const auto& [entry, bundle] : EntriesHolding(player / "files", button.Reads)) {
+            harm(entry / "__data");
+        }
+        fail();
+        const size_t tapped = Output().size();
+        ASSERT_TRUE(taps.Press(button.At));
+        // The window, or the box; the frames go on either way, which the box's tap below needs.
+        ASSERT_TRUE(Eventually([&] {
+            const std::string output = Output();
+            return Base::Contains(output, loaded) || Base::Contains(output, "Stopped: ");
+        })) << what
+            << "\n"
+            << Output();
+        // A window that waits for a copy fetched again, which the CDN cannot give, ends at the box, not half-drawn.
+        if (Output().find(" is fetched again", tapped) != std::string::npos) {
+            EXPECT_TRUE(WaitFor("Stopped: ")) << what << "\n" << Output();
+        }
+        const bool boxed = Base::Contains(Output(), "Stopped: ");
+        std::cout << what << " (" << bundles << "): " << (boxed ? "the box, then its retry" : "the window") << "\n";
+        cdn->Release();
+        serve();
+        if (boxed) {
+            EXPECT_THAT(Output(), HasSubstr("Stopped: Network error: The bundle ")) << what << "\n" << Output();
+            ASSERT_TRUE(taps.Press(SecondButton));
+            ASSERT_TRUE(WaitFor("[Sample] Home: ", 2)) << what << "\n" << Output();
+            const size_t shown = Occurrences(Output(), loaded), retried = Output().size();
+            ASSERT_TRUE(taps.Press(button.At));
+            EXPECT_TRUE(WaitFor(loaded, shown + 1)) << what << "\n" << Output();
+            // Whole: what it waits for came back.
+            if (Output().find(" is fetched again", retried) != std::string::npos) {
+                EXPECT_TRUE(WaitFor(" was fetched again")) << what << "\n" << Output();
+            }
+        }
+        const auto [status, took] = Stop(client);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << what << "\n" << Output();
+        EXPECT_THAT(Output(), Not(HasSubstr("Sanitizer"))) << what << "\n" << Output();
+        EXPECT_EQ(Occurrences(Output(), "Stopped: "), boxed ? 1U : 0U) << what << "\n" << Output();
+    }
+}
+
+// The sample's first window has at least its city, chat, shop, mail, widgets and developer buttons.
+TEST(SampleWindows, AreFoundFromItsContent) {
+    std::vector<std::string> names;
+    for (const WindowButton& button : WindowButtonsOfTheSample()) {
+        names.push_back(button.Window);
+    }
+    EXPECT_THAT(names, testing::IsSupersetOf({"City", "Chat", "Shop", "Mail", "Widgets", "Dev"}));
+    EXPECT_THAT(
+        WindowButtonsOfTheSample(),
+        testing::Contains(testing::Field(&WindowButton::At, testing::AllOf(testing::Field(&Place::X, CityButton.X),
+                                                                           testing::Field(&Place::Y, CityButton.Y)))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Boot, DamagedWhileAWindowLoads,
+                         testing::Combine(testing::Range<size_t>(0, WindowButtonsOfTheSample().size()),
+                                          testing::Values(0, 1)),
+                         [](const auto& info) {
+                             return WindowButtonsOfTheSample()[std::get<0>(info.param)].Window +
+                                    (std::get<1>(info.param) == 0 ? "Offline" : "Stalled");
+                         });
 
 // A write of an extracted copy of the code that the device refuses once, not for want of space, leaves nothing in its
 // place: the modules are taken from their bundles once more, and the game is entered.

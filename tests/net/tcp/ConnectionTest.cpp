@@ -235,8 +235,13 @@ TEST_F(Tcp, ClosesFromEveryThreadAtOnceAreReportedOnce) {
         EXPECT_EQ(client.Sink->Until("close "), Ended);
         EXPECT_EQ(connection->Handler(), nullptr);
     }
+    // A connection that the set's user closes after the server has added it but before it has started was never
+    // established, and tells its handler nothing: it lets the handler go instead, so that then, held only by the list
+    // and this copy of it, the handler can hear nothing more.
     for (const auto& sink : server.AllSinks()) {
-        EXPECT_THAT(sink->Until("close "), AnyOf(Ended, "init disconnected close "));
+        const auto told = [&] { return sink->Events().ends_with("close ") || sink.use_count() == 2; };
+        EXPECT_TRUE(Eventually(told));
+        EXPECT_THAT(sink->Events(), AnyOf(Ended, "init disconnected close ", ""));
     }
 }
 

@@ -15,6 +15,7 @@
 #include "devserver/services/mail/MailService.h"
 #include "devserver/services/message/MessageService.h"
 #include "devserver/services/pay/PayService.h"
+#include "host/simulated/DeviceThreads.h"
 #include "host/simulated/java/Script.h"
 #include "host/simulated/studio/AliPay.h"
 #include "host/simulated/studio/PayWrappers.h"
@@ -22,6 +23,7 @@
 #include "host/simulated/studio/PlayGames.h"
 #include "host/simulated/studio/Wechat.h"
 #include "host/simulated/studio/WechatPayH5.h"
+#include "host/simulated/vendors/CloudStream.h"
 #include "integrations/RegisterTypes.h"
 #include "integrations/analytics/KinesisAnalytics.h"
 #include "integrations/analytics/KinesisConfig.h"
@@ -169,9 +171,19 @@ struct DayRun {
     bool EventRefused = false;
     /// The mails of the day's character that the events of its mail box named after the event.
     std::vector<int64_t> MailEventsAfterTheEvent;
-    /// The analytics records, by their identities, whose answers were cut after their service took them, by a quit of
-    /// the day's process or a spoiled answer: the only ones that may reach their service twice.
-    std::set<std::string> Cut;
+    /// The analytics records, by their identities, whose answers a quit of the day's process may have cut: the only
+    /// ones that may reach their service twice. These the services had taken by the moment of the quit; a send of the
+    /// ended process may reach its service later, which `Quits` tells.
+    std::set<std::string> CutByAQuit;
+    /// Each quit of the day: the process it ended, and the records that still waited on the device after it.
+    struct Quit {
+        uint64_t Process = 0;
+        std::set<std::string> Waiting;
+    };
+    std::vector<Quit> Quits;
+    /// The analytics records, by their identities, whose answers were spoiled after their service took them: the
+    /// device cannot know they were taken, and sends them again, so these too may reach their service twice.
+    std::set<std::string> CutBySpoiling;
 };
 
 /// How a step of the day ended, as the game heard it: a success, or a failure with the code and the message that the
@@ -583,6 +595,37 @@ protected:
         return cut;
     }
 
+    /// The records whose answers the quits of `late` may have cut, by their identities, as `late.CutByAQuit` and more:
+    /// each that the stream took since the day began from a process that a quit of the day ended, at any time, even
+    /// once the next start ran, and that still waited on the device after that quit, so that the next start sends it
+    /// again.
+    [[nodiscard]] std::set<std::string> CutByTheQuits(const DayRun& late) {
+        const std::vector<DevServer::Request> requests = Server().Requests(DevServer::Analytics::StreamRoute);
+        std::set<std::string> cut = late.CutByAQuit;
+        cut.merge(SentByAnEndedProcess(std::vector(requests.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                                          m_StreamRequestsAtBegin, requests.size())),
+                                                   requests.end()),
+                                       late.Quits));
+        return cut;
+    }
+
+    /// Of the stream's `requests`, the records (by their identities) that a process a quit in `quits` ended sent, and
+    /// that still waited on the device after that quit.
+    [[nodiscard]] static std::set<std::string> SentByAnEndedProcess(const std::vector<DevServer::Request>& requests,
+                                                                    const std::vector<DayRun::Quit>& quits) {
+        std::set<std::string> cut;
+        for (const DevServer::Request& request : requests) {
+            const std::string process = request.Header(Simulated::CloudStream::ProcessHeader);
+            const std::string identity = DevServer::Analytics::IdentityOf({.Data = request.Body});
+            if (std::ranges::any_of(quits, [&](const DayRun::Quit& quit) {
+                    return std::to_string(quit.Process) == process && quit.Waiting.contains(identity);
+                })) {
+                cut.insert(identity);
+            }
+        }
+        return cut;
+    }
+
     /// The analytics stream and log service of the process that starts now: the services' ones, and their uploaders,
     /// which start by sending what an earlier process left waiting on the device.
     /// `whole` registers every type of the integrations, as a process of its own may; else only the two services'
@@ -972,6 +1015,8 @@ protected:
     /// Makes the event, stepped and never settled: a settling would wait for the held answer.
     void Make(Event event, int run) {
         m_EventRefused = false;
+        // From here on the session that the day logged in may be gone, even while the event is still being made.
+        m_SessionEnded = m_SessionEnded || EndsTheSession(event);
         // Shared, as the answer may come after a failed wait.
         const auto done = std::make_shared<std::optional<bool>>();
         const Done note = [done](const Ended& ended) { *done = ended.Success; };
@@ -1029,10 +1074,16 @@ protected:
 
     /// The game's process ends and starts again on the same data folder; `done` hears how the SDK's start ended.
     void StartAgain(Done done, const std::function<void()>& asTheRunEnds = {}) {
+        const uint64_t ended = Simulated::DeviceThreads::Process();
         QuitAndEndTheProcess(asTheRunEnds);
         // What the ended process's services took and what still waits on the device after it, before the next
         // process's uploaders send it again.
-        m_CutByAQuit.merge(CutAnswers(m_ArrivedAtBegin, RecordsWaitingIn(Engine::Application::PersistentDataPath())));
+        const std::map<std::string, std::string> waiting = RecordsWaitingIn(Engine::Application::PersistentDataPath());
+        m_CutByAQuit.merge(CutAnswers(m_ArrivedAtBegin, waiting));
+        DayRun::Quit& quit = m_Quits.emplace_back(DayRun::Quit{.Process = ended});
+        for (const auto& [identity, file] : waiting) {
+            quit.Waiting.insert(identity);
+        }
         StartTheProcess();
         // The process that ended took its wallets, push channels and analytics uploader along.
         StartTheWallets();
@@ -1053,6 +1104,9 @@ protected:
     virtual void Begin() {
         m_ArrivedAtBegin = m_Analytics.Arrived();
         m_CutByAQuit.clear();
+        m_Quits.clear();
+        m_SessionEnded = false;
+        m_StreamRequestsAtBegin = Server().Requests(DevServer::Analytics::StreamRoute).size();
         SDKMailImplement::Instance().DeInit();
         m_Mail = 0;
         m_MailEvents.clear();
@@ -1168,7 +1222,8 @@ protected:
             result.MailAskedAgain = m_Mails.Repeated(m_Mail);
         }
         result.Left = Look(run);
-        result.Cut = m_CutByAQuit;
+        result.CutByAQuit = m_CutByAQuit;
+        result.Quits = m_Quits;
         EndTheDay();
         CountPurchases(result.Left, ordersBefore);
         Simulated::StopRecordingCalls();
@@ -1191,6 +1246,9 @@ protected:
     bool m_KeepTheDevice = false;
     /// Whether the game was told that the last event it made failed.
     bool m_EventRefused = false;
+    /// Whether the day has made an event that ends the session it logged in (EndsTheSession), as soon as it begins
+    /// making it: what the session would have asked after that is no longer due.
+    bool m_SessionEnded = false;
 
 private:
     DevServer::AccountService m_Accounts{Server(), Gateway(), {.ClientKey = "test-client-key"}};
@@ -1204,6 +1262,8 @@ private:
     /// What the analytics services had taken as the day began, and the records whose answers its quits may have cut.
     std::map<std::string, int64_t> m_ArrivedAtBegin;
     std::set<std::string> m_CutByAQuit;
+    std::vector<DayRun::Quit> m_Quits;
+    size_t m_StreamRequestsAtBegin = 0;
 };
 
 } // namespace NYX

@@ -1025,7 +1025,8 @@ bool KeptInThePreferences(const std::string& text) {
 /// and then space again while the day plays on, or with the process killed as it starts; and once more after it, with
 /// space, as the next start. Each step of a faulted day that was not killed answers once, a success or a failure the
 /// game is told of in the words of the disk (no space, or an I/O error), unless the step is one the SDK gives the game
-/// no words of and it landed later in the day; such a day whose steps all succeeded keeps every file that a day without
+/// no words of and it landed later in the day, or it failed with no write of its own refused, after an earlier step's
+/// refusal, for what that one left undone; such a day whose steps all succeeded keeps every file that a day without
 /// a fault keeps (the refused write was held and tried again until it landed, by the day's end where the disk had space
 /// again while it played on, else by the next start); no payment is granted twice, each that the game was told of is
 /// granted, and each that the killed day left waiting is granted by the next start; each analytics record that a day
@@ -1047,17 +1048,53 @@ bool KeptInThePreferences(const std::string& text) {
 /// prints it); the suite runs a sample chosen by KVN_SOAK_SEED.
 class WriteFaultsDaySweep : public KeptFilesDaySweep {
 protected:
+    /// Where the refusals of a faulted day fell among its steps, from the faults' log, in which the day notes each
+    /// step's asking ("asked STEP") and answer ("answered STEP=HOW") in one order with the refusals: the steps during
+    /// which a write was refused, and those asked after a refusal of an earlier step's (or of one between steps).
+    struct RefusalsAmongSteps {
+        std::set<std::string> During;
+        std::set<std::string> After;
+    };
+    static RefusalsAmongSteps RefusalsIn(const std::filesystem::path& log) {
+        RefusalsAmongSteps among;
+        std::ifstream in(log);
+        std::string step;
+        bool refused = false;
+        for (std::string line; std::getline(in, line);) {
+            if (line.starts_with("asked ")) {
+                step = line.substr(std::string_view("asked ").size());
+                if (refused) {
+                    among.After.insert(step);
+                }
+            } else if (line.starts_with("answered ")) {
+                step.clear();
+            } else if (line.ends_with(" failed")) {
+                refused = true;
+                if (!step.empty()) {
+                    among.During.insert(step);
+                }
+            }
+        }
+        return among;
+    }
+
     /// The failed steps of a day whose write the disk refused with `error` (ENOSPC or EIO) that the game was told as
     /// something other than its disk, "step (code: message)" each: the SDK tells a refused write in the words of its
     /// own storage, "Disk full" for no space (the database's "disk is full" too), and the system's "Input/output error"
-    /// (the database's "disk I/O error") for an I/O error, whatever code the operation answers with.
-    static std::string ToldAsAnotherFailure(const std::vector<DayOutcome::Failure>& failures,
-                                            const std::string& error) {
+    /// (the database's "disk I/O error") for an I/O error, whatever code the operation answers with. A step's failure
+    /// is the refusal's that caused it (`refusals`): a step during which no write was refused, asked after an earlier
+    /// step's refusal, failed for what that refusal left undone (a login whose session was never kept, say), and is
+    /// no step to tell the disk's words; one whose own write was refused is, whatever came before it.
+    static std::string ToldAsAnotherFailure(const std::vector<DayOutcome::Failure>& failures, const std::string& error,
+                                            const RefusalsAmongSteps& refusals) {
         const std::vector<std::string_view> words =
             error == "EIO" ? std::vector<std::string_view>{"input/output error", "disk i/o error"}
                            : std::vector<std::string_view>{"disk full", "disk is full"};
         std::vector<std::string> other;
         for (const auto& failure : failures) {
+            if (!refusals.During.contains(failure.Step) && refusals.After.contains(failure.Step)) {
+                continue;
+            }
             if (std::ranges::none_of(
                     words, [&](std::string_view said) { return Base::ContainsIgnoreCase(failure.Message, said); })) {
                 other.push_back(fmt::format("{} ({}: {})", failure.Step,
@@ -1068,6 +1105,49 @@ protected:
         return Base::Join(", ", other);
     }
 };
+
+// A failed step is judged by the refusal that caused it: its own write's, refused while it was on its way, must be told
+// in the disk's words, even after an earlier refusal; one that failed only for an earlier step's refusal is not that
+// step's to tell; a failure that no refusal came before is told as the disk's or flagged.
+TEST_F(WriteFaultsDaySweep, AFailedStepIsJudgedByTheRefusalThatCausedIt) {
+    const std::string log = "asked login\n"
+                            "answered login=done\n"
+                            "asked push\n"
+                            "7 write <data>/prefs failed\n"
+                            "answered push=failed\n"
+                            "asked purchase\n"
+                            "answered purchase=failed\n"
+                            "asked mail\n"
+                            "then write <data>/mail/box failed\n"
+                            "answered mail=failed\n";
+    const std::filesystem::path file = Testing::ScratchDir() / "refusals-among-steps";
+    std::ofstream(file) << log;
+    const RefusalsAmongSteps refusals = RefusalsIn(file);
+    EXPECT_EQ(refusals.During, (std::set<std::string>{"push", "mail"}));
+    EXPECT_EQ(refusals.After, (std::set<std::string>{"purchase", "mail"}));
+    const struct {
+        const char* Name;
+        std::vector<DayOutcome::Failure> Failures;
+        std::string Flagged;
+    } cases[] = {
+        {"the refused step told the disk, a later one failed for it",
+         {{"push", "", "Disk full"}, {"purchase", "NOT_LOGGED_IN", "not logged in"}},
+         ""},
+        {"the refused step told another failure",
+         {{"push", "NET", "network error"}, {"purchase", "NOT_LOGGED_IN", "not logged in"}},
+         "push (NET: network error)"},
+        {"a step refused its own write after an earlier refusal, and told nothing of the disk",
+         {{"mail", "", ""}},
+         "mail (no code: no message)"},
+        {"a step refused its own write after an earlier refusal, told in the disk's words",
+         {{"mail", "E", "disk is full"}},
+         ""},
+        {"a failure that came before any refusal", {{"login", "E", "timed out"}}, "login (E: timed out)"},
+    };
+    for (const auto& each : cases) {
+        EXPECT_EQ(ToldAsAnotherFailure(each.Failures, "ENOSPC", refusals), each.Flagged) << each.Name;
+    }
+}
 
 TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndTheNextStartIsSound) {
     namespace fs = std::filesystem;
@@ -1357,6 +1437,8 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
                             "KVN_FAULT_MATCH=" + PatternOf(kind), "KVN_FAULT_THEN=" + thens});
         }
         const std::vector<Operation> refused = OperationsIn(log);
+        // Read now: the next start's day begins with a log of its own.
+        const RefusalsAmongSteps refusalsAmongSteps = RefusalsIn(log);
         // What the day met beyond the count of a day without a fault, in the order it met them, but those on a path
         // that the case failed first: the retries of what it refused.
         std::vector<std::string> beyond;
@@ -1458,7 +1540,8 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
             broke = analytics;
         } else if (!killed && !toldEveryStep && !noStart) {
             broke = "a step of the faulted day was never answered: " + faulted.Told;
-        } else if (const std::string other = met && !killed ? ToldAsAnotherFailure(faulted.Failures, error) : "";
+        } else if (const std::string other =
+                       met && !killed ? ToldAsAnotherFailure(faulted.Failures, error, refusalsAmongSteps) : "";
                    !other.empty()) {
             broke = "a refused write was told to the game as another failure: " + other;
         } else if (const std::string collectedTwice = CollectedTwice({faulted.Collected, next.Collected},

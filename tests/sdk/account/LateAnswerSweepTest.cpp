@@ -26,17 +26,19 @@
 // once, as many as in those days; the day's mail is collected at most once and the device identifier kept; no file
 // that the day found outside a cache (the analytics records that wait, the mail box's) is gone that one of those days
 // whose session the case's equals keeps, as a day whose event removes what the session kept has removed it too; the
-// chat server keeps the day's message at most once, and has it when the game heard it sent; each analytics record that
-// the day logged reaches its service once by the end of the next start, or still waits whole on the device (twice, and
-// no more, only where its service took it from a process that a quit ended, whatever answer was held, and it still
-// waited on the device after the quit: the answer never reached the process, so the next start sends it again); and the
-// game hears no success for a session that has gone (but for the SDK's start, a file of the game's, an avatar, its
-// analytics records and its playing on, which are no session's), nor a mail of that session's character from the events
-// of its mail box (a mail comes once the box is open, which the box's poll brings as new), nor does the chat it
-// quit with that session, nor the chat of the session after it of the last one's requests. scripts/soak --sweep late
-// runs every case (KVN_SWEEP_SAMPLE=0) or one (KVN_SWEEP_CASE=route:event, or route@step:event for a step after the
-// first that asks the route and for each row of the day that keeps its payments, with a dash for each space of the
-// step's name); the suite, which asks for no sweep, runs a sample of the plain day's cases chosen by KVN_SOAK_SEED.
+// chat server keeps the day's message at most once, and has it when the game heard it sent; the push token's upload of
+// each set of the character is asked while the session that owes it stands; each analytics record that the day logged
+// reaches its service once by the end of the next start, none waiting on the device once the uploaders have had a
+// minute to send it (twice, and no more, only where its service took it from a process that a quit ended, whatever
+// answer was held, and it still waited on the device after the quit: the answer never reached the process, so the next
+// start sends it again); and the game hears no success for a session that has gone (but for the SDK's start, a file of
+// the game's, an avatar, its analytics records and its playing on, which are no session's), nor a mail of that
+// session's character from the events of its mail box (a mail comes once the box is open, which the box's poll brings
+// as new), nor does the chat it quit with that session, nor the chat of the session after it of the last one's
+// requests. scripts/soak --sweep late runs every case (KVN_SWEEP_SAMPLE=0) or one (KVN_SWEEP_CASE=route:event, or
+// route@step:event for a step after the first that asks the route and for each row of the day that keeps its payments,
+// with a dash for each space of the step's name); the suite, which asks for no sweep, runs a sample of the plain day's
+// cases chosen by KVN_SOAK_SEED.
 //
 // Every call of the device on a listener of the SDK's, late: the outside SDKs (the stores, the wallets, the channel
 // logins, push) answer through listeners that the SDK hands the Java side, which may keep one past the game's quit and
@@ -156,10 +158,19 @@ protected:
                           m_RecordsLogged = run;
                           LogRecords(RecordsOf(run));
                           auto looks = std::make_shared<int>(600);
-                          TimerManager::Instance().RegisterTimer(RecordsLook, 0.1F, [done, looks] {
-                              if (RecordsIdle() || --*looks == 0) {
+                          const uint64_t process = Simulated::DeviceThreads::Process();
+                          TimerManager::Instance().RegisterTimer(RecordsLook, 0.1F, [this, done, looks, process] {
+                              const bool idle = RecordsIdle();
+                              if (idle || --*looks == 0) {
                                   TimerManager::Instance().UnregisterTimer(RecordsLook);
-                                  done(RecordsIdle());
+                                  // The records are the game's, which no event of the session cuts short: their
+                                  // services' answers are due while the process that logged them runs, held or
+                                  // not, and a wait that runs out fails the case.
+                                  if (!idle && process == Simulated::DeviceThreads::Process()) {
+                                      NoteWaitRanOut("the analytics uploaders were still sending the day's records a "
+                                                     "minute after it logged them");
+                                  }
+                                  done(idle);
                               }
                           });
                       }});
@@ -167,22 +178,33 @@ protected:
         // delay of up to a few seconds, which a later step would meet at random: a step after each waits until the
         // service has been asked its upload, the login's the first of the day and the step's the second (the day
         // begins with a minute of the calendar, so that the SDK, which spares only an upload made in an earlier
-        // minute, asks both). The wait is the day's own, and answers nothing of the session's.
+        // minute, asks both). The wait is the day's own, and answers nothing of the session's; one that runs out while
+        // the session that owes the upload stands fails the case.
         for (const auto& [after, uploads] : {std::pair{"login", 1U}, std::pair{"character", 2U}}) {
             const auto set = std::ranges::find_if(steps, [&](const auto& step) { return step.first == after; });
             if (set == steps.end()) {
                 continue;
             }
-            steps.insert(set + 1,
-                         {std::string(after) + " upload", [this, uploads](Done done) {
-                              auto looks = std::make_shared<int>(100);
-                              TimerManager::Instance().RegisterTimer(UploadLook, 0.1F, [this, done, uploads, looks] {
-                                  if (UploadsAsked() >= uploads || --*looks == 0) {
-                                      TimerManager::Instance().UnregisterTimer(UploadLook);
-                                      done(true);
-                                  }
-                              });
-                          }});
+            steps.insert(
+                set + 1,
+                {std::string(after) + " upload", [this, after, uploads](Done done) {
+                     auto looks = std::make_shared<int>(100);
+                     TimerManager::Instance().RegisterTimer(UploadLook, 0.1F, [this, after, done, uploads, looks] {
+                         const bool asked = UploadsAsked() >= uploads;
+                         if (asked || --*looks == 0) {
+                             TimerManager::Instance().UnregisterTimer(UploadLook);
+                             // The day goes on, and its case is told that this step never met the upload, which
+                             // was due while the session that asked it stood: an event that ends the session, made
+                             // before the wait ran out (another login, say, ahead of the upload's delay), leaves no
+                             // upload due.
+                             if (!asked && !m_SessionEnded) {
+                                 NoteWaitRanOut(fmt::format(
+                                     "the services were never asked the push token's upload after the {}", after));
+                             }
+                             done(true);
+                         }
+                     });
+                 }});
         }
         // The character that the day logs in has an avatar at the file service.
         for (auto& [name, step] : steps) {
@@ -281,6 +303,7 @@ protected:
         m_QuitAt = 0;
         m_ChatCharacter.clear();
         m_RecordsLogged = 0;
+        m_WaitsRanOut.clear();
         AccountDay::Begin();
         KeepThePayments(m_KeptPay);
         // The day begins with a minute of the calendar, so that its login and the character set again, a few seconds
@@ -311,15 +334,23 @@ protected:
 
     /// The invariant that the analytics records of the day `run` broke since `before`, empty where none did: each that
     /// it logged reached its service once by the end of its next start, or still waits whole on the device, and none
-    /// came twice, but one that a quit of the day cut (`late.Cut`: its service took it from the process that
-    /// ended, and it still waited on the device after it, so the next start sends it again), and none more, whatever
-    /// answer the day held. The uploaders of the process in force send what waits once a second, and are given those
-    /// seconds first.
+    /// came twice, but one that a quit of the day cut (CutByTheQuits: its service took it from the process that
+    /// ended, at any time, and it still waited on the device after the quit, so the next start sends it again) or
+    /// whose answer was spoiled after its service took it (`late.CutBySpoiling`), and none more, whatever answer the
+    /// day held. The uploaders of the process in force send what waits once a second, and are given those seconds
+    /// first.
     std::string RecordsBrokenBy(int run, const std::map<std::string, int64_t>& before, const DayRun& late) {
-        (void)TickUntil([] { return RecordsIdle() && WaitingRecords().empty(); });
+        // With every answer let go, the uploaders owe each record that waits a send: one that still waits once their
+        // seconds have passed is a send that never came, and no record that "still waits whole".
+        if (!TickUntil([] { return RecordsIdle() && WaitingRecords().empty(); })) {
+            return fmt::format("the analytics uploaders still had records to send a minute after the day: {}{}",
+                               Base::Join(" ", WaitingRecords()), RecordsIdle() ? "" : " (a send on its way)");
+        }
+        std::set<std::string> cut = CutByTheQuits(late);
+        cut.insert(late.CutBySpoiling.begin(), late.CutBySpoiling.end());
         return RecordsBroken(
             before, {}, [](const std::string&) { return false; },
-            m_RecordsLogged == run ? std::vector{RecordsOf(run)} : std::vector<std::string>{}, late.Cut);
+            m_RecordsLogged == run ? std::vector{RecordsOf(run)} : std::vector<std::string>{}, cut);
     }
 
     /// The calls kept back are made as the run ends, each from the kind of thread its stand-in used, and the run ends
@@ -481,6 +512,17 @@ private:
     size_t m_RequestsAtBegin = 0;
 
 protected:
+    /// Runs the day `run`, whose send of its records is held, and quits while it is; what its records broke since
+    /// `before` by the end of the next start, empty where nothing did.
+    std::string QuitWhileARecordIsSent(int run, const std::map<std::string, int64_t>& before) {
+        const DayRun late = RunDay(run, DevServer::Analytics::StreamRoute, Event::QuitAndRestart, -1);
+        EXPECT_EQ(late.HeldStep, "records");
+        return RecordsBrokenBy(run, before, late);
+    }
+    /// Each wait of the day for an upload (the push token's, the records') that ran out while the upload was due,
+    /// with what it waited for: each fails the case.
+    std::vector<std::string> m_WaitsRanOut;
+    void NoteWaitRanOut(std::string what) { m_WaitsRanOut.push_back(std::move(what)); }
     /// Whether the day is one whose payments the device keeps for the next start: the pay service refuses to verify
     /// until the next start, as a slow one does, or a quit between a charge and its grant leaves it.
     bool m_KeptPay = false;
@@ -557,6 +599,7 @@ void LateAnswerSweep::LearnTheDay(const Rows rows, int& run, std::vector<Route>&
             ASSERT_TRUE(StepUntil([&] { return answer->has_value(); }, 120)) << steps[at].first;
             ASSERT_TRUE(**answer || (m_KeptPay && Purchases.contains(steps[at].first)))
                 << steps[at].first << " failed with nothing held.";
+            ASSERT_THAT(m_WaitsRanOut, testing::IsEmpty()) << "with nothing held";
             // What a step sent before it answered is the step's, though its request may reach the services a
             // moment later, as a failed purchase's cancel of its order does: the device's threads are let finish
             // sending it, with the clock standing still, so that such an ask is learned at its own step every
@@ -694,6 +737,16 @@ void LateAnswerSweep::Sweep(const Rows rows) {
         const ChatOutcome chat = LookAtTheChat(thisRun);
         const std::string records = RecordsBrokenBy(thisRun, arrived, late);
         std::string broke;
+        if (!m_WaitsRanOut.empty()) {
+            // An upload that was due never came: the push token's, which the session owed while it stood, or the
+            // records'.
+            const std::string waited = Base::Join("; ", m_WaitsRanOut);
+            table[route.Name][NameOf(event)] = "no upload";
+            ++failed;
+            ADD_FAILURE() << "broke: " << name << ": " << waited;
+            std::cout << "broke: " << name << ": " << waited << "\n";
+            continue;
+        }
         if (late.HeldAt < 0) {
             // A route that this day never asked from the case's step on is a route whose late answer there was never
             // tried. One that the step asks after its own answer may be met in the next step, as the day learned it.
@@ -859,10 +912,7 @@ TEST_F(LateAnswerSweep, AnAvatarDownloadOnItsWayAtAQuitLeavesTheNextProcessFreeT
 TEST_F(LateAnswerSweep, ARecordOnItsWayAtAQuitLeavesTheNextProcessFreeToSendItsOwn) {
     ASSERT_NO_FATAL_FAILURE(StartTheDay());
     const std::string route = DevServer::Analytics::StreamRoute;
-    const std::map<std::string, int64_t> before = m_Analytics.Arrived();
-    const DayRun late = RunDay(1, route, Event::QuitAndRestart, -1);
-    ASSERT_EQ(late.HeldStep, "records");
-    EXPECT_EQ(RecordsBrokenBy(1, before, late), "");
+    EXPECT_EQ(QuitWhileARecordIsSent(1, m_Analytics.Arrived()), "");
     const std::map<std::string, int64_t> again = m_Analytics.Arrived();
     const DayRun next = RunDay(2, route, Event::Logout, -1);
     EXPECT_EQ(next.HeldStep, "records") << "The next process never sent a record.";
@@ -948,7 +998,7 @@ protected:
         if (const std::vector<DevServer::Request> asked = Server().Requests(route.Path);
             spoiling.Fault.Status == 0 && m_Met && asked.size() > m_AskedBefore) {
             if (const std::optional<std::string> record = DevServer::Analytics::IdentityOf(asked[m_AskedBefore])) {
-                day.Cut.insert(*record);
+                day.CutBySpoiling.insert(*record);
             }
         }
         m_Spoiling = nullptr;
@@ -1123,6 +1173,89 @@ void SpoiledAnswerSweep::Sweep() {
 
 TEST_F(SpoiledAnswerSweep, NoSpoiledAnswerIsTakenOrLosesWhatTheNextStartMends) {
     Sweep();
+}
+
+// The wait for the uploaders after the day, while the stream turns every record down, runs out: it fails the case with
+// the records it waited for, instead of passing them as ones that still wait whole on the device. The records step
+// itself was answered, as a record turned down is.
+TEST_F(LateAnswerSweep, AWaitForTheRecordsThatRunsOutFailsTheDay) {
+    ASSERT_NO_FATAL_FAILURE(StartTheDay());
+    const auto steps = Steps(0);
+    const auto records = std::ranges::find_if(steps, [](const auto& step) { return step.first == "records"; });
+    ASSERT_NE(records, steps.end());
+    const std::map<std::string, int64_t> before = m_Analytics.Arrived();
+    Server().Inject(DevServer::Analytics::StreamRoute, {.Status = 503}, 100000);
+    const DayRun day = RunDay(1, std::nullopt, Event::Bind, static_cast<int>(records - steps.begin()));
+    EXPECT_THAT(m_WaitsRanOut, testing::IsEmpty());
+    EXPECT_THAT(RecordsBrokenBy(1, before, day), testing::HasSubstr("still had records to send"));
+    Server().ClearFaults();
+}
+
+/// The day whose held answer is a request that takes effect only once it is let go: a send of the process that a quit
+/// ends reaches its service after the quit, as a slow worker's does on a loaded machine.
+class LateSendAcrossAQuit : public LateAnswerSweep {
+protected:
+    void Hold(const std::string& route) override {
+        Server().Inject(route, {.Stall = true});
+        if (m_ThenSendTwice) {
+            // The next send of the route takes effect and goes unanswered, so that it is sent again.
+            Server().Inject(route, {.Hangup = true});
+        }
+    }
+    bool m_ThenSendTwice = false;
+};
+
+// The ended process's send of a record reaches the stream only after the quit, and the next start sends the kept file
+// again: twice, which the sweep's invariant excuses.
+TEST_F(LateSendAcrossAQuit, ARecordThatTheEndedProcessSentLateMayComeOnceMore) {
+    ASSERT_NO_FATAL_FAILURE(StartTheDay());
+    const std::map<std::string, int64_t> before = m_Analytics.Arrived();
+    EXPECT_EQ(QuitWhileARecordIsSent(1, before), "");
+    EXPECT_TRUE(std::ranges::any_of(SentSince(before), [](const auto& each) { return each.second == 2; }))
+        << "No record came twice: the send after the quit was not tried.";
+}
+
+// A second send of the next start's is never excused: the kept record of the ended process then comes three times,
+// and a record of the next day that its process sends twice comes twice with no quit to excuse it.
+TEST_F(LateSendAcrossAQuit, ARecordThatTheNextStartSendsTwiceIsToldAsSentTwice) {
+    ASSERT_NO_FATAL_FAILURE(StartTheDay());
+    m_ThenSendTwice = true;
+    // The stalled send is the ended process's; the send after it, the next start's, is made twice.
+    EXPECT_THAT(QuitWhileARecordIsSent(1, m_Analytics.Arrived()), testing::HasSubstr("an analytics record was sent"));
+    Server().ClearFaults();
+    const std::map<std::string, int64_t> again = m_Analytics.Arrived();
+    const DayRun next = RunDay(2, DevServer::Analytics::StreamRoute, Event::Logout, -1);
+    EXPECT_THAT(RecordsBrokenBy(2, again, next), testing::HasSubstr("an analytics record was sent 2 times"));
+}
+
+// A record that came twice across a quit is excused only where the ended process sent it, even once the next start ran
+// (a slow worker's send after the quit), and it still waited on the device after the quit: never for a second send of
+// the next start's, nor for a record that no longer waited.
+TEST_F(LateAnswerSweep, OnlyTheEndedProcessSendingARecordThatWaitedExcusesItsSecondArrival) {
+    const auto sent = [](std::optional<uint64_t> process, const std::string& data) {
+        DevServer::Request request{.Method = "POST", .Path = DevServer::Analytics::StreamRoute, .Body = data};
+        if (process) {
+            request.Headers.emplace_back(Simulated::CloudStream::ProcessHeader, std::to_string(*process));
+        }
+        return request;
+    };
+    const std::string waited = DevServer::Analytics::IdentityOf({.Data = "waited"});
+    const std::vector<DayRun::Quit> quits{{.Process = 7, .Waiting = {waited}}};
+    const struct {
+        const char* Name;
+        std::vector<DevServer::Request> Sent;
+        bool Excused;
+    } cases[] = {
+        {"the ended process's send, late, then the next start's", {sent(8, "waited"), sent(7, "waited")}, true},
+        {"the next start's send twice", {sent(8, "waited"), sent(8, "waited")}, false},
+        {"the ended process's send of a record that no longer waited", {sent(7, "gone"), sent(8, "gone")}, false},
+        {"a send that names no process", {sent(std::nullopt, "waited"), sent(8, "waited")}, false},
+    };
+    for (const auto& each : cases) {
+        const std::set<std::string> cut = SentByAnEndedProcess(each.Sent, quits);
+        EXPECT_EQ(cut.contains(DevServer::Analytics::IdentityOf({.Data = each.Sent.front().Body})), each.Excused)
+            << each.Name;
+    }
 }
 
 /// The day up to the store's purchase, which answers only once its payment's state has been reported: the report of a

@@ -7,6 +7,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/KeptWrites.h"
 #include "sdk/core/GlobalUtil.h"
+#include "sdk/core/SDKSettings.h"
 #include "sdk/core/collector/CollectorServerUtil.h"
 #include "sdk/core/collector/HttpStatsManager.h"
 #include "sdk/core/collector/NetStats.h"
@@ -321,3 +322,29 @@ TEST_F(Collector, StatisticsOfEarlierRunsAreEachSentOnceByThePassOfARunThatEndsA
 }
 
 } // namespace
+
+/// The settings change while the pass waits for the answer to its first file: the file after it is still signed with
+/// the key the pass took as it began, on the main thread, not with what the pool would read when it gets there.
+TEST_F(Collector, StatisticsOfAPassAreSignedWithTheKeyTakenAsItBegan) {
+    constexpr const char* Route = "*/sdkstats/req";
+    Discover();
+    const std::string own = NetStats::CacheHelper::GetCacheFilePath();
+    Await(NetStats::CacheHelper::Shared().WriteToFileIfNeed());
+    const int64_t start = std::stoll(NetStats::CacheHelper::CurProcessStatsFileName());
+    for (const int64_t written : {start - 2, start - 1}) {
+        Base::File::Copy(own, GlobalUtil::sHttpStatsPath() + "/" + std::to_string(written));
+    }
+    Server().Inject(Route, {.Stall = true}, 1);
+    HttpStatsManager::UploadFileIfNeed();
+    StepFor(181, 1);
+    ASSERT_TRUE(Server().WaitForRequests(Route, 1));
+    SDKSettings::Instance()->LogSecretKey = "a-later-key";
+    ASSERT_EQ(GlobalUtil::sLogSecretKey(), "a-later-key");
+    Server().Release();
+    ASSERT_TRUE(StepUntil([&] { return Server().Requests(Route).size() == 2; }));
+    for (const auto& request : Server().Requests(Route)) {
+        const std::string clientId = request.Field("client_id");
+        EXPECT_FALSE(clientId.empty());
+        EXPECT_EQ(request.Field("sign"), Base::Md5Hex(clientId + request.Field("nonce") + LogSecretKey));
+    }
+}

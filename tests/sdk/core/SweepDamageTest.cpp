@@ -180,3 +180,42 @@ TEST(WriteFaults, AFurtherFaultFailsTheMthOperationOfItsKindOnceAndTheTraceTells
         EXPECT_EQ(Base::File::ReadText(trace.string()), every) << way;
     }
 }
+
+// A boot's tokens, as the owners log names them, are judged by whose they are: a token that the services never issued
+// is told, as a spent refresh token of another account is, while the partner's and a provider's are no account's.
+TEST(SweepTokens, ABootThatPresentedATokenNobodyIssuedIsTold) {
+    const std::filesystem::path log = Testing::ScratchDir() / "boot";
+    const struct {
+        const char* Name;
+        std::string Owners;
+        std::string Told;
+    } cases[] = {
+        {"the account's own, spent or not, and the partner's",
+         "GET /gateway2/characters account-token=7001\nGET /api/v1/user/profile/7001/check partner-token=partner\n"
+         "POST /auth2/authorize spent-refresh-token=7001\nPOST /gateway2/character/heartbeat "
+         "character-token=7001/1001\n",
+         ""},
+        {"a token that the services never issued",
+         "GET /gateway2/characters account-token=7001\nPOST /auth2/authorize unissued-token=none\n",
+         "boot presented a token that the services never issued in POST /auth2/authorize"},
+        {"another account's spent refresh token", "POST /auth2/authorize spent-refresh-token=7002\n",
+         "boot presented the spent-refresh-token of account 7002 in POST /auth2/authorize, not of the sound boot's "
+         "account 7001"},
+    };
+    for (const auto& each : cases) {
+        std::ofstream(log.string() + ".owners") << each.Owners;
+        const std::string command =
+            fmt::format("bash -c 'source \"{}\" && tokens_kept 7001 1001 \"{}\"'",
+                        (Testing::SourceDir() / "scripts" / "sweeps.sh").string(), log.string());
+        std::string told;
+        FILE* pipe = popen(command.c_str(), "r");
+        std::array<char, 256> line{};
+        while (pipe != nullptr && fgets(line.data(), static_cast<int>(line.size()), pipe) != nullptr) {
+            told += line.data();
+        }
+        if (pipe != nullptr) {
+            pclose(pipe);
+        }
+        EXPECT_EQ(told, each.Told.empty() ? "" : each.Told + "\n") << each.Name;
+    }
+}

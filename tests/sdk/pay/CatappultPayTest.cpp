@@ -198,10 +198,13 @@ TEST_F(Catappult, AnswersGivenAsTheRunQuitsReachNothingOfItAndKeepWhatWasPaid) {
         listener.Call("onGetProductListCallback", 0, std::string("Late."), Java::Object());
         listener.Call("onBuyItemCallback", 0, std::string("Late."), purchase);
     });
+    EnableLogs();
     StartPump();
     CatappultPay::BootstrapInit();
     Settle();
     EXPECT_THAT(m_Heard, testing::IsEmpty());
+    // Kept only: the ended run's session is gone, and the next start's heartbeat sends it.
+    EXPECT_TRUE(Logged("A Catappult purchase paid after its run is kept for a later start.o-2"));
     EXPECT_FALSE(TimerManager::Instance().HasTimer(CatappultPay::TimerId));
     const std::optional<PaymentRecords> kept = Cache();
     ASSERT_TRUE(kept);

@@ -108,8 +108,8 @@ TEST_F(Flexion, WhatTheNextRunAsksBeforeItsOwnStartIsRefused) {
 
 // The store keeps its listener past the run that gave it, and may answer as that run quits, while its channel is
 // still there: the answers reach the main thread of the run that comes next, and none of them calls the ended run's
-// callbacks or starts the next run's channel.
-TEST_F(Flexion, AnswersGivenAsTheRunQuitsReachNothingOfIt) {
+// callbacks or starts the next run's channel. The purchase paid then is kept for the next start to verify.
+TEST_F(Flexion, AnswersGivenAsTheRunQuitsReachNothingOfItAndKeepWhatWasPaid) {
     Channel().Init(Note(), {});
     SetPayStoreAnswer(PayStore::Flexion, "products", 5, "Offline.");
     SetPayStoreAnswer(PayStore::Flexion, "buy", 1, "Declined.");
@@ -142,6 +142,13 @@ TEST_F(Flexion, AnswersGivenAsTheRunQuitsReachNothingOfIt) {
     Channel();
     Settle();
     EXPECT_THAT(m_Heard, testing::IsEmpty());
+    // The purchase paid then is kept for the next start to verify.
+    PayFiles::Flush();
+    const std::optional<PaymentRecords> kept = PayFiles::ReadRecords(FlexionPay::CompletePaymentPath());
+    ASSERT_TRUE(kept);
+    ASSERT_EQ(kept->size(), 1u);
+    EXPECT_EQ(kept->at(0).At("order_id"), "o-2");
+    EXPECT_EQ(kept->at(0).At("purchase_token"), "t-2");
     for (const char* method : {"initialize", "getProductList", "buyItem"}) {
         Unscript(FlexionWrapperClass, method);
     }

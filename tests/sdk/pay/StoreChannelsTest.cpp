@@ -67,19 +67,22 @@ protected:
         return Testing::AskOnce([&](auto done) { SDKPayV3::Init(ClientId, provider, "1001", done); });
     }
     static Heard Buy(const std::string& provider) {
-        AdvanceClock(1);
-        auto info = std::make_shared<BuyItemInfo>(BuyItemInfo{.ClientID = ClientId,
-                                                              .AccountID = "42",
-                                                              .ServerID = "1",
-                                                              .Provider = provider,
-                                                              .ProductID = "gems",
-                                                              .Quantity = "1",
-                                                              .CPProduct = "gems",
-                                                              .CharacterID = "1001",
-                                                              .ProductName = "Gems",
-                                                              .Currency = "USD",
-                                                              .Price = "4.99"});
+        const BuyItemInfoPtr info = Item(provider);
         return Testing::AskOnce([&](auto done) { SDKPayV3::BuyItem(info, done, "", ""); });
+    }
+    static BuyItemInfoPtr Item(const std::string& provider) {
+        AdvanceClock(1);
+        return std::make_shared<BuyItemInfo>(BuyItemInfo{.ClientID = ClientId,
+                                                         .AccountID = "42",
+                                                         .ServerID = "1",
+                                                         .Provider = provider,
+                                                         .ProductID = "gems",
+                                                         .Quantity = "1",
+                                                         .CPProduct = "gems",
+                                                         .CharacterID = "1001",
+                                                         .ProductName = "Gems",
+                                                         .Currency = "USD",
+                                                         .Price = "4.99"});
     }
 
     static std::optional<PaymentRecords> Cache(const std::string& path) {
@@ -99,6 +102,13 @@ protected:
         const Base::ValueList orders = m_Pay.Orders();
         EXPECT_EQ(orders.size(), 1u);
         return orders.empty() ? std::string() : orders[0]["order_id"].AsText();
+    }
+
+    /// The channels that a new run registers at its start.
+    static void NextRun() {
+        AndroidPay::BootstrapInit();
+        CatappultPay::BootstrapInit();
+        FlexionPay::BootstrapInit();
     }
 
     DevServer::PayService m_Pay{Server(), Gateway()};
@@ -281,6 +291,100 @@ TEST_F(StorePurchase, AChannelPurchasePaidJustBeforeAKillIsFoundOnReturningAndVe
     EXPECT_EQ(Verifications(), 0u);
     EXPECT_EQ(Testing::RunInNewProcess("restarted " + Services()), 0);
     EXPECT_EQ(m_Pay.Honoured(order), 1);
+}
+
+/// A store channel that keeps its paid purchases in a cache of its own, how a run readies it, and what sends the
+/// cache again besides a start.
+struct KeepingChannel {
+    const char* Provider;
+    std::string (*Path)();
+    void (*Ready)();
+    void (*Beat)();
+};
+
+const KeepingChannel KeepingChannels[] = {
+    {SDKPayV3Proxy::Provider::CATAPPULT, &CatappultPay::CompletePaymentPath,
+     [] { SDKAuthParameterTool::SetValue(AuthParameterKey::CatappultPublicKey, "pk"); },
+     [] { dynamic_cast<CatappultPay&>(*SDKPayV3Proxy::P(SDKPayV3Proxy::Provider::CATAPPULT)).HeartBeatCallback(); }},
+    {SDKPayV3Proxy::Provider::FLEXION, &FlexionPay::CompletePaymentPath, [] {}, [] {}},
+    {SDKPayV3Proxy::Provider::ANDROID, &AndroidPay::ChannelCompletePaymentPath,
+     [] { Simulated::ScriptResult(Simulated::ChannelSdkClass, "getCcn", "flexion"); }, [] {}},
+};
+
+// The pay service takes a paid purchase's verification and holds its answer while the channel starts again and its
+// heartbeat beats, and then past a quit. No second verification of the purchase goes out while the first runs; it
+// stays kept, since no answer came; and the next run's start sends it once more, under that run's session, and
+// forgets it once the service has answered. The player is granted it once.
+TEST_F(StorePurchase, APurchaseWhoseVerificationIsAnsweredOnlyAfterAQuitIsVerifiedOnceAtATimeAndKeptUntilAnswered) {
+    for (const KeepingChannel& channel : KeepingChannels) {
+        SCOPED_TRACE(channel.Provider);
+        const size_t before = Verifications();
+        EnableLogs();
+        Connect();
+        channel.Ready();
+        ASSERT_EQ(Init(channel.Provider).Result, Code::IAS_SUCCESS);
+        // From here to the quit nothing waits for the device's threads, which the held request keeps busy.
+        Server().Inject(VerifyPath, {.HoldAnswer = true});
+        std::optional<Code> paid;
+        SDKPayV3::BuyItem(
+            Item(channel.Provider), [&paid](Code code, const std::string&, const Base::Value&) { paid = code; }, "",
+            "");
+        ASSERT_TRUE(StepUntil([&] { return paid && Server().Holding(VerifyPath) == 1; }, 120));
+        EXPECT_EQ(paid, Code::IAS_SUCCESS);
+        const std::string order = Base::ToText(m_Pay.Orders().back()["order_id"]);
+        ASSERT_TRUE(Cache(channel.Path()));
+        EXPECT_EQ(Cache(channel.Path())->size(), 1u);
+
+        SDKPayV3Proxy::P(channel.Provider)->Init(nullptr, {});
+        channel.Beat();
+        ASSERT_TRUE(StepUntil([] { return Logged("A kept payment's verification is running still"); }, 120));
+        EXPECT_EQ(Verifications(), before + 1);
+        EXPECT_EQ(Server().Holding(VerifyPath), 1u);
+
+        QuitAndEndTheProcess();
+        Server().Release();
+        NextRun();
+        Connect();
+        channel.Ready();
+        ASSERT_TRUE(Cache(channel.Path()));
+        EXPECT_EQ(Cache(channel.Path())->size(), 1u);
+        ASSERT_EQ(Init(channel.Provider).Result, Code::IAS_SUCCESS);
+        ASSERT_TRUE(StepUntil([&] { return Cache(channel.Path()) == PaymentRecords{}; }, 120));
+        Settle();
+        EXPECT_EQ(Verifications(), before + 2);
+        EXPECT_EQ(m_Pay.Honoured(order), 1);
+        QuitAndEndTheProcess();
+        NextRun();
+    }
+}
+
+// The pay service answers a paid purchase's verification that the order was delivered already. The channel is told of
+// the success, and the kept record ends there: neither a heartbeat nor a later start sends it again.
+TEST_F(StorePurchase, APurchaseThatTheServiceCallsDeliveredAlreadyIsForgottenAndNeverSentAgain) {
+    for (const KeepingChannel& channel : KeepingChannels) {
+        SCOPED_TRACE(channel.Provider);
+        const size_t before = Verifications();
+        Connect();
+        channel.Ready();
+        ASSERT_EQ(Init(channel.Provider).Result, Code::IAS_SUCCESS);
+        m_Pay.FailVerifications("5017", 1);
+        ASSERT_EQ(Buy(channel.Provider).Result, Code::IAS_SUCCESS);
+        ASSERT_TRUE(StepUntil([&] { return Cache(channel.Path()) == PaymentRecords{}; }, 120));
+        EXPECT_EQ(Verifications(), before + 1);
+
+        // Heartbeats and another start find nothing to send.
+        EnableLogs();
+        StepFor(2 * CatappultPay::HeartBeatInterval + 1);
+        channel.Beat();
+        ASSERT_EQ(Init(channel.Provider).Result, Code::IAS_SUCCESS);
+        StepFor(CatappultPay::HeartBeatInterval + 1);
+        Settle();
+        EXPECT_EQ(Verifications(), before + 1);
+        EXPECT_EQ(Cache(channel.Path()), PaymentRecords{});
+        EXPECT_FALSE(Logged("ConsumeProduct local list is empty!"));
+        QuitAndEndTheProcess();
+        NextRun();
+    }
 }
 
 // An order id that did not read (a number with letters, one beyond any double, one with a leading zero) names no order:

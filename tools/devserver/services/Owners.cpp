@@ -7,7 +7,8 @@
 
 namespace DevServer {
 
-std::string TokenOwners(const Gateway& gateway, const AccountService& accounts, const Request& request) {
+std::string TokenOwners(const Gateway& gateway, const AccountService& accounts, const Request& request,
+                        const OtherTokenOwner& others) {
     std::vector<std::string> tokens;
     const auto add = [&tokens](std::string token) {
         if (!token.empty() && std::ranges::find(tokens, token) == tokens.end()) {
@@ -31,6 +32,14 @@ std::string TokenOwners(const Gateway& gateway, const AccountService& accounts, 
                              holder.Character.empty() ? "none" : holder.Character));
         } else if (const std::string refreshed = accounts.AccountOfRefreshToken(token); !refreshed.empty()) {
             tell("refresh-token=" + refreshed);
+        } else if (const std::string spent = accounts.AccountOfSpentRefreshToken(token); !spent.empty()) {
+            tell("spent-refresh-token=" + spent);
+        } else if (const std::string provider = accounts.ProviderOfToken(token); !provider.empty()) {
+            tell("provider-token=" + provider);
+        } else if (const std::string other = others ? others(token) : std::string(); !other.empty()) {
+            tell(other);
+        } else {
+            tell("unissued-token=none");
         }
     }
     return owners;

@@ -40,10 +40,12 @@ public:
             co_return MakeAnswer(Unavailable);
         }
         const auto busy = DeviceThreads::Busy();
+        // Every try of this record is the sending process's, though it may reach the service once that has ended.
+        const uint64_t process = DeviceThreads::Process();
         std::optional<CloudStream::Answer> answer;
         std::string error;
         for (int retries = 0; !answer && error.empty(); ++retries) {
-            const auto request = MakeRequest(record);
+            const auto request = MakeRequest(record, process);
             co_await request->Send();
             const bool answered = request->Succeeded() || request->Result() == Engine::WebResult::HttpError;
             const bool isLast = retries >= m_Settings.MaxErrorRetries;
@@ -61,7 +63,7 @@ public:
     }
 
 private:
-    std::shared_ptr<Engine::WebRequest> MakeRequest(const CloudStream::Record& record) const {
+    std::shared_ptr<Engine::WebRequest> MakeRequest(const CloudStream::Record& record, uint64_t process) const {
         auto request = Engine::WebRequest::Create({
             .Url = m_Settings.ServiceUrl + "/stream/put?" +
                    Base::Url::BuildQuery({{"stream", record.StreamName}, {"key", record.PartitionKey}}),
@@ -73,6 +75,7 @@ private:
         request->SetHeader("X-Identity-Pool", m_Settings.PoolId);
         request->SetHeader("X-Identity-Region", m_Settings.IdentityRegion);
         request->SetHeader("X-Stream-Region", m_Settings.StreamRegion);
+        request->SetHeader(Simulated::CloudStream::ProcessHeader, std::to_string(process));
         return request;
     }
 

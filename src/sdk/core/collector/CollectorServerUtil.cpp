@@ -60,7 +60,12 @@ std::string CollectorServerUtil::GenerateReqSign(std::string_view url, const Tex
 }
 
 std::string CollectorServerUtil::GenerateSign(std::string_view paramsStr, std::string_view bodyStr) {
-    return CommonUtil::GetMd5(std::string(paramsStr).append(bodyStr).append(GlobalUtil::sLogSecretKey()));
+    return GenerateSign(paramsStr, bodyStr, GlobalUtil::sLogSecretKey());
+}
+
+std::string CollectorServerUtil::GenerateSign(std::string_view paramsStr, std::string_view bodyStr,
+                                              std::string_view secretKey) {
+    return CommonUtil::GetMd5(std::string(paramsStr).append(bodyStr).append(secretKey));
 }
 
 } // namespace NYX

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <unistd.h>
 
@@ -55,21 +56,24 @@ bool IsDelivered(const Engine::WebRequest& request) {
            Convert::ToBoolean(reply.AsMap().At("success"));
 }
 
-/// Whom the collector hears a pass's files from: read on the main thread as the pass begins, while its run is the
-/// process's, so that a file it sends later is never signed as the next run's.
+/// Whom the collector hears a pass's files from, and the key that signs them: read on the main thread as the pass
+/// begins, while its run is the process's, so that a file it sends later from the pool is never signed with settings
+/// that the main thread changed meanwhile or that the next run renewed.
 struct Sender {
     std::string ClientId;
     std::string CollectorUrl;
+    std::string SecretKey;
 
     static Sender Current() {
         return {SessionSnapshot::Current()->ClientId.value_or(""),
-                Names::SharedInstance().GetServerUrl(Names::ServerName::Collector)};
+                Names::SharedInstance().GetServerUrl(Names::ServerName::Collector), GlobalUtil::sLogSecretKey()};
     }
 
+    /// Each file's own nonce, from the clock, signed with the pass's key.
     [[nodiscard]] std::string UploadUrl() const {
         const std::string nonce = std::to_string(CommonUtil::CurrentTimeMillis());
         return Base::Format("{0}/sdkstats/req?client_id={1}&nonce={2}&sign={3}", CollectorUrl, ClientId, nonce,
-                            CollectorServerUtil::GenerateSign(ClientId + nonce, {}));
+                            CollectorServerUtil::GenerateSign(ClientId + nonce, {}, SecretKey));
     }
 };
 
@@ -98,12 +102,6 @@ private:
     std::set<std::string> m_Paths;
 };
 
-/// Whether a pass's run is still the process's. Ended under the lock as the run goes, so that no file is claimed after.
-struct PassRun {
-    std::mutex Mutex;
-    bool Ended = false;
-};
-
 /// Sends one file or deletes it when it is spent. Its claim is the caller's.
 Base::Task<> UploadOrExpire(std::string path, int64_t runStart, const Sender& sender) {
     const auto written = Base::TryParse<int64_t>(Base::Path::FileName(path));
@@ -127,20 +125,20 @@ struct RunPass {
     RunPass& operator=(const RunPass&) = delete;
     ~RunPass() {
         if (Started) {
-            const std::lock_guard lock(Started->Mutex);
-            Started->Ended = true;
+            Started->End();
         }
     }
 
     std::mutex Mutex;
-    std::shared_ptr<PassRun> Started;
+    /// Whether the pass's run is still the process's: ended as the run goes, so that no file is claimed after.
+    std::optional<RunTicket> Started;
 };
 
-Base::Task<> UploadPass(int64_t runStart, std::shared_ptr<PassRun> run) {
+Base::Task<> UploadPass(int64_t runStart, RunTicket run) {
     // The frame loop does the waiting, so that no thread is held at the exit.
     co_await Base::SwitchToMainThread();
     co_await Engine::DelayRealtime(UploadDelaySeconds);
-    if (const std::lock_guard lock(run->Mutex); run->Ended) {
+    if (run.Ended()) {
         co_return;
     }
     const Sender sender = Sender::Current();
@@ -152,14 +150,12 @@ Base::Task<> UploadPass(int64_t runStart, std::shared_ptr<PassRun> run) {
             for (const std::string& path : Base::Directory::Files(folder)) {
                 // Each file is claimed while the run is known to be the process's, and left alone once it is not: the
                 // next run's pass sends it.
-                {
-                    const std::lock_guard lock(run->Mutex);
-                    if (run->Ended) {
-                        co_return;
-                    }
-                    if (!Claims::Shared().Claim(path)) {
-                        continue;
-                    }
+                bool claimed = false;
+                if (!run.WhileStanding([&] { claimed = Claims::Shared().Claim(path); })) {
+                    co_return;
+                }
+                if (!claimed) {
+                    continue;
                 }
                 const Base::ScopeExit release([&path] { Claims::Shared().Release(path); });
                 co_await UploadOrExpire(path, runStart, sender);
@@ -333,8 +329,8 @@ void UploadHelper::UploadFileIfNeed() {
     const std::lock_guard lock(s_Pass->Mutex);
     if (!s_Pass->Started) {
         STATS_LOG("uploadFileIfNeed called, thread={0}", gettid());
-        s_Pass->Started = std::make_shared<PassRun>();
-        UploadPass(Base::Parse<int64_t>(CacheHelper::CurProcessStatsFileName()), s_Pass->Started).Forget();
+        s_Pass->Started.emplace();
+        UploadPass(Base::Parse<int64_t>(CacheHelper::CurProcessStatsFileName()), *s_Pass->Started).Forget();
     }
 }
 

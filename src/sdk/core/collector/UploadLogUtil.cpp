@@ -91,8 +91,7 @@ UploadLogUtil::UploadLogUtil() {
 
 UploadLogUtil::~UploadLogUtil() {
     SDKContext::Instance().UnregisterEvent(SDKContext::V3EventType::OnApplicationEnterBackground, this);
-    const std::lock_guard lock(m_Batches->SendMutex);
-    m_Batches->Ended = true;
+    m_Batches->Run.End();
 }
 
 UploadLogUtil& UploadLogUtil::Instance() {
@@ -179,8 +178,11 @@ Base::Task<> UploadLogUtil::UploadBatchLogsToServerIfNeed() {
 void UploadLogUtil::SendBatch(const std::shared_ptr<Batches>& batches) {
     // A run that ended while the job waited for its thread sends nothing more: its steps went with it. The run's end
     // waits for a job that has looked, until its request is under way.
-    const std::lock_guard lock(batches->SendMutex);
-    if (batches->Ended || batches->Uploading.exchange(true)) {
+    batches->Run.WhileStanding([&batches] { StartBatch(batches); });
+}
+
+void UploadLogUtil::StartBatch(const std::shared_ptr<Batches>& batches) {
+    if (batches->Uploading.exchange(true)) {
         return;
     }
     try {
@@ -217,7 +219,7 @@ void UploadLogUtil::OnBatchFinished(const std::shared_ptr<Batches>& batches, siz
     batches->Uploading = false;
     NYXCoroutineMgr::DelayCall(FollowUpSeconds, [weak = std::weak_ptr<Batches>(batches)] {
         // The follow-up belongs to the run whose steps these are, and asks nothing of a run after it.
-        if (const std::shared_ptr<Batches> own = weak.lock(); own && !own->Ended) {
+        if (const std::shared_ptr<Batches> own = weak.lock(); own && !own->Run.Ended()) {
             UploadLogUtil::Instance().UploadBatchLogsToServerIfNeed().Forget();
         }
     });

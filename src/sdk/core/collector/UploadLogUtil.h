@@ -7,11 +7,11 @@
 #include "platform/engine/Guarded.h"
 #include "sdk/core/TextMap.h"
 #include "sdk/core/collector/ReportActions.h"
+#include "sdk/core/runtime/RunState.h"
 
 #include <atomic>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -63,13 +63,14 @@ private:
     struct Batches {
         Engine::Guarded<std::deque<TextMap>> Queue;
         std::atomic<bool> Uploading = false;
-        /// Held by a batch's job from its look at `Ended` until its request is under way, and by the run's end as it
-        /// sets it: a batch is sent for a run that is the process's, or not at all.
-        std::mutex SendMutex;
-        bool Ended = false;
+        /// Held by a batch's job from its look at the run until its request is under way, and by the run's end: a batch
+        /// is sent for a run that is the process's, or not at all.
+        RunTicket Run;
     };
 
     static void SendBatch(const std::shared_ptr<Batches>& batches);
+    /// Under the run's lock, while it stands: starts the request of the next batch unless one is under way.
+    static void StartBatch(const std::shared_ptr<Batches>& batches);
     static void OnBatchFinished(const std::shared_ptr<Batches>& batches, size_t count, bool delivered,
                                 const std::optional<std::string>& content);
     [[nodiscard]] size_t QueueLength() const;

@@ -176,13 +176,11 @@ Base::Task<bool> LoadAndEnter(Base::Bytes container) {
 HotUpdateLoader::HotUpdateLoader() : UpdateDllPath(Engine::Application::PersistentDataPath() + "/nyx/hotupdate") {}
 
 HotUpdateLoader::~HotUpdateLoader() {
-    const std::lock_guard lock(m_Run->Mutex);
-    m_Run->Over = true;
+    m_Run.End();
 }
 
-bool HotUpdateLoader::Ended(RunMark& run) {
-    const std::lock_guard lock(run.Mutex);
-    return Over(run.Over);
+bool HotUpdateLoader::Ended(const RunTicket& run) {
+    return Over(run.Ended());
 }
 
 HotUpdateLoader& HotUpdateLoader::Instance() {
@@ -270,14 +268,14 @@ Base::Task<bool> HotUpdateLoader::SlientDownloadDll() {
     try {
         if (!stored) {
             stored = co_await HotUpdateResVersionManager::GetCurrentResourceVersionAsync();
-            if (Ended(*destination.Run)) {
+            if (Ended(destination.Run)) {
                 co_return false;
             }
             m_HotupdateResVersion = stored;
         }
         const std::optional<VersionInfo> offered =
             co_await CheckServerNewestUpdate(CheckedVersion(SDKContext::Version));
-        if (Ended(*destination.Run)) {
+        if (Ended(destination.Run)) {
             co_return false;
         }
         if (!offered || offered->Version.empty()) {
@@ -343,7 +341,7 @@ Base::Task<bool> HotUpdateLoader::Download(Destination destination, std::string 
         const Request download =
             co_await Fetch(std::move(downloadUrl), DownloadTimeout,
                            std::make_shared<ArchiveReceiver>(archivePath, destination.MaxDownloadSize));
-        if (Ended(*destination.Run)) {
+        if (Ended(destination.Run)) {
             co_return false;
         }
         if (!HasSuccessStatus(*download)) {
@@ -361,13 +359,10 @@ Base::Task<bool> HotUpdateLoader::Download(Destination destination, std::string 
                     return false;
                 }
                 RequireOwnSignedModule(*unpacked);
-                const std::lock_guard lock(destination.Run->Mutex);
-                if (Over(destination.Run->Over)) {
-                    return false;
-                }
-                Base::KeptFile::Write(destination.ModulePath, *unpacked);
-                HotUpdateResVersionManager::SaveResourceVersion(version);
-                return true;
+                return !Over(!destination.Run.WhileStanding([&] {
+                    Base::KeptFile::Write(destination.ModulePath, *unpacked);
+                    HotUpdateResVersionManager::SaveResourceVersion(version);
+                }));
             });
         if (!stored) {
             co_return false;

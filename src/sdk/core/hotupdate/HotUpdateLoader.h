@@ -4,9 +4,9 @@
 #include "base/Renewable.h"
 #include "base/async/Task.h"
 #include "sdk/core/hotupdate/HotUpdateResVersionManager.h"
+#include "sdk/core/runtime/RunState.h"
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -65,32 +65,27 @@ private:
     /// Ends the run for a download under way, after any store it has begun.
     ~HotUpdateLoader();
 
-    /// Whether the run of the loader that asked is over: set under the lock as the loader goes, and held by a store
-    /// from its check to its last write, so that no store of an ended run lands.
-    struct RunMark {
-        std::mutex Mutex;
-        bool Over = false;
-    };
-
     /// Where a download stores what it fetched, taken before its first wait: a quit ends the run's loader while the
     /// answer is on its way, and an answer for a run that has ended stores nothing.
     struct Destination {
         std::string Folder;
         std::string ModulePath;
         uint64_t MaxDownloadSize;
-        std::shared_ptr<RunMark> Run;
+        /// The run of the loader that asked: ended as the loader goes, and held by a store from its check to its last
+        /// write, so that no store of an ended run lands.
+        RunTicket Run;
     };
 
     /// Logged when it is. Any thread.
-    static bool Ended(RunMark& run);
+    static bool Ended(const RunTicket& run);
     [[nodiscard]] std::string ModulePath() const;
     [[nodiscard]] Destination Here() const;
     static Base::Task<bool> LoadOrigin(std::shared_ptr<IHotUpdateOriginLoader> origin);
     static Base::Task<bool> Download(Destination destination, std::string downloadUrl, std::string resVersion);
 
     std::optional<VersionInfo> m_HotupdateResVersion;
-    /// Over once this run's loader is gone.
-    const std::shared_ptr<RunMark> m_Run = std::make_shared<RunMark>();
+    /// Ended once this run's loader is gone.
+    const RunTicket m_Run;
 };
 
 } // namespace NYX

@@ -10,13 +10,30 @@ Base::Renewals& Detail::RunStates() {
     return *s_States;
 }
 
+RunTicket::RunTicket() : m_Run(std::make_shared<Run>()) {}
+
 RunTicket RunTicket::Current() {
     // Lives as long as the run: ForgetRun ends it with every other state of the run.
-    struct Run {
-        std::shared_ptr<const bool> Alive = std::make_shared<const bool>(true);
+    struct ProcessRun {
+        ProcessRun() = default;
+        ProcessRun(const ProcessRun&) = delete;
+        ProcessRun& operator=(const ProcessRun&) = delete;
+        ~ProcessRun() { Ticket.End(); }
+
+        RunTicket Ticket;
     };
-    static RunState<Run> s_Run;
-    return RunTicket(s_Run->Alive);
+    static RunState<ProcessRun> s_Run;
+    return s_Run->Ticket;
+}
+
+void RunTicket::End() const {
+    const std::lock_guard lock(m_Run->Mutex);
+    m_Run->Ended = true;
+}
+
+bool RunTicket::Ended() const {
+    const std::lock_guard lock(m_Run->Mutex);
+    return m_Run->Ended;
 }
 
 bool RunTicket::Drops(std::string_view what) const {

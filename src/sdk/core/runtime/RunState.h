@@ -8,6 +8,7 @@
 #include "base/Renewable.h"
 
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <utility>
 
@@ -27,22 +28,48 @@ public:
     RunState() : Base::Renewable<T>(Detail::RunStates()) {}
 };
 
-/// Stands for the run in force when it was taken. What answers from outside after the run that asked has ended (a web
-/// request, a job of the pool, a listener that Java or an outside library keeps past a quit) checks it first, and
-/// then reaches nothing: the state it would read or write is gone, or is the next run's. Any thread.
+/// Stands for a run: the process's run in force when it was taken (Current), or the life of an object that outlives
+/// none of its answers (a loader, an uploader), which ends it as it goes. What answers from outside after the run that
+/// asked has ended (a web request, a job of the pool, a listener that Java or an outside library keeps past a quit)
+/// checks it first, and then reaches nothing: the state it would read or write is gone, or is the next run's. Work
+/// done WhileStanding runs under the run's lock, which End takes too: such work begun while the run stands is over
+/// before the run's end returns. Copies share the run. Any thread.
 class RunTicket {
 public:
+    /// A run of its own, standing until End.
+    RunTicket();
     [[nodiscard]] static RunTicket Current();
 
+    /// Ends the run, once work under way WhileStanding is done; from then on the run has ended for every copy.
+    void End() const;
     /// Whether the run this ticket stands for has ended.
-    [[nodiscard]] bool Ended() const noexcept { return m_Run.expired(); }
+    [[nodiscard]] bool Ended() const;
     /// Ended, with a log line naming what was dropped.
     [[nodiscard]] bool Drops(std::string_view what) const;
+    /// Does `work` under the run's lock if the run stands; whether it did.
+    template <class Work>
+    bool WhileStanding(Work&& work) const {
+        const std::lock_guard lock(m_Run->Mutex);
+        if (m_Run->Ended) {
+            return false;
+        }
+        std::forward<Work>(work)();
+        return true;
+    }
+    /// Does `work` under the run's lock, ended or not, for state that shares it.
+    template <class Work>
+    decltype(auto) Locked(Work&& work) const {
+        const std::lock_guard lock(m_Run->Mutex);
+        return std::forward<Work>(work)();
+    }
 
 private:
-    explicit RunTicket(std::weak_ptr<const bool> run) : m_Run(std::move(run)) {}
+    struct Run {
+        std::mutex Mutex;
+        bool Ended = false;
+    };
 
-    std::weak_ptr<const bool> m_Run;
+    std::shared_ptr<Run> m_Run;
 };
 
 } // namespace NYX

@@ -155,7 +155,7 @@ void AndroidPay::OnPurchased(const PaymentRecord& record, const BuyItemCallBack&
                     provider.value_or(""));
         } else {
             NYX_LOG("To verify android pay after buy succeed.ccn=" + provider.value_or(""));
-            SDKPayV3::HandleVerifyOrder(text, Provider::ANDROID, nullptr);
+            SDKPayV3::VerifyKeptPayment(ChannelCompletePaymentPath(), text, Provider::ANDROID);
         }
     }
     if (callBack) {

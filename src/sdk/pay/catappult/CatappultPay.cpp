@@ -19,6 +19,8 @@
 #include "sdk/pay/SDKPayV3.h"
 #include "sdk/pay/StoreJava.h"
 
+#include <utility>
+
 namespace NYX {
 namespace {
 
@@ -199,12 +201,17 @@ void CatappultPay::AnswerPurchase(std::weak_ptr<CatappultPay> weak, int code, co
             }
             return;
         }
-        // The player has paid: the purchase is kept and verified also when the run that asked has ended, and only
-        // the answer to the game is that run's.
+        // The player has paid: the purchase is kept also when the run that asked has ended. That run's session is
+        // gone with it, so only a run that stands sends it to verification now; the heartbeat of the next run's start
+        // sends it under the session then in force.
         const std::string json = RecordJson(*record);
         SDKPayV3::SaveCompletePayment(CompletePaymentPath(), *record);
-        SDKPayV3::HandleVerifyOrder(json, Provider::CATAPPULT, nullptr);
-        if (channel && channel->m_BuyItemCallBack) {
+        if (!channel) {
+            NYX_LOG("A Catappult purchase paid after its run is kept for a later start.{0}", record->At("order_id"));
+            return;
+        }
+        SDKPayV3::VerifyKeptPayment(CompletePaymentPath(), json, Provider::CATAPPULT);
+        if (channel->m_BuyItemCallBack) {
             channel->m_BuyItemCallBack(Code::IAS_SUCCESS, message, Base::Value(json));
         }
     });
@@ -233,13 +240,24 @@ void CatappultPay::VerifyCache() {
     NYX_LOG("Heartbeat to verify order.{0}", records ? static_cast<int64_t>(records->size()) : -1);
     if (records) {
         for (const PaymentRecord& record : *records) {
-            SDKPayV3::HandleVerifyOrder(RecordJson(record), Provider::CATAPPULT, nullptr);
+            SDKPayV3::VerifyKeptPayment(CompletePaymentPath(), RecordJson(record), Provider::CATAPPULT);
         }
+    }
+}
+
+void CatappultPay::VerifySuccess(const std::string& /*productID*/, const std::string& nyxOrderID,
+                                 const Base::Value& /*extensions*/) {
+    m_Verified = nyxOrderID;
+    if (PayFiles::RemoveRecord(CompletePaymentPath(), nyxOrderID) != PayFiles::Removal::Removed) {
+        NYX_LOG("No kept Catappult purchase of the order." + nyxOrderID);
     }
 }
 
 void CatappultPay::ConsumeProduct(const std::string& /*productID*/, const std::string& nyxOrderID,
                                   const Base::Value& /*extensions*/) {
+    if (!nyxOrderID.empty() && std::exchange(m_Verified, {}) == nyxOrderID) {
+        return;
+    }
     if (PayFiles::RemoveRecord(CompletePaymentPath(), nyxOrderID) == PayFiles::Removal::NoRecords) {
         Engine::Log::Warning("ConsumeProduct local list is empty!");
     }

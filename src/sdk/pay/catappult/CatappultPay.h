@@ -52,6 +52,10 @@ public:
     /// Removes the confirmed order's record from the cache; the store consumes by itself.
     void ConsumeProduct(const std::string& productID, const std::string& nyxOrderID,
                         const Base::Value& extensions) override;
+    /// Removes the order's record as well: the pay service has taken it. An order that the service answers was
+    /// delivered already hears no ConsumeProduct, and its record would otherwise be sent at every heartbeat.
+    void VerifySuccess(const std::string& productID, const std::string& nyxOrderID,
+                       const Base::Value& extensions) override;
     /// The Base64 form of the record's verification pairs, unescaped; empty for no record.
     [[nodiscard]] std::string CreatePayload(const BuyItemInfo& info, const std::string& jsonParam) override;
 
@@ -80,6 +84,8 @@ private:
     GetProductListCallBack m_GetProductListCallBack;
     BuyItemCallBack m_BuyItemCallBack;
     bool m_Started = false;
+    /// The order whose record VerifySuccess removed last: the ConsumeProduct that follows it finds nothing to warn of.
+    std::string m_Verified;
 };
 
 } // namespace NYX

@@ -5,6 +5,7 @@
 #include "platform/engine/Log.h"
 #include "platform/java/Proxy.h"
 #include "sdk/core/GlobalUtil.h"
+#include "sdk/core/json/JsonConversions.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/native/CurrentActivity.h"
@@ -12,6 +13,7 @@
 #include "sdk/core/runtime/RunState.h"
 #include "sdk/core/util/RegisterOnce.h"
 #include "sdk/device/channel/GlobalSDK.h"
+#include "sdk/pay/PayFiles.h"
 #include "sdk/pay/SDKPayV3.h"
 #include "sdk/pay/StoreJava.h"
 
@@ -32,6 +34,10 @@ Java::Object Activity() {
 }
 
 using PaySupport::JavaText;
+
+std::string RecordJson(const PaymentRecord& record) {
+    return PlainJSON::Serialize(*CommonUtil::DictStr2Obj(&record));
+}
 
 Code ResultCode(int code) {
     return code == 0 ? Code::IAS_SUCCESS : Code::IAS_ERROR_UNKNOWN_ERROR;
@@ -101,16 +107,16 @@ Java::Object FlexionPay::Listener() {
     });
     listener->On("onBuyItemCallBack", [weak = weak_from_this()](int code, const std::string& message,
                                                                 const Java::Object& purchase) {
-        std::optional<std::string> record;
+        std::optional<PaymentRecord> record;
         if (code == 0 && purchase) {
-            const Base::ValueMap fields{{"product_id", JavaText(purchase.Call<Java::Object>("getItem"), "getId")},
-                                        {"order_id", JavaText(purchase, "getDeveloperPayload")},
-                                        {"purchase_token", JavaText(purchase, "getToken")},
-                                        {"signature", JavaText(purchase, "getSignature")},
-                                        {"receipt", JavaText(purchase, "getPurchaseJson")}};
-            record = PlainJSON::Serialize(Base::Value(fields));
+            record = PaymentRecord{{"product_id", JavaText(purchase.Call<Java::Object>("getItem"), "getId")},
+                                   {"order_id", JavaText(purchase, "getDeveloperPayload")},
+                                   {"purchase_token", JavaText(purchase, "getToken")},
+                                   {"signature", JavaText(purchase, "getSignature")},
+                                   {"receipt", JavaText(purchase, "getPurchaseJson")}};
         }
-        NYX_LOG("Native BuyItem CallBack code: {0},message: {1},purchase: {2}", code, message, record.value_or(""));
+        NYX_LOG("Native BuyItem CallBack code: {0},message: {1},purchase: {2}", code, message,
+                record ? RecordJson(*record) : std::string());
         AnswerPurchase(weak, code, message, std::move(record));
     });
     return listener;
@@ -139,18 +145,25 @@ void FlexionPay::AnswerProducts(std::weak_ptr<FlexionPay> weak, Code code, const
 }
 
 void FlexionPay::AnswerPurchase(std::weak_ptr<FlexionPay> weak, int code, const std::string& message,
-                                std::optional<std::string> record) {
+                                std::optional<PaymentRecord> record) {
     PaySupport::OnMain(std::move(weak), [code, message, record = std::move(record)](FlexionPay* channel) {
-        // The player has paid: the purchase goes to verification also when the run that asked has ended, and only
-        // the answer to the game is that run's.
-        if (code == 0 && record) {
-            SDKPayV3::HandleVerifyOrder(*record, Provider::FLEXION, nullptr);
+        // The player has paid: the purchase is kept also when the run that asked has ended. That run's session is
+        // gone with it, so only a run that stands sends it to verification now; a later start sends it under the
+        // session then in force.
+        const bool paid = code == 0 && record;
+        if (paid) {
+            SDKPayV3::SaveCompletePayment(CompletePaymentPath(), *record);
+            if (!channel) {
+                NYX_LOG("A Flexion purchase paid after its run is kept for a later start." + record->At("order_id"));
+                return;
+            }
+            SDKPayV3::VerifyKeptPayment(CompletePaymentPath(), RecordJson(*record), Provider::FLEXION);
         }
         if (!channel || !channel->m_BuyItemCallBack) {
             return;
         }
-        if (code == 0 && record) {
-            channel->m_BuyItemCallBack(Code::IAS_SUCCESS, message, Base::Value(*record));
+        if (paid) {
+            channel->m_BuyItemCallBack(Code::IAS_SUCCESS, message, Base::Value(RecordJson(*record)));
         } else {
             // A success without its purchase has nothing to verify: it is no payment the game may grant.
             channel->m_BuyItemCallBack(code == StoreCancelled ? Code::IAS_ERROR_PAYMENT_IS_CANCEL
@@ -172,6 +185,18 @@ void FlexionPay::Init(InitCallBack callBack, const Base::Value& /*extension*/) {
         NYX_LOG("Exception init flexion." + Base::Describe(error));
         AnswerInit(weak_from_this(), false, Code::IAS_ERROR_UNKNOWN_ERROR,
                    "Exception init flexion." + std::string(error.what()), "");
+    }
+    SDKPayV3::QueryCacheCompletePaymentAndVerifyOrder(CompletePaymentPath(), Provider::FLEXION);
+}
+
+std::string FlexionPay::CompletePaymentPath() {
+    return GlobalUtil::sFlexionCompletePaymentPath();
+}
+
+void FlexionPay::VerifySuccess(const std::string& /*productID*/, const std::string& nyxOrderID,
+                               const Base::Value& /*extensions*/) {
+    if (PayFiles::RemoveRecord(CompletePaymentPath(), nyxOrderID) != PayFiles::Removal::Removed) {
+        NYX_LOG("No kept Flexion purchase of the order." + nyxOrderID);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "platform/java/Object.h"
 #include "sdk/core/pay/SDKPayV3Proxy.h"
+#include "sdk/pay/PayFiles.h"
 
 #include <memory>
 #include <optional>
@@ -28,9 +29,10 @@ public:
     [[nodiscard]] static std::string GetPaymentChannel(const Java::Object& activity);
 };
 
-/// Sells through the Flexion store, directly or as the global channel's pay provider. A paid purchase goes to
-/// verification at once; it is kept by no cache of this channel, so one whose verification fails is left to the
-/// payment manager's retries.
+/// Sells through the Flexion store, directly or as the global channel's pay provider. A paid purchase is kept in a
+/// cache file of its own until the pay service has answered it, and goes to verification at once while its run
+/// stands; each Init sends the cache again, so a purchase whose verification failed, whose process died before the
+/// answer, or that was paid after its run had ended is verified by a later start, under the session then in force.
 ///
 /// Only the latest request of each kind is answered. A product list or a purchase asked before the store has answered
 /// Init is refused, since the store reports it only to the listener that Init gave. Everything but the listener runs on
@@ -42,6 +44,7 @@ public:
     /// Registers the one channel at start, and prepares the store when the global channel pays through it; later
     /// calls do nothing.
     static void BootstrapInit();
+    [[nodiscard]] static std::string CompletePaymentPath();
 
     void Init(InitCallBack callBack, const Base::Value& extension) override;
     void ProductList(const std::vector<std::string>& products, GetProductListCallBack callBack,
@@ -51,6 +54,9 @@ public:
     /// Consumes the product of a confirmed order; an id of one character or none is no product.
     void ConsumeProduct(const std::string& productID, const std::string& nyxOrderID,
                         const Base::Value& extensions) override;
+    /// Forgets the cached purchase of the order: the pay service has accepted it.
+    void VerifySuccess(const std::string& productID, const std::string& nyxOrderID,
+                       const Base::Value& extensions) override;
     /// The Base64 form of the record's verification pairs, unescaped; empty for no record.
     [[nodiscard]] std::string CreatePayload(const BuyItemInfo& info, const std::string& jsonParam) override;
     /// The store's payment channel at this moment.
@@ -65,7 +71,7 @@ private:
     static void AnswerProducts(std::weak_ptr<FlexionPay> weak, SDKPayV3ErrorCode code, const std::string& message,
                                std::string json);
     static void AnswerPurchase(std::weak_ptr<FlexionPay> weak, int code, const std::string& message,
-                               std::optional<std::string> record);
+                               std::optional<PaymentRecord> record);
 
     std::string m_FlexionEnv = "live";
     InitCallBack m_InitCallBack;

@@ -68,6 +68,10 @@ struct AccountService::State {
     /// Account ids by live refresh token, and by account token.
     Base::StringMap<std::string> RefreshTokens;
     Base::StringMap<std::string> AccountTokens;
+    /// Account ids by every refresh token issued, live or not, from the service's start.
+    Base::StringMap<std::string> IssuedRefreshTokens;
+    /// The providers by the tokens that the service handed out as theirs, standing in for them.
+    Base::StringMap<std::string> ProviderTokens;
     std::vector<std::string> Secrets;
     int64_t LastAccountId = 7000;
     struct Identity {
@@ -124,6 +128,7 @@ struct AccountService::State {
     ValueMap Session(const std::string& account, const std::string& user) {
         const std::string refresh = NewSecret();
         RefreshTokens.emplace(refresh, account);
+        IssuedRefreshTokens.emplace(refresh, account);
         return {{"jwt", IssueAccountToken(account)},
                 {"refresh_token", refresh},
                 {"account_id", std::stoll(account)},
@@ -177,8 +182,12 @@ struct AccountService::State {
                     return std::nullopt;
                 }
             }
-            ext = {{"token_info", ValueMap{{"access_token", NewSecret()},
-                                           {"refresh_token", NewSecret()},
+            const std::string access = NewSecret();
+            const std::string refresh = NewSecret();
+            ProviderTokens.emplace(access, platform);
+            ProviderTokens.emplace(refresh, platform);
+            ext = {{"token_info", ValueMap{{"access_token", access},
+                                           {"refresh_token", refresh},
                                            {"token_type", "Bearer"},
                                            {"expires_in", 604800},
                                            {"scope", "email identify"}}},
@@ -454,6 +463,19 @@ std::string AccountService::AccountOfRefreshToken(const std::string& token) cons
     const std::lock_guard lock(m_State->Mutex);
     const auto found = m_State->RefreshTokens.find(token);
     return found == m_State->RefreshTokens.end() ? std::string() : found->second;
+}
+
+std::string AccountService::AccountOfSpentRefreshToken(const std::string& token) const {
+    const std::lock_guard lock(m_State->Mutex);
+    const auto issued = m_State->IssuedRefreshTokens.find(token);
+    return issued == m_State->IssuedRefreshTokens.end() || m_State->RefreshTokens.contains(token) ? std::string()
+                                                                                                  : issued->second;
+}
+
+std::string AccountService::ProviderOfToken(const std::string& token) const {
+    const std::lock_guard lock(m_State->Mutex);
+    const auto found = m_State->ProviderTokens.find(token);
+    return found == m_State->ProviderTokens.end() ? std::string() : found->second;
 }
 
 std::vector<std::string> AccountService::Secrets() const {

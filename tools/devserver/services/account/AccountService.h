@@ -55,6 +55,12 @@ public:
     [[nodiscard]] std::string AccountOf(const std::string& user) const;
     /// The account whose refresh token it is while the token is live, neither used nor revoked; empty otherwise.
     [[nodiscard]] std::string AccountOfRefreshToken(const std::string& token) const;
+    /// The account whose refresh token it was once, since used or revoked; empty for one that is live or that the
+    /// service never issued.
+    [[nodiscard]] std::string AccountOfSpentRefreshToken(const std::string& token) const;
+    /// The provider whose token it is, of those the service handed out standing in for one (a Discord login's);
+    /// empty for any other.
+    [[nodiscard]] std::string ProviderOfToken(const std::string& token) const;
     /// Every token, password and code handed out or accepted so far.
     [[nodiscard]] std::vector<std::string> Secrets() const;
     /// The server's log lines, oldest first.

@@ -149,6 +149,12 @@ void OAuthServer::SetPlayer(Player player) {
     m_State->Who = std::move(player);
 }
 
+std::string OAuthServer::ProviderOfToken(const std::string& token) const {
+    const std::lock_guard lock(m_State->Mutex);
+    const auto found = m_State->AccessTokens.find(token);
+    return found == m_State->AccessTokens.end() ? std::string() : found->second.Provider;
+}
+
 void OAuthServer::Deny(std::string error) {
     const std::lock_guard lock(m_State->Mutex);
     m_State->Denial = std::move(error);

@@ -30,6 +30,8 @@ public:
     void AddClient(const std::string& provider, Client client);
     /// Who signs in from now on.
     void SetPlayer(Player player);
+    /// The provider whose access token this server issued it as; empty for one it never issued.
+    [[nodiscard]] std::string ProviderOfToken(const std::string& token) const;
     /// The authorisation page answers an error to the client instead of a code.
     void Deny(std::string error);
 
