@@ -1401,6 +1401,28 @@ sweep_late() {
     ((status == 0))
 }
 
+# sweep_spoiled: the late sweep's day, with the first answer of each route it asks at each step spoiled in each way (see
+# the help), every other answer sound, and the next start played as a day of sound answers after it. The test prints the
+# table; each case that broke an invariant is named on a "broke:" line, from which the command that repeats it is made.
+sweep_spoiled() {
+    local log=$logs/sweep-spoiled.txt status=0 sample=$sweep_sample
+    # Each case plays two whole days: beside the other sweeps, a sample tries a tenth as many cases, one at least.
+    [[ $sweep != all ]] || ((sample == 0)) || sample=$((sample >= 10 ? sample / 10 : 1))
+    # A case may play four days, and the whole run is bounded as the late sweep's is.
+    env KVN_SWEEP_SAMPLE="$sample" KVN_SWEEP_CASE="$sweep_case" KVN_SWEEP_SHARD="$shard" KVN_SOAK_SEED="$seed" \
+        KVN_SWEEP_LIMIT=$((limit * 10)) timeout -s KILL $((limit * 600)) "$bin/sdk-tests" \
+        --gtest_filter='SpoiledAnswerSweep.*' >"$log" 2>&1 || status=$?
+    grep -E '^(Spoiled answers: [0-9]+ routes|route  |/[^ ]+ +(held|FAILED|not met|n/a|-) )' "$log" || true
+    tell_broken "$log" spoiled --seed "$seed"
+    # A filter that matches no test passes too: the sweep counts only when it printed its count.
+    if ! grep -E '^Spoiled answers: [0-9]* of' "$log"; then
+        tell_unfinished "$log" spoiled "$status" --seed "$seed"
+        echo "The spoiled-answer sweep ended without its table (status $status): see $log"
+        return 1
+    fi
+    ((status == 0))
+}
+
 # sweep_world: each public call of the world, its queries, lookups and command buffers, made each wrong way that
 # applies to it, in the platform's test process. The test prints the table, a call a row and a misuse a column; each
 # case that broke an invariant is named on a "broke:" line, from which the command that repeats it is made. The walk of

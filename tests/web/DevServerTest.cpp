@@ -82,6 +82,41 @@ TEST_F(DevServerTest, AnswersInPlaceOfTheServiceOrHangsUpAfterIt) {
     EXPECT_EQ(m_Server.Requests("/act").size(), std::size(cases));
 }
 
+TEST_F(DevServerTest, SpoilsTheServicesOwnAnswerAfterItRan) {
+    std::atomic<int> ran = 0;
+    m_Server.Route("/act", [&ran](const DevServer::Request&) {
+        return ++ran, DevServer::Response::Json(R"({"name":"harbour","count":3})");
+    });
+    m_Server.Serve("/page", DevServer::Response::Text("not json"));
+    const std::string sound = R"({"name":"harbour","count":3})";
+    const struct {
+        const char* Path;
+        DevServer::Fault Fault;
+        WebResult Result;
+        std::string Body;
+        bool Spoilable;
+    } cases[] = {
+        {"/act", {.InAList = true}, WebResult::Success, "[" + sound + "]", true},
+        {"/act", {.Retyped = true}, WebResult::Success, R"({"name":7,"count":"7"})", true},
+        {"/page", {.Retyped = true}, WebResult::Success, "not json", false},
+        {"/act", {.DropHalfway = true}, WebResult::ConnectionError, sound.substr(0, sound.size() / 2), true},
+        // What comes past the length is no part of the answer, and a client that reads by it takes none of it.
+        {"/act", {.Overlong = 4096}, WebResult::Success, sound, true},
+        {"/act", {.ResetAfterHeaders = true}, WebResult::ConnectionError, "", true},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(&row - cases);
+        ran = 0;
+        const size_t unspoilable = m_Server.Unspoilable();
+        m_Server.Inject(row.Path, row.Fault);
+        const auto request = Fetch({.Url = m_Server.Url(row.Path), .Method = "POST"});
+        EXPECT_EQ(request->Result(), row.Result);
+        EXPECT_EQ(Base::AsText(request->Data()), row.Body);
+        EXPECT_EQ(ran, std::string_view(row.Path) == "/act" ? 1 : 0);
+        EXPECT_EQ(m_Server.Unspoilable() == unspoilable, row.Spoilable);
+    }
+}
+
 TEST_F(DevServerTest, SpoilsASeededShareOfAnswersAlikeForTheSameSeed) {
     const auto outcomes = [](int percent, uint64_t seed) {
         const DevServer::Server server({.Content = Testing::ScratchDir(),

@@ -43,6 +43,18 @@ struct Fault {
     std::optional<uint64_t> Flood;
     /// Answers this JSON text with status 200 in place of the service, as one of another version or a broken one may.
     std::optional<std::string> Reply;
+    /// Answers the service's own JSON with its top-level value set in a list of one, `[{...}]`, as a version that
+    /// wraps its answers does.
+    bool InAList = false;
+    /// Answers the service's own JSON object with each top-level member's value replaced by one of another type (a
+    /// text by a number, anything else by a text), as a broken or another version of the service may.
+    bool Retyped = false;
+    /// Closes the connection halfway through the service's own body, though its "Content-Length" says the whole.
+    bool DropHalfway = false;
+    /// Sends this many bytes of filler after the service's own body, far more than its "Content-Length" says.
+    std::optional<uint64_t> Overlong;
+    /// Resets the connection once the headers are out, as a peer that dies or a middlebox that gives up does.
+    bool ResetAfterHeaders = false;
 };
 
 /// The generator that spoils the `index`th message of one kind (`kind`, a hash of its name, or 0 for one kind only) on

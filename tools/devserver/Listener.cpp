@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <optional>
@@ -44,8 +45,9 @@ std::unique_ptr<httplib::Server> MakeTlsServer(Base::Bytes& der) {
 }
 
 // The library keeps its accepted sockets to itself, so they are found among the process's by their address: every
-// one on the port, or the one from a peer's port.
-void CutConnections(int port, std::optional<int> peerPort = std::nullopt) {
+// one on the port, or the one from a peer's port. With `reset`, each is left to send a reset as the library closes it,
+// in place of being shut down now.
+void CutConnections(int port, std::optional<int> peerPort = std::nullopt, bool reset = false) {
     const auto portOf = [](int descriptor, auto name) {
         sockaddr_in address{};
         socklen_t size = sizeof address;
@@ -55,7 +57,13 @@ void CutConnections(int port, std::optional<int> peerPort = std::nullopt) {
     };
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
         const int descriptor = std::stoi(entry.path().filename());
-        if (portOf(descriptor, getsockname) == port && (!peerPort || portOf(descriptor, getpeername) == *peerPort)) {
+        if (portOf(descriptor, getsockname) != port || (peerPort && portOf(descriptor, getpeername) != *peerPort)) {
+            continue;
+        }
+        if (reset) {
+            const linger abort{.l_onoff = 1, .l_linger = 0};
+            setsockopt(descriptor, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        } else {
             shutdown(descriptor, SHUT_RDWR);
         }
     }
@@ -72,8 +80,9 @@ Request Convert(const httplib::Request& in) {
 /// Writes one reply.
 class Sender : public std::enable_shared_from_this<Sender> {
 public:
-    Sender(Reply reply, std::function<void(std::chrono::microseconds)> pause)
-        : m_Reply(std::move(reply)), m_Pause(std::move(pause)) {
+    /// `reset` makes the connection that the reply goes out on send a reset as it closes.
+    Sender(Reply reply, std::function<void(std::chrono::microseconds)> pause, std::function<void()> reset)
+        : m_Reply(std::move(reply)), m_Pause(std::move(pause)), m_Reset(std::move(reset)) {
         m_Length = m_Answer.Body.size();
         if (!m_Answer.File.empty()) {
             m_File.open(m_Answer.File, std::ios::binary);
@@ -103,7 +112,12 @@ public:
         auto provider = [self = shared_from_this()](size_t, httplib::DataSink& sink) { return self->Write(sink); };
         if (m_Fault.OmitLength) {
             out.set_chunked_content_provider(m_Answer.ContentType, provider);
-        } else if (m_Length > 0) {
+        } else if (m_Length > 0 || m_Fault.ResetAfterHeaders) {
+            // A reset after the headers needs a body under way, however short the answer's own.
+            m_Length = std::max<uint64_t>(m_Length, m_Fault.ResetAfterHeaders ? 1 : 0);
+            if (m_Answer.File.empty() && m_Answer.Body.size() < m_Length) {
+                m_Answer.Body.resize(m_Length, ' ');
+            }
             out.set_content_provider(m_Length, m_Answer.ContentType,
                                      [provider](size_t at, size_t, auto& sink) { return provider(at, sink); });
         }
@@ -143,6 +157,10 @@ private:
             m_Reply.AwaitRelease();
             m_Fault.StallAfter.reset();
         }
+        if (m_Fault.ResetAfterHeaders) {
+            m_Reset();
+            return false;
+        }
         if (m_Fault.DropAfter == m_Sent) {
             return false;
         }
@@ -161,7 +179,17 @@ private:
                 std::this_thread::sleep_for(pause);
             }
         }
-        return Read(m_Start + start, end - start) && sink.write(m_Block.data(), m_Block.size());
+        if (!Read(m_Start + start, end - start)) {
+            return false;
+        }
+        if (end == m_Length && m_Fault.Overlong) {
+            // Whatever comes past the length is no part of the answer: JSON-looking, so that a reader that takes it
+            // along reads on.
+            for (uint64_t i = 0; i < *m_Fault.Overlong; ++i) {
+                m_Block.push_back(i % 2 == 0 ? ',' : '0');
+            }
+        }
+        return sink.write(m_Block.data(), m_Block.size());
     }
 
     bool Read(uint64_t position, uint64_t count) {
@@ -185,6 +213,7 @@ private:
 
     Reply m_Reply;
     std::function<void(std::chrono::microseconds)> m_Pause;
+    std::function<void()> m_Reset;
     Response& m_Answer = m_Reply.Answer;
     Fault& m_Fault = m_Reply.Spoil;
     std::ifstream m_File;
@@ -208,7 +237,10 @@ Listener::Listener(const Options& options, std::function<Reply(Request)> respond
             CutConnections(m_Port, in.remote_port);
             return;
         }
-        std::make_shared<Sender>(std::move(reply), pause)->Send(ranges, out);
+        const int peer = in.remote_port;
+        std::make_shared<Sender>(std::move(reply), pause, [this, peer] {
+            CutConnections(m_Port, peer, true);
+        })->Send(ranges, out);
     };
     const std::string any = ".*";
     m_Http->Get(any, handler).Post(any, handler).Put(any, handler);

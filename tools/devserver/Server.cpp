@@ -1,5 +1,6 @@
 #include "devserver/Server.h"
 
+#include "base/codec/Json.h"
 #include "base/text/Parse.h"
 #include "devserver/Listener.h"
 #include "devserver/services/Content.h"
@@ -25,15 +26,11 @@ constexpr std::string_view ControlPrefix = "/-/";
 constexpr int InternalError = 500;
 constexpr int Unavailable = 503;
 
-bool Matches(const std::string& pattern, const std::string& path) {
-    return pattern == path || fnmatch(pattern.c_str(), path.c_str(), 0) == 0;
-}
-
 template <typename Counts>
 size_t CountMatching(const Counts& counts, const std::string& pattern) {
     size_t total = 0;
     for (const auto& [path, count] : counts) {
-        total += Matches(pattern, path) ? count : 0;
+        total += Server::Matches(pattern, path) ? count : 0;
     }
     return total;
 }
@@ -116,6 +113,10 @@ struct Server::State {
         const bool standIn = reply.Spoil.WrongType || reply.Spoil.Flood || reply.Spoil.Reply;
         if (!answered && !standIn && (reply.Spoil.Status == 0 || reply.Spoil.Status == 416)) {
             reply.Answer = Run(handler, request);
+            if (!Reshape(reply)) {
+                const std::lock_guard counted(Mutex);
+                ++UnspoilableByPath[request.Path];
+            }
         }
         if (reply.Spoil.HoldAnswer) {
             reply.AwaitRelease();
@@ -168,6 +169,37 @@ struct Server::State {
             }
             return true;
         }
+    }
+
+    /// Works the faults that change the service's own answer into it, and says whether each found what it changes: a
+    /// body, and for a change of its JSON, a JSON one (an object, for one that changes its members).
+    static bool Reshape(Reply& reply) {
+        Fault& fault = reply.Spoil;
+        Response& answer = reply.Answer;
+        bool spoilable = true;
+        if (fault.InAList || fault.Retyped) {
+            std::optional<Base::Value> json = answer.File.empty() ? Base::Json::TryParse(answer.Body) : std::nullopt;
+            spoilable = json && (fault.InAList || json->IsMap());
+            if (spoilable && fault.Retyped) {
+                for (auto& [name, value] : json->AsMap()) {
+                    value = value.IsText() ? Base::Value(int64_t{7}) : Base::Value(std::string("7"));
+                }
+            }
+            if (spoilable) {
+                answer.Body = Base::Json::Write(fault.InAList ? Base::Value(Base::ValueList{std::move(*json)})
+                                                              : std::move(*json));
+            }
+        }
+        if (fault.DropHalfway || fault.Overlong) {
+            std::error_code missing;
+            const uint64_t length =
+                answer.File.empty() ? answer.Body.size() : std::filesystem::file_size(answer.File, missing);
+            spoilable = spoilable && length > 0 && !missing;
+            if (fault.DropHalfway) {
+                fault.DropAfter = length / 2;
+            }
+        }
+        return spoilable;
     }
 
     void AwaitStop(std::chrono::milliseconds limit) {
@@ -258,6 +290,8 @@ struct Server::State {
     uint64_t FaultSeed = Settings.FaultSeed;
     /// How many answers the random faults spoiled, by path.
     std::unordered_map<std::string, size_t> SpoiledByPath;
+    /// How many injected faults that change the service's own answer found nothing to change, by path.
+    std::unordered_map<std::string, size_t> UnspoilableByPath;
     /// How many of those it cut after the handler had run, by path.
     std::unordered_map<std::string, size_t> CutByPath;
     bool IgnoringRanges = false;
@@ -271,6 +305,10 @@ struct Server::State {
     bool Stopping = false;
     Listener Http;
 };
+
+bool Server::Matches(const std::string& pattern, const std::string& path) {
+    return pattern == path || fnmatch(pattern.c_str(), path.c_str(), 0) == 0;
+}
 
 Server::Server(Options options) : m_State(std::make_unique<State>(std::move(options))) {
     if (!m_State->Settings.Content.empty()) {
@@ -334,6 +372,11 @@ void Server::SpoilAnswers(int percent, std::optional<uint64_t> seed) {
 size_t Server::Spoiled(const std::string& pattern) const {
     const std::lock_guard lock(m_State->Mutex);
     return CountMatching(m_State->SpoiledByPath, pattern);
+}
+
+size_t Server::Unspoilable(const std::string& pattern) const {
+    const std::lock_guard lock(m_State->Mutex);
+    return CountMatching(m_State->UnspoilableByPath, pattern);
 }
 
 size_t Server::Holding(const std::string& pattern) const {

@@ -59,6 +59,9 @@ public:
     using Handler = std::function<Response(const Request&)>;
     static constexpr int Always = INT_MAX;
 
+    /// Whether `path` matches `pattern`, as the routes, faults and logs match them.
+    [[nodiscard]] static bool Matches(const std::string& pattern, const std::string& path);
+
     /// Throws IOException when the port is taken.
     explicit Server(Options options = {});
     ~Server();
@@ -90,6 +93,9 @@ public:
     void SpoilAnswers(int percent, std::optional<uint64_t> seed = std::nullopt);
     /// How many answers to matching requests the random faults have spoiled so far.
     [[nodiscard]] size_t Spoiled(const std::string& pattern = "*") const;
+    /// How many injected faults that change the service's own answer (Fault::InAList, Retyped, DropHalfway, Overlong)
+    /// met an answer that they could not change: no body, or none of JSON, or for Retyped none of a JSON object.
+    [[nodiscard]] size_t Unspoilable(const std::string& pattern = "*") const;
     /// How many of those the random faults cut after the handler had run: the request took effect, and the client
     /// cannot know it did.
     [[nodiscard]] size_t Cut(const std::string& pattern = "*") const;

@@ -104,7 +104,7 @@ std::optional<SDKAuthRefreshManager::RefreshedToken> SDKAuthRefreshManager::Read
         return std::nullopt;
     }
     RefreshedToken refreshed;
-    if (std::string jwt = PlainJSON::SafeGetString(dict, "jwt"); !Base::IsBlank(jwt)) {
+    if (std::string jwt = PlainJSON::GetText(dict, "jwt"); !Base::IsBlank(jwt)) {
         refreshed.Jwt = std::move(jwt);
     }
     if (const std::string expireAt = PlainJSON::SafeGetString(dict, "expire_at"); !Base::IsBlank(expireAt)) {
@@ -155,9 +155,10 @@ void SDKAuthRefreshManager::RefreshCharacterTokenCallback(const std::string& req
     if (!success || !sameCharacter) {
         return;
     }
-    // A reply without a token, such as an error object, must leave the working token in place.
+    // A reply without a token, such as an error object or one whose token is no text, must leave the working token in
+    // place.
     const Base::Value reply = PlainJSON::Deserialize(data);
-    if (Base::IsBlank(PlainJSON::SafeGetString(PlainJSON::AsDictionary(reply), "jwt"))) {
+    if (Base::IsBlank(PlainJSON::GetText(reply, "jwt"))) {
         NYX_LOG("The character token was not refreshed: the reply holds none.");
         return;
     }

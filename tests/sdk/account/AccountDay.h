@@ -181,6 +181,9 @@ struct DayRun {
         std::set<std::string> Waiting;
     };
     std::vector<Quit> Quits;
+    /// The analytics records, by their identities, whose answers were spoiled after their service took them: the
+    /// device cannot know they were taken, and sends them again, so these too may reach their service twice.
+    std::set<std::string> CutBySpoiling;
 };
 
 /// How a step of the day ended, as the game heard it: a success, or a failure with the code and the message that the

@@ -51,6 +51,18 @@
 // and the run ends once it has been made. The invariants are those above. KVN_SWEEP_CASE takes
 // listener:CLASS.METHOD/CALLED:EVENT (with @STEP as a route's); the suite runs a smaller sample than of the routes.
 //
+// Every answer of the day, spoiled: the same days are learned (the chat's routes aside, whose frames are no HTTP
+// answers), and each case plays the day with one route's first answer at its step spoiled one way and every other
+// answer sound, with no event: the answer empty, cut halfway though its length says the whole, its JSON's top-level
+// value set in a list, each top-level member of its JSON object given a value of another type, an error page of status
+// 500 in its place, a body far longer than its length says, or the connection reset once the headers are out. Every
+// step must answer once, no token of another account be held, every charged purchase be granted once, the mail
+// collected at most once, each analytics record reach its service once or wait whole, the chat keep its message at
+// most once and the device its identifier; then a day of sound answers is played as the next start, which must hold
+// the same and end with the session, the claim and the grants of a day with nothing spoiled. A spoiling that finds
+// nothing to change (a body that is no JSON, or no JSON object) is told "n/a". KVN_SWEEP_CASE takes ROUTE:SPOILING
+// (with @STEP as a late answer's case); the suite runs a smaller sample.
+//
 // Every file the day keeps, damaged in every way: see KeptFilesDaySweepTest.cpp.
 #include "AccountDay.h"
 
@@ -59,6 +71,7 @@
 #include "devserver/services/Analytics.h"
 #include "host/simulated/DeviceThreads.h"
 #include "host/simulated/java/Listeners.h"
+#include "host/simulated/studio/PlayGames.h"
 #include "integrations/analytics/KinesisAnalytics.h"
 #include "integrations/analytics/KinesisConfig.h"
 #include "sdk/chat/ChatClient.h"
@@ -90,6 +103,22 @@ struct ChatOutcome {
     std::vector<std::string> HeardByTheNext;
 };
 
+/// A route that the day asks, by the services' own log, and a step that asks it. The case of the first step that asks
+/// a route is named by the route alone; a later step's by the route and the step, "ROUTE@STEP", with a dash for each
+/// space of the step's name.
+struct Route {
+    std::string Path;
+    int Step;
+    std::string Name;
+    /// The step from which a later step's case holds the route: the one after the last step before it that asked the
+    /// route, so that an ask of the step's that comes a little sooner, as the last step ends, is held all the same.
+    int From = 0;
+    /// Whether the route is one of the day whose payments the device keeps (see m_KeptPay) and the plain day lacks at
+    /// that step. Its case is named "ROUTE@STEP" even at the first step that asks the route, so that it is told apart
+    /// from the plain day's.
+    bool KeptPay = false;
+};
+
 /// The account day, then the game's chat: the character in force logs in, sends a private message and reads that
 /// conversation's history. When the session ends the game quits its chat (a quit of the game ends it with the
 /// process), and once a character is in force again the game logs that one in to a chat of its own.
@@ -105,6 +134,9 @@ protected:
     enum class Rows { Routes, Listeners };
     /// Every case of those rows, each event a column (see the file's header), its table printed.
     void Sweep(Rows rows);
+    /// Learns the rows of the day with nothing held (see Sweep), `run` counting the days played.
+    void LearnTheDay(Rows rows, int& run, std::vector<Route>& routes);
+    void LearnTheKeptPayDay(Rows rows, int& run, std::vector<Route>& routes);
 
     LateAnswerSweep() {
         Testing::ConnectChat(m_Chat, Services(), Gateway());
@@ -303,9 +335,10 @@ protected:
     /// The invariant that the analytics records of the day `run` broke since `before`, empty where none did: each that
     /// it logged reached its service once by the end of its next start, or still waits whole on the device, and none
     /// came twice, but one that a quit of the day cut (CutByTheQuits: its service took it from the process that
-    /// ended, at any time, and it still waited on the device after the quit, so the next start sends it again), and
-    /// none more, whatever answer the day held. The uploaders of the process in force send what waits once a second,
-    /// and are given those seconds first.
+    /// ended, at any time, and it still waited on the device after the quit, so the next start sends it again) or
+    /// whose answer was spoiled after its service took it (`late.CutBySpoiling`), and none more, whatever answer the
+    /// day held. The uploaders of the process in force send what waits once a second, and are given those seconds
+    /// first.
     std::string RecordsBrokenBy(int run, const std::map<std::string, int64_t>& before, const DayRun& late) {
         // With every answer let go, the uploaders owe each record that waits a send: one that still waits once their
         // seconds have passed is a send that never came, and no record that "still waits whole".
@@ -313,9 +346,11 @@ protected:
             return fmt::format("the analytics uploaders still had records to send a minute after the day: {}{}",
                                Base::Join(" ", WaitingRecords()), RecordsIdle() ? "" : " (a send on its way)");
         }
+        std::set<std::string> cut = CutByTheQuits(late);
+        cut.insert(late.CutBySpoiling.begin(), late.CutBySpoiling.end());
         return RecordsBroken(
             before, {}, [](const std::string&) { return false; },
-            m_RecordsLogged == run ? std::vector{RecordsOf(run)} : std::vector<std::string>{}, CutByTheQuits(late));
+            m_RecordsLogged == run ? std::vector{RecordsOf(run)} : std::vector<std::string>{}, cut);
     }
 
     /// The calls kept back are made as the run ends, each from the kind of thread its stand-in used, and the run ends
@@ -442,9 +477,10 @@ private:
         };
     }
 
-    /// The character in force logs in to a chat client of its own, whose handler is `handler`.
+    /// The character in force logs in to a chat client of its own, whose handler is `handler`. A login that the chat
+    /// server refuses at its upgrade is told as a failed reconnection.
     void StartChat(const std::shared_ptr<Testing::RecordingChatHandler>& handler, Done done) {
-        Await(handler, {"OnLogin "}, std::move(done));
+        Await(handler, {"OnLogin ", "OnReLogin "}, std::move(done));
         m_Client =
             std::make_unique<Chat::ChatClient>(handler, Engine::Application::PersistentDataPath(), false, true, 15, 0);
         m_Client->Login(10);
@@ -496,21 +532,112 @@ protected:
     static constexpr size_t KeptStateAsks = 1000;
 };
 
-/// A route that the day asks, by the services' own log, and a step that asks it. The case of the first step that asks
-/// a route is named by the route alone; a later step's by the route and the step, "ROUTE@STEP", with a dash for each
-/// space of the step's name.
-struct Route {
-    std::string Path;
-    int Step;
-    std::string Name;
-    /// The step from which a later step's case holds the route: the one after the last step before it that asked the
-    /// route, so that an ask of the step's that comes a little sooner, as the last step ends, is held all the same.
-    int From = 0;
-    /// Whether the route is one of the day whose payments the device keeps (see m_KeptPay) and the plain day lacks at
-    /// that step. Its case is named "ROUTE@STEP" even at the first step that asks the route, so that it is told apart
-    /// from the plain day's.
-    bool KeptPay = false;
-};
+// The day with nothing held, step by step, to learn its routes. It is played as every case plays it, each step once
+// the one before has answered and nothing settled in between, so that its clock, and so the timers that fire in it,
+// are those of the cases' days; a route is learned at each step by whose answer the services had it asked again,
+// and what the last steps asked after they answered, once the day has settled. The next start asks the SDK's start
+// and the login again, each wallet its own order, the game's playing on the mail box's poll: each is a case of its
+// own at each step that asks it (a day with nothing held keeps no payment to send again: the day whose payments the
+// device keeps, learned after it, adds the routes of those). A step that asks a route many times (a poll) has one
+// case of it, its first answer in that step: a later one of the same step finds the SDK in the state that the first
+// left. The day is played twice and learned from the second, which begins as every case's day does, after another
+// day; a later step's case is one that both days asked at that step, since a step that asks a route only now and
+// then (the push token's upload, asked again in some days and not in others) would leave its case unmet as often.
+void LateAnswerSweep::LearnTheDay(const Rows rows, int& run, std::vector<Route>& routes) {
+    std::set<std::pair<std::string, int>> askedBefore;
+    for (int pass = 0; pass < 2; ++pass) {
+        Begin();
+        for (const Route& route : routes) {
+            askedBefore.emplace(route.Path, route.Step);
+        }
+        routes.clear();
+        const auto steps = Steps(++run);
+        size_t seen = Server().Requests().size();
+        size_t heard = 0;
+        std::map<std::string, size_t> chatSeen;
+        for (const auto& [type, count] : ChatTypes()) {
+            chatSeen[type] = count;
+        }
+        const auto learn = [&](int at) {
+            const auto add = [&](const std::string& path) {
+                if (std::ranges::any_of(routes,
+                                        [&](const Route& known) { return known.Path == path && known.Step == at; })) {
+                    return;
+                }
+                int from = 0;
+                for (const Route& known : routes) {
+                    from = known.Path == path ? known.Step + 1 : from;
+                }
+                std::string step = steps[at].first;
+                std::ranges::replace(step, ' ', '-');
+                routes.push_back({path, at, from == 0 ? path : path + "@" + step, from});
+            };
+            if (rows == Rows::Listeners) {
+                // Each call that the device made on a listener in the step, from the device's own log.
+                const std::vector<Simulated::ListenerCall> calls = Simulated::ListenerCalls();
+                for (; heard < calls.size(); ++heard) {
+                    add(std::string(ListenerRoute) + calls[heard].Name);
+                }
+                return;
+            }
+            const std::vector<DevServer::Request> asked = Server().Requests();
+            for (; seen < asked.size(); ++seen) {
+                add(asked[seen].Path);
+            }
+            // A type is asked at a step when more frames of it (for "login", more connections) came in it.
+            for (const auto& [type, count] : ChatTypes()) {
+                const auto known = chatSeen.find(type);
+                if (known == chatSeen.end() || known->second < count) {
+                    add(type);
+                }
+                chatSeen[type] = count;
+            }
+        };
+        for (int at = 0; at < static_cast<int>(steps.size()); ++at) {
+            const auto answer = std::make_shared<std::optional<bool>>();
+            steps[at].second([answer](const Ended& ended) { *answer = ended.Success; });
+            ASSERT_TRUE(StepUntil([&] { return answer->has_value(); }, 120)) << steps[at].first;
+            ASSERT_TRUE(**answer || (m_KeptPay && Purchases.contains(steps[at].first)))
+                << steps[at].first << " failed with nothing held.";
+            ASSERT_THAT(m_WaitsRanOut, testing::IsEmpty()) << "with nothing held";
+            // What a step sent before it answered is the step's, though its request may reach the services a
+            // moment later, as a failed purchase's cancel of its order does: the device's threads are let finish
+            // sending it, with the clock standing still, so that such an ask is learned at its own step every
+            // time and never as a later step's, which that step's case would then not meet.
+            (void)Simulated::DeviceThreads::WaitUntilIdle();
+            (void)Base::ThreadPool::WaitUntilIdle(std::chrono::minutes(1));
+            learn(at);
+        }
+        Settle();
+        learn(static_cast<int>(steps.size()) - 1);
+    }
+    std::erase_if(routes, [&](const Route& route) {
+        return route.Name != route.Path && !askedBefore.contains({route.Path, route.Step});
+    });
+}
+
+// The day whose payments the device keeps adds, to the plain day's `routes`, its routes at the steps where the plain
+// day asks them not, each named "ROUTE@STEP" even at the first step that asks the route.
+void LateAnswerSweep::LearnTheKeptPayDay(const Rows rows, int& run, std::vector<Route>& routes) {
+    std::vector<Route> kept;
+    m_KeptPay = true;
+    LearnTheDay(rows, run, kept);
+    m_KeptPay = false;
+    ASSERT_FALSE(HasFatalFailure());
+    const auto steps = Steps(0);
+    for (Route& route : kept) {
+        if (std::ranges::none_of(
+                routes, [&](const Route& plain) { return plain.Path == route.Path && plain.Step == route.Step; })) {
+            if (route.Name == route.Path) {
+                std::string step = steps[route.Step].first;
+                std::ranges::replace(step, ' ', '-');
+                route.Name += "@" + step;
+            }
+            route.KeptPay = true;
+            routes.push_back(std::move(route));
+        }
+    }
+}
 
 void LateAnswerSweep::Sweep(const Rows rows) {
     const char* only = std::getenv("KVN_SWEEP_CASE");
@@ -530,91 +657,8 @@ void LateAnswerSweep::Sweep(const Rows rows) {
     const std::string identifier = Foundation::GetUDID();
     ASSERT_FALSE(identifier.empty());
     int run = 0;
-    // The day with nothing held, step by step, to learn its routes. It is played as every case plays it, each step once
-    // the one before has answered and nothing settled in between, so that its clock, and so the timers that fire in it,
-    // are those of the cases' days; a route is learned at each step by whose answer the services had it asked again,
-    // and what the last steps asked after they answered, once the day has settled. The next start asks the SDK's start
-    // and the login again, each wallet its own order, the game's playing on the mail box's poll: each is a case of its
-    // own at each step that asks it (a day with nothing held keeps no payment to send again: the day whose payments the
-    // device keeps, learned after it, adds the routes of those). A step that asks a route many times (a poll) has one
-    // case of it, its first answer in that step: a later one of the same step finds the SDK in the state that the first
-    // left. The day is played twice and learned from the second, which begins as every case's day does, after another
-    // day; a later step's case is one that both days asked at that step, since a step that asks a route only now and
-    // then (the push token's upload, asked again in some days and not in others) would leave its case unmet as often.
-    const auto learnTheDay = [&](std::vector<Route>& routes) {
-        std::set<std::pair<std::string, int>> askedBefore;
-        for (int pass = 0; pass < 2; ++pass) {
-            Begin();
-            for (const Route& route : routes) {
-                askedBefore.emplace(route.Path, route.Step);
-            }
-            routes.clear();
-            const auto steps = Steps(++run);
-            size_t seen = Server().Requests().size();
-            size_t heard = 0;
-            std::map<std::string, size_t> chatSeen;
-            for (const auto& [type, count] : ChatTypes()) {
-                chatSeen[type] = count;
-            }
-            const auto learn = [&](int at) {
-                const auto add = [&](const std::string& path) {
-                    if (std::ranges::any_of(
-                            routes, [&](const Route& known) { return known.Path == path && known.Step == at; })) {
-                        return;
-                    }
-                    int from = 0;
-                    for (const Route& known : routes) {
-                        from = known.Path == path ? known.Step + 1 : from;
-                    }
-                    std::string step = steps[at].first;
-                    std::ranges::replace(step, ' ', '-');
-                    routes.push_back({path, at, from == 0 ? path : path + "@" + step, from});
-                };
-                if (rows == Rows::Listeners) {
-                    // Each call that the device made on a listener in the step, from the device's own log.
-                    const std::vector<Simulated::ListenerCall> calls = Simulated::ListenerCalls();
-                    for (; heard < calls.size(); ++heard) {
-                        add(std::string(ListenerRoute) + calls[heard].Name);
-                    }
-                    return;
-                }
-                const std::vector<DevServer::Request> asked = Server().Requests();
-                for (; seen < asked.size(); ++seen) {
-                    add(asked[seen].Path);
-                }
-                // A type is asked at a step when more frames of it (for "login", more connections) came in it.
-                for (const auto& [type, count] : ChatTypes()) {
-                    const auto known = chatSeen.find(type);
-                    if (known == chatSeen.end() || known->second < count) {
-                        add(type);
-                    }
-                    chatSeen[type] = count;
-                }
-            };
-            for (int at = 0; at < static_cast<int>(steps.size()); ++at) {
-                const auto answer = std::make_shared<std::optional<bool>>();
-                steps[at].second([answer](const Ended& ended) { *answer = ended.Success; });
-                ASSERT_TRUE(StepUntil([&] { return answer->has_value(); }, 120)) << steps[at].first;
-                ASSERT_TRUE(**answer || (m_KeptPay && Purchases.contains(steps[at].first)))
-                    << steps[at].first << " failed with nothing held.";
-                ASSERT_THAT(m_WaitsRanOut, testing::IsEmpty()) << "with nothing held";
-                // What a step sent before it answered is the step's, though its request may reach the services a
-                // moment later, as a failed purchase's cancel of its order does: the device's threads are let finish
-                // sending it, with the clock standing still, so that such an ask is learned at its own step every
-                // time and never as a later step's, which that step's case would then not meet.
-                (void)Simulated::DeviceThreads::WaitUntilIdle();
-                (void)Base::ThreadPool::WaitUntilIdle(std::chrono::minutes(1));
-                learn(at);
-            }
-            Settle();
-            learn(static_cast<int>(steps.size()) - 1);
-        }
-        std::erase_if(routes, [&](const Route& route) {
-            return route.Name != route.Path && !askedBefore.contains({route.Path, route.Step});
-        });
-    };
     std::vector<Route> routes;
-    ASSERT_NO_FATAL_FAILURE(learnTheDay(routes));
+    ASSERT_NO_FATAL_FAILURE(LearnTheDay(rows, run, routes));
     ASSERT_FALSE(routes.empty());
     const auto nameOf = [](const std::pair<Route, Event>& each) { return each.first.Name + ":" + NameOf(each.second); };
     const bool plainCase =
@@ -627,24 +671,7 @@ void LateAnswerSweep::Sweep(const Rows rows) {
     // The suite's own run, which asks for no sweep, keeps to the plain day and its time; the sweeps learn both.
     const bool sweepAsked = std::getenv("KVN_SWEEP_SAMPLE") != nullptr || (only && *only);
     if (!plainCase && sweepAsked) {
-        std::vector<Route> kept;
-        m_KeptPay = true;
-        learnTheDay(kept);
-        m_KeptPay = false;
-        ASSERT_FALSE(HasFatalFailure());
-        const auto steps = Steps(0);
-        for (Route& route : kept) {
-            if (std::ranges::none_of(
-                    routes, [&](const Route& plain) { return plain.Path == route.Path && plain.Step == route.Step; })) {
-                if (route.Name == route.Path) {
-                    std::string step = steps[route.Step].first;
-                    std::ranges::replace(step, ' ', '-');
-                    route.Name += "@" + step;
-                }
-                route.KeptPay = true;
-                routes.push_back(std::move(route));
-            }
-        }
+        ASSERT_NO_FATAL_FAILURE(LearnTheKeptPayDay(rows, run, routes));
     }
 
     std::vector<std::pair<Route, Event>> cases;
@@ -890,6 +917,262 @@ TEST_F(LateAnswerSweep, ARecordOnItsWayAtAQuitLeavesTheNextProcessFreeToSendItsO
     const DayRun next = RunDay(2, route, Event::Logout, -1);
     EXPECT_EQ(next.HeldStep, "records") << "The next process never sent a record.";
     EXPECT_EQ(RecordsBrokenBy(2, again, next), "");
+}
+
+/// A way to spoil an answer of the services, a column of the spoiled sweep's table: what a broken service, a proxy or a
+/// cut connection hands the SDK in place of the answer it asked for.
+struct Spoiling {
+    const char* Name;
+    DevServer::Fault Fault;
+};
+
+/// Every column. The service does the work of each but the error page, whose request takes no effect.
+const Spoiling Spoilings[] = {
+    {"empty", {.TruncateTo = 0}},           {"half", {.DropHalfway = true}}, {"in-a-list", {.InAList = true}},
+    {"retyped", {.Retyped = true}},         {"500-html", {.Status = 500}},   {"overlong", {.Overlong = 64 << 10}},
+    {"reset", {.ResetAfterHeaders = true}},
+};
+
+/// The day of the late-answer sweep, with the first answer of one route in one step spoiled in one way and every other
+/// answer sound, then the next start played as a day of sound answers (see the file's header).
+class SpoiledAnswerSweep : public LateAnswerSweep {
+protected:
+    void Sweep();
+
+    /// The player of the day answers each conflict of saved accounts that the SDK asks about, keeping the device's
+    /// own: a spoiled table of switches leaves their defaults in force, by which the SDK asks, where the services'
+    /// switch spares the player. Every step looks again, as a start of the game's process ends its timers.
+    std::vector<std::pair<std::string, Step>> Steps(int run) override {
+        auto steps = LateAnswerSweep::Steps(run);
+        for (auto& [name, step] : steps) {
+            step = [step = std::move(step)](Done done) {
+                TimerManager::Instance().UnregisterTimer(ConflictLook);
+                TimerManager::Instance().RegisterTimer(ConflictLook, 0.5F,
+                                                       [] { (void)Simulated::AnswerConflictDialog(false); });
+                step(std::move(done));
+            };
+        }
+        return steps;
+    }
+
+    void Hold(const std::string& route) override {
+        if (m_Spoiling == nullptr) {
+            LateAnswerSweep::Hold(route);
+            return;
+        }
+        m_Route = route;
+        m_AskedBefore = Server().Requests(route).size();
+        m_Armed = true;
+        m_Met = false;
+        Server().Inject(route, m_Spoiling->Fault);
+    }
+    /// The spoiled answer is nothing that waits: the route counts as met once it was asked after the fault was armed,
+    /// until the day lets it go.
+    size_t Holding(const std::string& route) override {
+        if (m_Spoiling == nullptr) {
+            return LateAnswerSweep::Holding(route);
+        }
+        return m_Armed && Server().Requests(route).size() > m_AskedBefore ? 1 : 0;
+    }
+    void LetGo() override {
+        if (m_Spoiling != nullptr && m_Armed && Holding(m_Route) > 0) {
+            m_Armed = false;
+            m_Met = true;
+        }
+        LateAnswerSweep::LetGo();
+    }
+    void Unhold() override {
+        m_Armed = false;
+        LateAnswerSweep::Unhold();
+    }
+
+    /// The day `run` played with `route`'s first answer spoiled so, from the route's step on.
+    DayRun Spoil(int run, const Route& route, const Spoiling& spoiling) {
+        m_Spoiling = &spoiling;
+        m_Armed = false;
+        m_Met = false;
+        DayRun day = RunDay(run, route.Path, Event::Logout, -1, WholeDay, false,
+                            route.Name == route.Path ? std::nullopt : std::optional(route.From));
+        // An analytics record whose service took it and whose answer was spoiled is one the device cannot know was
+        // taken: it sends it again, as after a cut.
+        if (const std::vector<DevServer::Request> asked = Server().Requests(route.Path);
+            spoiling.Fault.Status == 0 && m_Met && asked.size() > m_AskedBefore) {
+            if (const std::optional<std::string> record = DevServer::Analytics::IdentityOf(asked[m_AskedBefore])) {
+                day.CutBySpoiling.insert(*record);
+            }
+        }
+        m_Spoiling = nullptr;
+        m_Armed = false;
+        return day;
+    }
+    /// The day `run` played whole with sound answers.
+    DayRun Sound(int run) { return RunDay(run, std::nullopt, Event::Logout, -1, WholeDay, false); }
+
+private:
+    /// More steps than a day has: a day with no event plays every step.
+    static constexpr int WholeDay = 1000;
+    static constexpr const char* ConflictLook = "day-conflict-look";
+
+    const Spoiling* m_Spoiling = nullptr;
+    /// The route whose answer is spoiled, whether its fault waits for its request, and whether the request came.
+    std::string m_Route;
+    bool m_Armed = false;
+    bool m_Met = false;
+    size_t m_AskedBefore = 0;
+};
+
+void SpoiledAnswerSweep::Sweep() {
+    const char* only = std::getenv("KVN_SWEEP_CASE");
+    ASSERT_NO_FATAL_FAILURE(StartTheDay());
+    const std::string identifier = Foundation::GetUDID();
+    ASSERT_FALSE(identifier.empty());
+    int run = 0;
+    std::vector<Route> routes;
+    ASSERT_NO_FATAL_FAILURE(LearnTheDay(Rows::Routes, run, routes));
+    // The chat speaks frames, not HTTP answers; its spoiled frames are the chat soak's.
+    std::erase_if(routes, [](const Route& route) { return route.Path.starts_with(ChatRoute); });
+    ASSERT_FALSE(routes.empty());
+    using Case = std::pair<Route, const Spoiling*>;
+    const auto nameOf = [](const Case& each) { return each.first.Name + ":" + each.second->Name; };
+    const auto casesOf = [&](const std::vector<Route>& rows) {
+        std::vector<Case> cases;
+        for (const Route& route : rows) {
+            for (const Spoiling& spoiling : Spoilings) {
+                cases.emplace_back(route, &spoiling);
+            }
+        }
+        return cases;
+    };
+    const bool plainCase =
+        only && *only && std::ranges::any_of(casesOf(routes), [&](const Case& each) { return nameOf(each) == only; });
+    // As in the late-answer sweep, the day whose payments the device keeps adds its own routes, for a sweep alone.
+    if (const bool sweepAsked = std::getenv("KVN_SWEEP_SAMPLE") != nullptr || (only && *only);
+        !plainCase && sweepAsked) {
+        ASSERT_NO_FATAL_FAILURE(LearnTheKeptPayDay(Rows::Routes, run, routes));
+        std::erase_if(routes, [](const Route& route) { return route.Path.starts_with(ChatRoute); });
+    }
+    std::vector<Case> cases = casesOf(routes);
+    if (only && *only) {
+        std::erase_if(cases, [&](const Case& each) { return nameOf(each) != only; });
+        ASSERT_FALSE(cases.empty()) << "The day asks no such route at that step, or there is no such spoiling: "
+                                    << only;
+    } else if (const int sample = Testing::SoakNumber("KVN_SWEEP_SAMPLE", 2);
+               sample > 0 && sample < static_cast<int>(cases.size())) {
+        std::mt19937 random(static_cast<uint32_t>(Testing::SoakNumber("KVN_SOAK_SEED", 1)));
+        std::ranges::shuffle(cases, random);
+        cases.resize(static_cast<size_t>(sample));
+    }
+    cases = Testing::ShardOf(std::move(cases), nameOf);
+
+    // The day with nothing spoiled, of the plain day or of the one whose payments the device keeps.
+    std::map<bool, Outcome> sound;
+    const auto soundDay = [&] {
+        if (!sound.contains(m_KeptPay)) {
+            sound[m_KeptPay] = Sound(++run).Left;
+            EXPECT_EQ(sound[m_KeptPay].NotItsOwn, "") << "A day with nothing spoiled ended with a token of another.";
+        }
+        return sound[m_KeptPay];
+    };
+    const testing::TestResult& result = *testing::UnitTest::GetInstance()->current_test_info()->result();
+    // What broke the day's own invariants, empty where nothing did.
+    const auto brokenBy = [&](const DayRun& day, const std::string& records) -> std::string {
+        if (!day.Left.NotItsOwn.empty()) {
+            return "the session holds a token of another: " + day.Left.NotItsOwn;
+        }
+        if (day.Left.Granted != day.Left.Charged || day.Left.GrantedTwice > 0) {
+            return fmt::format("the store and the wallets charged {} purchases, the device kept {} for the next "
+                               "start, and the pay service then granted {} ({} orders twice)",
+                               day.Left.Charged, day.Left.Kept, day.Left.Granted, day.Left.GrantedTwice);
+        }
+        if (day.MailHeard > 1 || day.MailAskedAgain > 0) {
+            return fmt::format("the game heard the day's mail collected {} times, and the mail service was asked to "
+                               "collect it {} times more after it had taken its attachment",
+                               day.MailHeard, day.MailAskedAgain);
+        }
+        return records;
+    };
+
+    std::map<std::string, std::map<std::string, std::string>> table;
+    int failed = 0;
+    const std::chrono::seconds limit = Testing::SweepCaseLimit(600);
+    for (const Case& test : cases) {
+        const auto& [route, spoiling] = test;
+        const std::string name = nameOf(test);
+        const Testing::SweepCase running(name, limit);
+        m_KeptPay = route.KeptPay;
+        const Outcome expected = soundDay();
+        const int parts = result.total_part_count();
+        const size_t unspoilable = Server().Unspoilable(route.Path);
+        const int thisRun = ++run;
+        const std::map<std::string, int64_t> arrived = m_Analytics.Arrived();
+        const DayRun spoiled = Spoil(thisRun, route, *spoiling);
+        const ChatOutcome chat = LookAtTheChat(thisRun);
+        const std::string records = RecordsBrokenBy(thisRun, arrived, spoiled);
+        const bool applies = Server().Unspoilable(route.Path) == unspoilable;
+        // The next start, a day of sound answers on what the spoiled one left.
+        const int nextRun = ++run;
+        const std::map<std::string, int64_t> arrivedNext = m_Analytics.Arrived();
+        const DayRun next = Sound(nextRun);
+        const std::string nextRecords = RecordsBrokenBy(nextRun, arrivedNext, next);
+        std::string broke;
+        if (spoiled.HeldAt < 0) {
+            table[route.Name][spoiling->Name] = "not met";
+            ++failed;
+            ADD_FAILURE() << "broke: " << name << ": the day never asked the route from its step on";
+            std::cout << "broke: " << name << ": the day never asked the route from its step on\n";
+            continue;
+        }
+        if (result.total_part_count() > parts) {
+            // A step that was not answered, or answered twice, in either day.
+            // Its last line names the step.
+            std::string message = result.GetTestPartResult(parts).message();
+            while (message.ends_with('\n')) {
+                message.pop_back();
+            }
+            broke = "a step failed its check: " + message.substr(message.rfind('\n') + 1);
+        } else if (const std::string day = brokenBy(spoiled, records); !day.empty()) {
+            broke = "in the spoiled day, " + day;
+        } else if (const std::string again = brokenBy(next, nextRecords); !again.empty()) {
+            broke = "in the next start, " + again;
+        } else if (chat.Kept > 1) {
+            broke = fmt::format("the chat server keeps the day's message {} times", chat.Kept);
+        } else if (chat.HeardSent && chat.Kept == 0) {
+            broke = "the game heard its message sent, and the chat server has none";
+        } else if (const std::string now = Foundation::GetUDID(); now != identifier) {
+            broke = fmt::format("the device identifier changed from '{}' to '{}'", identifier, now);
+        } else if (!next.Left.SessionEquals(expected) || next.Left.Granted != expected.Granted) {
+            broke = "the next start left " + next.Left.Text() + "; a day with nothing spoiled: " + expected.Text();
+        }
+        table[route.Name][spoiling->Name] = !broke.empty() ? "FAILED" : applies ? "held" : "n/a";
+        if (!broke.empty()) {
+            ++failed;
+            ADD_FAILURE() << "broke: " << name << ": " << broke;
+            std::cout << "broke: " << name << ": " << broke << "\n";
+        }
+    }
+
+    std::cout << fmt::format("Spoiled answers: {} routes and steps of the day, {} cases\n", routes.size(),
+                             cases.size());
+    std::string header = fmt::format("{:<56}", "route");
+    for (const Spoiling& spoiling : Spoilings) {
+        header += fmt::format(" {:<10}", spoiling.Name);
+    }
+    std::cout << header << "\n";
+    for (const Route& route : routes) {
+        std::string row = fmt::format("{:<56}", route.Name);
+        for (const Spoiling& spoiling : Spoilings) {
+            const auto& cells = table[route.Name];
+            const auto cell = cells.find(spoiling.Name);
+            row += fmt::format(" {:<10}", cell == cells.end() ? "-" : cell->second);
+        }
+        std::cout << row << "\n";
+    }
+    std::cout << fmt::format("Spoiled answers: {} of {} cases held every invariant.\n", cases.size() - failed,
+                             cases.size());
+}
+
+TEST_F(SpoiledAnswerSweep, NoSpoiledAnswerIsTakenOrLosesWhatTheNextStartMends) {
+    Sweep();
 }
 
 // The wait for the uploaders after the day, while the stream turns every record down, runs out: it fails the case with

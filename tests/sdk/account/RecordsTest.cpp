@@ -2,6 +2,8 @@
 #include "base/text/Format.h"
 #include "base/text/Utf.h"
 #include "platform/engine/Preferences.h"
+#include "sdk/account/SDKAuthRefreshManager.h"
+#include "sdk/core/GlobalUtil.h"
 #include "sdk/core/NyxGameTime.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/records/AccountRecords.h"
@@ -65,6 +67,25 @@ TEST_F(AccountRecords, ABadMemberKeepsWhatWasReadBeforeIt) {
     account.SetAuthAccountInfo(R"({"expire_at":3,"forbid_until":"","error_code":1})");
     EXPECT_EQ(account.expire_at, 3);
     EXPECT_EQ(account.error_code, 5003);
+}
+
+// A token is a text: an answer whose token is a number or a boolean, as a broken service's may be, holds none, so that
+// no character is taken as authorised with "7" and no refresh replaces a working token with it.
+TEST_F(AccountRecords, ATokenThatIsNoTextIsNone) {
+    SDKGateWayResultInfo& gateway = m_Hub.GateWayResultInfo();
+    gateway.SetGateway2Info(R"({"jwt":"J","id_token":"I"})");
+    EXPECT_EQ(GlobalUtil::CharacterJwtToken(), "J");
+    gateway.SetGateway2Info(R"({"jwt":7,"id_token":true,"account_id":7})");
+    EXPECT_EQ(gateway.character_jwt_token, "");
+    EXPECT_EQ(gateway.character_id_token, "");
+    EXPECT_EQ(GlobalUtil::CharacterJwtToken(), "");
+    // An id may come as a number.
+    EXPECT_EQ(gateway.account_id, "7");
+
+    const auto refreshed = SDKAuthRefreshManager::ReadRefreshedToken(R"({"jwt":7,"expire_at":"9"})");
+    ASSERT_TRUE(refreshed);
+    EXPECT_EQ(refreshed->Jwt, "");
+    EXPECT_EQ(refreshed->ExpireAt, 9);
 }
 
 TEST_F(AccountRecords, TheRefreshTokenOutlastsTheRunEncryptedUntilLogout) {

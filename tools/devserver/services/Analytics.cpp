@@ -6,9 +6,30 @@
 
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 namespace DevServer {
+namespace {
+
+std::optional<Analytics::StreamRecord> StreamRecordOf(const Request& request) {
+    const std::string stream = request.Field("stream");
+    const std::string key = request.Field("key");
+    if (request.Method != "POST" || stream.empty() || key.empty()) {
+        return std::nullopt;
+    }
+    return Analytics::StreamRecord{stream, key, key.substr(key.find('-') + 1), request.Body};
+}
+
+Analytics::LogRecord LogRecordOf(const Request& request) {
+    const size_t start = request.Path.find('/', 1) + 1;
+    Analytics::LogRecord record{request.Path.substr(start, request.Path.rfind('/') - start),
+                                {request.Parameters.begin(), request.Parameters.end()}};
+    record.Fields.erase("APIVersion");
+    return record;
+}
+
+} // namespace
 
 struct Analytics::State {
     std::mutex Mutex;
@@ -30,25 +51,20 @@ struct Analytics::State {
         if (request.Header("X-Identity-Pool").empty()) {
             return Response::Text("No credentials.", 403);
         }
-        const std::string stream = request.Field("stream");
-        const std::string key = request.Field("key");
-        if (request.Method != "POST" || stream.empty() || key.empty()) {
+        std::optional<StreamRecord> record = StreamRecordOf(request);
+        if (!record) {
             return Response::Text("A record needs a stream and a partition key.", 400);
         }
-        const std::string event = key.substr(key.find('-') + 1);
-        StreamRecord record{stream, key, event, request.Body};
-        std::string identity = IdentityOf(record);
-        return Response::Text(std::to_string(Keep(Stream, std::move(record), event, std::move(identity))));
+        std::string identity = IdentityOf(*record);
+        const std::string event = record->Event;
+        return Response::Text(std::to_string(Keep(Stream, std::move(*record), event, std::move(identity))));
     }
 
     Response Track(const Request& request) {
         if (request.Field("APIVersion") != "0.6.0") {
             return Response::Text("Unknown APIVersion.", 400);
         }
-        const size_t start = request.Path.find('/', 1) + 1;
-        LogRecord record{request.Path.substr(start, request.Path.rfind('/') - start),
-                         {request.Parameters.begin(), request.Parameters.end()}};
-        record.Fields.erase("APIVersion");
+        const LogRecord record = LogRecordOf(request);
         std::string identity = IdentityOf(record);
         Keep(Log, record, record.Logstore, std::move(identity));
         return Response::Text("");
@@ -99,6 +115,17 @@ Analytics::Analytics(Server& server) : m_State(std::make_shared<State>()) {
     server.Route(LogRoute, [state = m_State](const Request& request) { return state->Track(request); });
     server.Route("/analytics", [state = m_State](const Request&) { return state->Summary(); });
     server.Route("/analytics/records", [state = m_State](const Request&) { return state->Listed(); });
+}
+
+std::optional<std::string> Analytics::IdentityOf(const Request& request) {
+    if (Server::Matches(StreamRoute, request.Path)) {
+        const std::optional<StreamRecord> record = StreamRecordOf(request);
+        return record ? std::optional(IdentityOf(*record)) : std::nullopt;
+    }
+    if (Server::Matches(LogRoute, request.Path) && request.Field("APIVersion") == "0.6.0") {
+        return IdentityOf(LogRecordOf(request));
+    }
+    return std::nullopt;
 }
 
 std::string Analytics::IdentityOf(const StreamRecord& record) {

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,8 @@ public:
     /// order. Each record of a device differs from the others in its kind's sequence and its time, so two arrivals with
     /// one identity are one record sent twice.
     [[nodiscard]] static std::string IdentityOf(const StreamRecord& record);
+    /// The identity of the record that a request to one of the routes carries; none for any other request.
+    [[nodiscard]] static std::optional<std::string> IdentityOf(const Request& request);
     [[nodiscard]] static std::string IdentityOf(const LogRecord& record);
 
     explicit Analytics(Server& server);

@@ -24,6 +24,11 @@ std::string PlainJSON::SafeGetString(const Base::ValueMap* dict, std::string_vie
     return member ? Base::ToText(*member) : std::string();
 }
 
+std::string PlainJSON::GetText(const Base::ValueMap* dict, std::string_view key) {
+    const Base::Value* member = dict ? dict->Find(key) : nullptr;
+    return member && member->IsText() ? member->AsText() : std::string();
+}
+
 std::string PlainJSON::GetId(const Base::ValueMap* dict, std::string_view key) {
     const Base::Value* member = dict ? dict->Find(key) : nullptr;
     if (member && member->IsDouble() && !std::isfinite(member->AsDouble())) {

@@ -30,6 +30,13 @@ public:
         return SafeGetString(AsDictionary(dict), key);
     }
 
+    /// The member when it is a text; empty for anything else. A token is a text: a number, a boolean or an object in
+    /// its place is a broken answer's, and holds no token to sign with.
+    [[nodiscard]] static std::string GetText(const Base::ValueMap* dict, std::string_view key);
+    [[nodiscard]] static std::string GetText(const Base::Value& dict, std::string_view key) {
+        return GetText(AsDictionary(dict), key);
+    }
+
     /// The member's text form, as SafeGetString gives it, for an id that is sent on or kept: throws FormatException for
     /// a number that Deserialize could not parse, which would otherwise go out as the made-up id "NaN".
     [[nodiscard]] static std::string GetId(const Base::ValueMap* dict, std::string_view key);

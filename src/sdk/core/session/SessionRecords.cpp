@@ -185,9 +185,9 @@ void SDKGateWayResultInfo::SetGateway2Info(const Base::ValueMap* dict) {
         Engine::Log::Warning("SetGateway2Info is null");
         return;
     }
-    character_jwt_token = PlainJSON::SafeGetString(dict, "jwt");
+    character_jwt_token = PlainJSON::GetText(dict, "jwt");
     GlobalUtil::SetCharacterJwtToken(character_jwt_token);
-    character_id_token = PlainJSON::SafeGetString(dict, "id_token");
+    character_id_token = PlainJSON::GetText(dict, "id_token");
     account_id = PlainJSON::SafeGetString(dict, "account_id");
     SessionSnapshot::Publish();
     if (const Base::Value* duration = dict->Find("device_token_duration"); duration && !duration->IsNull()) {
