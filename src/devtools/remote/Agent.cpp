@@ -516,17 +516,18 @@ void Agent::Leave(bool closing) {
     }
     const std::string address = AddressOf(ID());
     if (closing) {
-        // A client that opens its next connection before it closes the last has its newcomer here already, in its
-        // first second, with no record of its own and owed an answer, as a busy client's next connection is: that
-        // one takes this record, not whoever comes next. Not one that waits for nothing, such as a developer
-        // pausing after its first answer: the flood's record would make it the busiest.
+        // A client that opens its next connection before it closes the last has its newcomer here already, just
+        // made, with no record of its own and owed an answer, as a busy client's next connection is: that one takes
+        // this record, not whoever comes next. Not one that waits for nothing, such as a developer pausing after its
+        // first answer, nor one that came longer before, such as a developer busy from the moment it came as a flood
+        // of its address reconnects: the flood's record would make it the busiest.
         std::shared_ptr<Agent> successor;
         {
             auto& clients = Clients();
             const std::lock_guard lock(clients.Mutex);
             for (const auto& [id, agent] : clients.Agents) {
                 if (agent.get() != this && agent->m_Service == m_Service && agent->m_Serial > m_Serial &&
-                    agent->m_Owed.load() > 0 && std::chrono::milliseconds(now - agent->m_KeyedAt.load()) < Break &&
+                    agent->m_Owed.load() > 0 && std::chrono::milliseconds(now - agent->m_KeyedAt.load()) < HandOver &&
                     AddressOf(id) == address && (!successor || agent->m_Serial > successor->m_Serial)) {
                     successor = agent;
                 }

@@ -128,6 +128,11 @@ public:
     /// address that closed less than a break before takes over that one's record, so that reconnecting does not
     /// make it new either.
     static constexpr std::chrono::milliseconds Break{std::chrono::seconds(1)};
+    /// How long before a connection of its address closes a newcomer may have come to take over its record as the
+    /// same client's next connection, opened before it closed the last: such a client closes the last once the next is
+    /// heard, within a few frames. One that came longer before is taken for another client, such as a developer who
+    /// came as a flood of its address reconnects, which a flood's record would make as busy as the flood.
+    static constexpr std::chrono::milliseconds HandOver{250};
     /// An evaluation has been answered.
     [[nodiscard]] bool Answered() const override { return m_Answered.load(); }
     /// Not answered yet, and keyed less than a break ago or owed its first answer within Promise, by the engine's

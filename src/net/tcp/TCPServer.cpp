@@ -411,8 +411,10 @@ private:
 
     /// The keyed connections that may give their slot up, of that address or of any, best first: those whose peer
     /// waits for nothing, the longest idle first, then the busy ones, the busiest lately first; the busy ones first
-    /// when `busyFirst`. None that its handler keeps, such as a newcomer not yet answered, so that every newcomer that
-    /// keys is heard at least once; nor one whose handler can tell neither that it is idle nor how busy.
+    /// when `busyFirst`. Of busy ones alike, the one whose last frame came longest ago, and of those the one that came
+    /// first, so that the choice does not rest on how the sort orders equals. None that its handler keeps, such as a
+    /// newcomer not yet answered, so that every newcomer that keys is heard at least once; nor one whose handler can
+    /// tell neither that it is idle nor how busy.
     std::vector<Candidate> Replaceable(const Holder* only, Held& held, bool busyFirst = false) {
         std::vector<Candidate> idle;
         std::vector<Candidate> busy;
@@ -438,7 +440,10 @@ private:
         }
         std::ranges::sort(idle, {}, &Candidate::LastFrame);
         std::ranges::sort(busy, [](const Candidate& a, const Candidate& b) {
-            return a.Busy != b.Busy ? a.Busy > b.Busy : a.LastFrame < b.LastFrame;
+            if (a.Busy != b.Busy) {
+                return a.Busy > b.Busy;
+            }
+            return a.LastFrame != b.LastFrame ? a.LastFrame < b.LastFrame : a.Given->m_Order < b.Given->m_Order;
         });
         std::vector<Candidate> ordered = std::move(busyFirst ? busy : idle);
         std::ranges::move(busyFirst ? idle : busy, std::back_inserter(ordered));

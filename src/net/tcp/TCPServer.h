@@ -36,7 +36,10 @@ public:
     /// How long a newcomer from that address has kept the handlers busy lately, as its handler will count it once
     /// made: a client that reconnects at once may take over its last connection's record. Asked before the newcomer's
     /// handler is made, when every slot is taken: a newcomer busy lately takes a busy connection's slot before an idle
-    /// one's. None, as by default, for a newcomer new to the handlers. Any thread.
+    /// one's. None, as by default, for a newcomer new to the handlers. A record goes with the address, not with the
+    /// client: a new client that comes as another of its address leaves may take that one's record over, and then
+    /// counts as busy as it; of connections busy alike, the one whose last frame came longest ago gives way first,
+    /// and of those the one that came first. Any thread.
     [[nodiscard]] virtual std::optional<std::chrono::milliseconds> BusyLatelyOf(const std::string& /*address*/) const {
         return std::nullopt;
     }

@@ -480,6 +480,44 @@ TEST_F(QueueTest, AConnectionTakesOverTheBusyRecordOfOneOfItsAddressJustClosedOn
     }
 }
 
+TEST_F(QueueTest, OnlyANewcomerMadeJustBeforeABusyConnectionOfItsAddressClosesTakesOverItsRecord) {
+    struct Case {
+        std::string_view Name;
+        /// How long before the busy connection closes the newcomer came, busy from then on.
+        double CameBefore;
+        bool TakesOver;
+    };
+    // The first is a client that opens its next connection before it closes the last; the second a developer who came
+    // as a flood of its address reconnects, and must not be taken for one of the flood's.
+    const Case cases[] = {
+        {"opened just before the last closes", 0, true},
+        {"come half a break before", std::chrono::duration<double>(Vexar::Agent::Break).count() / 2, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.Name);
+        const auto service = EvaluationService::Run(0, false);
+        // Owed its answer for 3 s, unanswered.
+        Client busy(service->Port());
+        busy.Sink->Send("1+1");
+        ASSERT_TRUE(Eventually([] { return Queued() == 1; }));
+        AdvanceClock(3);
+        Client next(service->Port());
+        next.Sink->Send("1+1");
+        ASSERT_TRUE(Eventually([] { return Queued() == 2; }));
+        AdvanceClock(test.CameBefore);
+        const std::optional<int> busyPort = LocalPort(busy, true);
+        const std::optional<int> nextPort = LocalPort(next, true);
+        ASSERT_TRUE(busyPort && nextPort);
+        const auto agent = AgentAt(*nextPort);
+        ASSERT_TRUE(agent);
+        busy.Tcp->Close();
+        ASSERT_TRUE(Eventually([&] { return !AgentAt(*busyPort); }));
+        const auto own = std::chrono::milliseconds(std::llround(test.CameBefore * 1000));
+        EXPECT_EQ(agent->BusyLately(), test.TakesOver ? own + std::chrono::milliseconds(3000) : own);
+        EvaluationService::Stop();
+    }
+}
+
 TEST_F(QueueTest, PastTheBoundInAllARequestIsRefusedWithoutATurnOfItsOwn) {
     EvaluationService::Run(0, false);
     const std::string big(RequestQueue::MaxBytesPerClient / RequestQueue::MaxPerClient, 'x');
