@@ -2,6 +2,7 @@
 
 #include "base/text/Format.h"
 #include "sdk/core/SDKAppInfo.h"
+#include "sdk/core/pay/PayRecords.h"
 #include "sdk/pay/SDKPayV3.h"
 #include "support/engine/EngineTest.h"
 #include "support/sdk/SdkTest.h"
@@ -38,6 +39,23 @@ PayAnswer AskOnce(Call call) {
     SdkTest::Settle();
     EXPECT_EQ(*count, 1);
     return heard->value_or(PayAnswer());
+}
+
+/// A purchase of one "gems" by character 1001 of account 42 on server 1, through `provider`, priced 4.99 in
+/// `currency`, as the application `clientId`.
+inline NYX::BuyItemInfoPtr GemsItem(const std::string& clientId, const std::string& provider,
+                                    const std::string& currency) {
+    return std::make_shared<NYX::BuyItemInfo>(NYX::BuyItemInfo{.ClientID = clientId,
+                                                               .AccountID = "42",
+                                                               .ServerID = "1",
+                                                               .Provider = provider,
+                                                               .ProductID = "gems",
+                                                               .Quantity = "1",
+                                                               .CPProduct = "gems",
+                                                               .CharacterID = "1001",
+                                                               .ProductName = "Gems",
+                                                               .Currency = currency,
+                                                               .Price = "4.99"});
 }
 
 } // namespace Testing

@@ -72,17 +72,7 @@ protected:
     }
     static BuyItemInfoPtr Item(const std::string& provider) {
         AdvanceClock(1);
-        return std::make_shared<BuyItemInfo>(BuyItemInfo{.ClientID = ClientId,
-                                                         .AccountID = "42",
-                                                         .ServerID = "1",
-                                                         .Provider = provider,
-                                                         .ProductID = "gems",
-                                                         .Quantity = "1",
-                                                         .CPProduct = "gems",
-                                                         .CharacterID = "1001",
-                                                         .ProductName = "Gems",
-                                                         .Currency = "USD",
-                                                         .Price = "4.99"});
+        return Testing::GemsItem(ClientId, provider, "USD");
     }
 
     static std::optional<PaymentRecords> Cache(const std::string& path) {

@@ -133,19 +133,7 @@ protected:
                                                                        .WechatAppId = "wx-app"});
     }
 
-    static BuyItemInfoPtr Item(const std::string& provider) {
-        return std::make_shared<BuyItemInfo>(BuyItemInfo{.ClientID = "q9:1.2.3",
-                                                         .AccountID = "42",
-                                                         .ServerID = "1",
-                                                         .Provider = provider,
-                                                         .ProductID = "gems",
-                                                         .Quantity = "1",
-                                                         .CPProduct = "gems",
-                                                         .CharacterID = "1001",
-                                                         .ProductName = "Gems",
-                                                         .Currency = "CNY",
-                                                         .Price = "4.99"});
-    }
+    static BuyItemInfoPtr Item(const std::string& provider) { return Testing::GemsItem("q9:1.2.3", provider, "CNY"); }
 
     static Heard Buy(const BuyItemInfoPtr& info) {
         AdvanceClock(1);
