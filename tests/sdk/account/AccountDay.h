@@ -59,10 +59,12 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
+#include <thread>
 #include <tuple>
 
 namespace NYX {
@@ -564,8 +566,21 @@ protected:
             KVN::FrameUpdateRegistry::Update(1.01f);
             (void)Base::ThreadPool::WaitUntilIdle(std::chrono::seconds(30));
             Settle();
+            LetTheSendsEnd();
         }
         return done();
+    }
+
+    /// A send runs in real time on the transfer thread, which no tick waits for: on a loaded machine one outlasts any
+    /// count of ticks, and a record still on its way would pass for one that was never sent again. So each send under
+    /// way is let end, by its answer or by its request's own time-out (under two minutes), with the clock standing
+    /// still, so that no timer of the game's comes due meanwhile.
+    static void LetTheSendsEnd() {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (RecordsSending() && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            EngineTest::Step(1, 0.0);
+        }
     }
 
     /// How many times each analytics record reached its service since `before`, by its identity; none for one that
