@@ -3,7 +3,6 @@
 #include "support/main/Folders.h"
 
 #include <algorithm>
-#include <cctype>
 #include <fstream>
 #include <regex>
 #include <stdexcept>
