@@ -1,6 +1,22 @@
 # Sourced by scripts/soak: the sweeps, which try every instance of a kind of damage instead of a chosen few. Each prints a
 # table, a case a row, and for a case that broke an invariant the command that repeats it alone.
 
+# The rules that the sweeps of the client's boot and those of the SDK's day both judge by (see the file).
+sweep_rules=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/sweep-rules.tsv
+
+# The SDK's data folder, from the client's, which the rules name their paths from.
+persistent=files
+
+# rule <name>: the fields of each line of that rule, tab-separated, a line each.
+rule() {
+    awk -F'\t' -v name="$1" '$1 == name { sub(/^[^\t]*\t/, ""); print }' "$sweep_rules"
+}
+
+# damages_of <data|folder|file>: the damages of that kind of entry, one a line, in the order the sweep lists them.
+damages_of() {
+    rule damage | awk -F'\t' -v entry="$1" '$1 == entry { for (i = 2; i <= NF; i++) print $i }'
+}
+
 # refuse_case <sweep> <like> <example>: ends the soak with status 2 unless the case that --case names is a line of the
 # input, the sweep's own cases (given by a redirection, not a pipe, whose subshell the exit would end alone); a mistyped or stale case would otherwise try nothing and pass.
 refuse_case() {
@@ -23,15 +39,16 @@ shard_cases() {
 # sweep_cases_files <sound folder>: every case of the kept-files sweep, "<path>:<damage>" a line. The paths are found by
 # walking a sound data folder, so that a file a later change adds joins the sweep by itself; "." is the data folder.
 sweep_cases_files() {
-    local path
-    printf '%s\n' ".:missing" ".:file" ".:link" ".:unreadable" ".:writeonly"
+    local path folder_damages file_damages
+    damages_of data | sed 's/^/.:/'
+    mapfile -t folder_damages < <(damages_of folder)
+    mapfile -t file_damages < <(damages_of file)
     while read -r path; do
         path=${path#./}
         if [[ -d $1/$path ]]; then
-            printf '%s\n' "$path:missing" "$path:file" "$path:link" "$path:unreadable"
+            printf '%s\n' "${folder_damages[@]/#/$path:}"
         else
-            printf '%s\n' "$path:missing" "$path:empty" "$path:zeroed" "$path:halved" "$path:flipped" "$path:folder" \
-                "$path:link" "$path:unreadable"
+            printf '%s\n' "${file_damages[@]/#/$path:}"
             # A copy of a manifest that the CDN serves is also damaged while the network is down, which only the
             # CDN mends: the boot stops at a box, and the network is back as the player is told.
             ! held_route "$1" "$path" >/dev/null || echo "$path:offline"
@@ -70,11 +87,21 @@ one_case_a_kind() {
 }
 
 # outside_caches <folder>: the files under it that are no cache's, one path to a line. A cache is what the client may
-# fetch, make or let go again, its name says so: the downloaded bundles and manifests, their extracted copies, the
-# temporary folder, and the analytics records, which leave once sent.
+# fetch, make or let go again (the rules' cache folders): the downloaded bundles and manifests, their extracted copies,
+# the temporary folder, the mail box's, and the analytics records, which leave once sent.
 outside_caches() {
-    (cd "$1" 2>/dev/null && find . -type f 2>/dev/null | grep -viE '^\./(cache/|files/[^/]*cache[^/]*/|files/extract/)' |
-        sort)
+    (cd "$1" 2>/dev/null && find . -type f 2>/dev/null | grep -viE "^\./($(cache_folders))/" | sort)
+}
+
+# cache_folders: the rules' cache folders as one extended expression of their paths from the data folder.
+cache_folders() {
+    rule cache | awk -v persistent="$persistent" '{
+        path = persistent "/" $1
+        sub("^" persistent "/\\.\\./", "", path)
+        gsub(/\./, "\\.", path)
+        gsub(/\*/, "[^/]*", path)
+        printf "%s%s", (NR > 1 ? "|" : ""), path
+    }'
 }
 
 # ask_services <method> <path>: the body of the local services' answer, over plain HTTP on loopback.
@@ -138,16 +165,17 @@ stream_in_flight=3
 
 # sent_twice <before> [cut]: given what had arrived before, says whether an analytics record has come more than once
 # since, and prints the broken invariant if so. Those of [cut] (identities, one a line, as cut_answers writes them) may
-# come twice, and no more.
+# come twice, and no more (the rules' sent line, which the SDK's day judges its records by too).
 sent_twice() {
-    local identity times
+    local identity times once most
     local -A before=() cut=()
+    read -r once most < <(rule sent)
     while read -r identity times; do [[ -z $identity ]] || before[$identity]=$times; done <<<"$1"
     while read -r identity; do [[ -z $identity ]] || cut[$identity]=1; done <<<"${2-}"
     while read -r identity times; do
         [[ -n $identity ]] || continue
         times=$((times - ${before[$identity]-0}))
-        if ((times > 2 || (times == 2 && !${cut[$identity]-0}))); then
+        if ((times > most || (times > once && !${cut[$identity]-0}))); then
             echo "an analytics record was sent $times times${cut[$identity]:+, though a cut answer excuses only a second}"
             return 0
         fi
@@ -280,9 +308,14 @@ damage_entry() {
     esac
 }
 
-# The files whose loss makes a new device: the preferences and the copy of their last save.
+# identity_file <path> <damage>: whether the damage reaches the file whose loss makes a new device (the rules' identity:
+# the preferences and the copy of their last save), or a folder above it in one of the ways that lose it.
 identity_file() {
-    [[ $1 == files/preferences.bin* ]] || [[ $2 =~ ^(missing|file)$ && ($1 == . || $1 == files) ]]
+    local file damages
+    IFS=$'\t' read -r file damages < <(rule identity)
+    file=$persistent/$file
+    [[ $1 != "$file"* ]] || return 0
+    [[ $1 == . || $file == "$1"/* ]] && grep -qxF -- "$2" < <(tr '\t' '\n' <<<"$damages")
 }
 
 # played_as <log>: the characters that a boot logged in with, as the sample logs each ("[Sample] Playing as NAME"),
@@ -857,13 +890,20 @@ write_kinds() {
     paste <(awk '{ print $1 }' <<<"$met") <(awk -v data="$player" '{
             path = index($3, data) == 1 ? "<data>" substr($3, length(data) + 1) : $3
             print $2 " " path
-        }' <<<"$met" | sed -E 's/[0-9a-f]{32}/<hash>/g; s#/[0-9a-f]{2}/#/<prefix>/#g; s/[0-9]+/<n>/g') |
+        }' <<<"$met" | sed -E "$(kind_names)") |
         awk -F'\t' '{ print $1 "\t" $2 "#" ++seen[$2] }'
+}
+
+# kind_names: the sed script that names an operation and its path as its kind, from the rules' kind lines.
+kind_names() {
+    rule kind | awk -F'\t' '{ printf "s#%s%s%s#%s%s%s#g;", $3, $2, $3, $3, $1, $3 }'
 }
 
 # kind_pattern <kind>: the expression for the write faults' KVN_FAULT_MATCH that matches the operations of that kind.
 kind_pattern() {
-    sed -E 's/[][\.*^$+?(){}|]/\\&/g; s/<hash>/[0-9a-f]{32}/g; s/<prefix>/[0-9a-f]{2}/g; s/<n>/[0-9]+/g; s/.*/^&$/' <<<"$1"
+    local tokens
+    tokens=$(rule kind | awk -F'\t' '{ printf "s#%s#%s#g; ", $1, $2 }')
+    sed -E 's/[][\.*^$+?(){}|]/\\&/g; '"$tokens"'s/.*/^&$/' <<<"$1"
 }
 
 # What a case prints for its operation when the boot never came to it.
@@ -927,12 +967,14 @@ beyond_met() {
         END { for (i = 1; i <= m; i++) print later[i] }' "$2" <(write_kinds "$1")
 }
 
-# beyond_bounds: how many cases beyond the count of a run without a fault one case may add, and all of a half together:
-# 3 and 100, and under --sample N a quarter of N (at least one) in all, so that CI's sample keeps its time.
+# beyond_bounds: how many cases beyond the count of a run without a fault one case may add, and all of a half together,
+# as the rules' beyond line says: 3 and 100, and under --sample N a quarter of N (at least one) in all, so that CI's
+# sample keeps its time.
 beyond_bounds() {
-    local cap=100
-    ((!sweep_sample)) || cap=$((sweep_sample / 4 > 1 ? sweep_sample / 4 : 1))
-    echo 3 "$cap"
+    local per_case cap share
+    read -r per_case cap share < <(rule beyond)
+    ((!sweep_sample)) || cap=$((sweep_sample / share > 1 ? sweep_sample / share : 1))
+    echo "$per_case" "$cap"
 }
 
 # sweep_writes_case <kind#m> <mode> <error> <n> [then...]: one case, the m-th operation of that kind and, once it was

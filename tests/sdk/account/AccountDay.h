@@ -52,6 +52,7 @@
 #include "sdk/services/push/PushChannels.h"
 #include "sdk/services/push/SDKPush.h"
 #include "support/assets/Assets.h"
+#include "support/main/SweepRules.h"
 #include "support/sdk/SdkServicesTest.h"
 
 #include <fmt/format.h>
@@ -516,8 +517,9 @@ protected:
                                             const std::function<bool(const std::string& file)>& excused,
                                             const std::vector<std::string>& days,
                                             const std::set<std::string>& cut = {}) const {
+        const Testing::SweepRules::Sends most = Testing::SweepRules::SentAtMost();
         for (const auto& [identity, times] : SentSince(before)) {
-            if (times > 2 || (times == 2 && !cut.contains(identity))) {
+            if (times > most.Cut || (times > most.Once && !cut.contains(identity))) {
                 return fmt::format("an analytics record was sent {} times{}", times,
                                    cut.contains(identity) ? ", though a cut answer excuses only a second" : "");
             }

@@ -28,6 +28,7 @@
 #include "support/main/Folders.h"
 #include "support/main/Process.h"
 #include "support/main/Soak.h"
+#include "support/main/SweepRules.h"
 
 #include <array>
 #include <chrono>
@@ -40,7 +41,6 @@
 #include <random>
 #include <regex>
 #include <set>
-#include <span>
 #include <stdexcept>
 #include <thread>
 
@@ -482,47 +482,36 @@ std::vector<std::string> GoneBehindTheLink(const std::set<std::string>& before, 
     return gone;
 }
 
-/// The damages of an entry of the data folder, by the name a case gives them.
+/// The damages of an entry of the data folder, by the name a case gives them; which fit which kind of entry is the
+/// sweeps' rules' (the data folder's own are a folder's and mode 300, which leaves its owner the rights to write in it
+/// and pass through it, but not to read it).
 struct NamedHarm {
     const char* Name;
     Testing::Harm Harm;
 };
-constexpr NamedHarm FileDamages[] = {
-    {"missing", Testing::Harm::Removed}, {"empty", Testing::Harm::Empty},           {"halved", Testing::Harm::Halved},
-    {"zeroed", Testing::Harm::Zeroed},   {"flipped", Testing::Harm::Flipped},       {"folder", Testing::Harm::Folder},
-    {"link", Testing::Harm::Link},       {"unreadable", Testing::Harm::Unreadable},
-};
-/// The data folder's own: a folder's, and mode 300, which leaves its owner the rights to write in it and pass through
-/// it, but not to read it.
-constexpr NamedHarm DataFolderDamages[] = {
-    {"missing", Testing::Harm::Removed},       {"file", Testing::Harm::FileForFolder},  {"link", Testing::Harm::Link},
-    {"unreadable", Testing::Harm::Unreadable}, {"writeonly", Testing::Harm::WriteOnly},
-};
-constexpr NamedHarm FolderDamages[] = {
-    {"missing", Testing::Harm::Removed},
-    {"file", Testing::Harm::FileForFolder},
-    {"link", Testing::Harm::Link},
-    {"unreadable", Testing::Harm::Unreadable},
+constexpr NamedHarm Damages[] = {
+    {"missing", Testing::Harm::Removed},    {"empty", Testing::Harm::Empty},
+    {"halved", Testing::Harm::Halved},      {"zeroed", Testing::Harm::Zeroed},
+    {"flipped", Testing::Harm::Flipped},    {"folder", Testing::Harm::Folder},
+    {"link", Testing::Harm::Link},          {"unreadable", Testing::Harm::Unreadable},
+    {"file", Testing::Harm::FileForFolder}, {"writeonly", Testing::Harm::WriteOnly},
 };
 
 /// A case is only ever made of the names above.
 Testing::Harm HarmNamed(std::string_view name) {
-    for (const std::span<const NamedHarm> damages :
-         {std::span<const NamedHarm>(FileDamages), std::span<const NamedHarm>(FolderDamages),
-          std::span<const NamedHarm>(DataFolderDamages)}) {
-        if (const auto found = std::ranges::find_if(damages, [&](const NamedHarm& each) { return name == each.Name; });
-            found != damages.end()) {
-            return found->Harm;
-        }
+    if (const auto found = std::ranges::find_if(Damages, [&](const NamedHarm& each) { return name == each.Name; });
+        found != std::end(Damages)) {
+        return found->Harm;
     }
     throw std::invalid_argument(std::string("No damage is named ") + std::string(name));
 }
 
 /// Whether the damage reaches the file that holds the device identifier (the preferences and the copy of their last
-/// save), the one case in which a start may make a new one.
+/// save), the one case in which a start may make a new one; the sweeps' rules name it for the client's boot too.
 bool HoldsTheIdentifier(const std::string& path, std::string_view damage) {
     const std::string preferences = std::filesystem::path(Engine::Preferences::FilePath()).filename().string();
-    return path.starts_with(preferences) || (path == "." && (damage == "missing" || damage == "file"));
+    EXPECT_EQ(Testing::SweepRules::IdentityFile(), preferences) << "The sweeps' rules name another identity file.";
+    return Testing::SweepRules::ReachesTheIdentity(path, damage);
 }
 
 /// Fails the case that broke an invariant, and names it on a "broke:" line, from which scripts/soak makes the command
@@ -757,8 +746,8 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
     std::ranges::set_difference(FilesUnder(sound), FilesUnder(data), std::back_inserter(dropped));
 
     std::vector<std::string> cases;
-    for (const NamedHarm& damage : DataFolderDamages) {
-        cases.push_back(std::string(".:") + damage.Name);
+    for (const std::string& damage : Testing::SweepRules::DamagesOf("data")) {
+        cases.push_back(".:" + damage);
     }
     std::vector<fs::path> entries;
     for (const auto& entry : fs::recursive_directory_iterator(sound)) {
@@ -780,11 +769,12 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
         }
         return sound / entry;
     };
+    const std::vector<std::string> folderDamages = Testing::SweepRules::DamagesOf("folder");
+    const std::vector<std::string> fileDamages = Testing::SweepRules::DamagesOf("file");
     for (const fs::path& entry : entries) {
         const bool folder = fs::is_directory(fs::symlink_status(soundOf(entry)));
-        for (const NamedHarm& damage :
-             folder ? std::span<const NamedHarm>(FolderDamages) : std::span<const NamedHarm>(FileDamages)) {
-            cases.push_back(entry.string() + ":" + damage.Name);
+        for (const std::string& damage : folder ? folderDamages : fileDamages) {
+            cases.push_back(entry.string() + ":" + damage);
         }
     }
     const char* only = std::getenv("KVN_SWEEP_CASE");
@@ -877,7 +867,9 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
                    !gone.empty()) {
             broke = "deleted behind the link: " + Base::Join(" ", gone);
         } else if (path != ".") {
-            // Nothing outside the damaged entry goes that a day after no damage keeps.
+            // Nothing outside the damaged entry goes that a day after no damage keeps. This asks more than the sweeps'
+            // rules' cache folders, which the client's boot and the late-answer sweep hold to: the day is held to what
+            // a day after no damage does, a cache's files too, since the same steps refill them.
             std::vector<std::string> gone;
             std::ranges::set_difference(FilesUnder(sound), FilesUnder(data), std::back_inserter(gone));
             std::erase_if(gone, [&](const std::string& file) {
@@ -926,8 +918,7 @@ std::vector<Operation> OperationsIn(const std::filesystem::path& log) {
 }
 
 /// The kind of an operation: its name and its path from "<data>" (or "<cache>", the cache folder beside it, as the
-/// write faults name them), with hashes, their prefix folders and numbers made alike, so that "the m-th operation of a
-/// kind" names one operation however the threads interleave.
+/// write faults name them), made alike as the sweeps' rules say.
 std::string KindOf(const Operation& operation, const std::string& data, const std::string& cache) {
     std::string path = operation.Path;
     for (const auto& [root, name] : {std::pair{data, "<data>"}, std::pair{cache, "<cache>"}}) {
@@ -936,10 +927,7 @@ std::string KindOf(const Operation& operation, const std::string& data, const st
             break;
         }
     }
-    std::string kind = operation.Name + " " + path;
-    kind = std::regex_replace(kind, std::regex("[0-9a-f]{32}"), "<hash>");
-    kind = std::regex_replace(kind, std::regex("/[0-9a-f]{2}/"), "/<prefix>/");
-    return std::regex_replace(kind, std::regex("[0-9]+"), "<n>");
+    return Testing::SweepRules::KindOf(operation.Name + " " + path);
 }
 
 /// The path of an operation's kind (KIND or KIND#COUNT), without the operation's name and count.
@@ -949,15 +937,6 @@ std::string PathOfKind(const std::string& kind) {
     return path.substr(0, path.rfind('#'));
 }
 
-/// The expression for the write faults' KVN_FAULT_MATCH that matches the operations of a kind.
-std::string PatternOf(const std::string& kind) {
-    std::string pattern = std::regex_replace(kind, std::regex(R"([][\\.*^$+?(){}|])"), "\\$&");
-    pattern = std::regex_replace(pattern, std::regex("<hash>"), "[0-9a-f]{32}");
-    pattern = std::regex_replace(pattern, std::regex("<prefix>"), "[0-9a-f]{2}");
-    pattern = std::regex_replace(pattern, std::regex("<n>"), "[0-9]+");
-    return "^" + pattern + "$";
-}
-
 /// The ways a case fails its operation, by the name a case gives them: that one alone; that one and every later one
 /// until space comes again, which it does once that one was refused while the day goes on; or the process killed as
 /// that operation starts, so that nothing of it or after it lands.
@@ -965,9 +944,6 @@ constexpr std::array<const char*, 3> WriteWays{"once", "until", "kill"};
 /// How a case beyond the count of a day without a fault is named: the case whose day met the operation, this, and the
 /// operation as KIND#COUNT, which it fails once too.
 constexpr std::string_view ThenWord = " then ";
-/// How many such cases one case may add, and all of a sweep together (but under a sample).
-constexpr size_t BeyondPerCase = 3;
-constexpr size_t BeyondCap = 100;
 /// How a day ends that the write faults killed as its operation started (see Testing::RunUnprivileged).
 constexpr int KilledBySweep = 128 + SIGKILL;
 
@@ -1058,8 +1034,8 @@ bool KeptInThePreferences(const std::string& text) {
 /// as its operation started may end unfinished. Each faulted day that was not killed traces every operation it met, and
 /// each that went beyond the count of two days without a fault (the more of its kind that either met) and so only a
 /// faulted day makes (a retry, a repair, a file written again) adds a case that fails it too, once, after the case's
-/// own ("CASE then KIND#COUNT"), until no case adds a new one: BeyondPerCase a case and BeyondCap in all, a quarter of
-/// a sample under one. scripts/soak --sweep writes runs every case (KVN_SWEEP_SAMPLE=0), those of one way
+/// own ("CASE then KIND#COUNT"), until no case adds a new one, within the sweeps' rules' bounds (a few a case, and
+/// fewer under a sample). scripts/soak --sweep writes runs every case (KVN_SWEEP_SAMPLE=0), those of one way
 /// (KVN_SWEEP_WAY), a shard of them (KVN_SWEEP_SHARD=K/N) or one (KVN_SWEEP_CASE=KIND#COUNT:WAY:ERROR, as the table
 /// prints it); the suite runs a sample chosen by KVN_SOAK_SEED.
 class WriteFaultsDaySweep : public KeptFilesDaySweep {
@@ -1347,7 +1323,8 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
     const char* only = std::getenv("KVN_SWEEP_CASE");
     // How many cases beyond the count of a day without a fault one case may add, and all together: under a sample a
     // quarter of it (at least one), so that the suite's and CI's samples keep their time.
-    size_t beyondCap = BeyondCap;
+    size_t beyondCap = Testing::SweepRules::BeyondBounds(0).Cap;
+    const size_t beyondPerCase = Testing::SweepRules::BeyondBounds(0).PerCase;
     bool sampled = false;
     std::mt19937 random(static_cast<uint32_t>(Testing::SoakNumber("KVN_SOAK_SEED", 1)));
     std::vector<std::string> firsts;
@@ -1385,7 +1362,7 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
                sample > 0 && sample < static_cast<int>(kinds.size())) {
         // The first operation of each kind in an order that the seed chooses: of one way alone, that many; of all
         // ways, that many failed once, the last of them with an I/O error, and half as many of each other way.
-        beyondCap = std::max<size_t>(1, static_cast<size_t>(sample) / 4);
+        beyondCap = Testing::SweepRules::BeyondBounds(static_cast<size_t>(sample)).Cap;
         sampled = true;
         for (const std::string& way : ways) {
             const size_t count = ways.size() == 1 || way == "once"
@@ -1435,7 +1412,7 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
     std::cout << fmt::format("{:<96} {}\n", "operation of a kind#its count:way:error", "outcome");
     int failed = 0;
     // A case whose day met an operation beyond the count of a day without a fault (a retry, a repair, a manifest
-    // written again) adds a case that fails that one too, once, after its own: BeyondPerCase of them a case at most,
+    // written again) adds a case that fails that one too, once, after its own: beyondPerCase of them a case at most,
     // and beyondCap in all. Each such operation is added once, by the first case that met it, and an added case goes
     // with the shard of the case that added it. A case that KVN_SWEEP_CASE names adds none, so that it repeats alone.
     std::set<std::string> added;
@@ -1450,7 +1427,8 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
         for (size_t part = 1; part < parts.size(); ++part) {
             const size_t mark = parts[part].rfind('#');
             ASSERT_NE(mark, std::string::npos) << "A further operation is KIND#COUNT: " << parts[part];
-            thens += parts[part].substr(mark + 1) + " " + PatternOf(parts[part].substr(0, mark)) + "\n";
+            thens +=
+                parts[part].substr(mark + 1) + " " + Testing::SweepRules::PatternOf(parts[part].substr(0, mark)) + "\n";
         }
         const size_t colon = test.rfind(':');
         const size_t second = colon == std::string::npos || colon == 0 ? std::string::npos : test.rfind(':', colon - 1);
@@ -1473,7 +1451,7 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
                 space.emplace(log, cue, at, [&] { return unlanded(OperationsIn(log)).empty(); });
             }
             faulted = play({"KVN_FAULT_AT=" + at, "KVN_FAULT_MODE=" + way, "KVN_FAULT_ERROR=" + error,
-                            "KVN_FAULT_MATCH=" + PatternOf(kind), "KVN_FAULT_THEN=" + thens});
+                            "KVN_FAULT_MATCH=" + Testing::SweepRules::PatternOf(kind), "KVN_FAULT_THEN=" + thens});
         }
         const std::vector<Operation> refused = OperationsIn(log);
         // Read now: the next start's day begins with a log of its own.
@@ -1670,7 +1648,7 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
                 }
                 continue;
             }
-            if (addedHere++ == BeyondPerCase) {
+            if (addedHere++ == beyondPerCase) {
                 break;
             }
             added.insert(each);

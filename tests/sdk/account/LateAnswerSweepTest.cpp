@@ -390,27 +390,24 @@ protected:
         return routes;
     }
 
-    /// The files that the data folder keeps outside its caches, by their paths from it: not the analytics records that
-    /// wait, which leave once sent, nor the mail box's cache, which the mail service fills again and whose list of
-    /// mails being moved goes once no move waits. A file named by a moment (the network statistics', by the run's
-    /// first request) counts by its folder.
+    /// The files that the data folder keeps outside its caches (the sweeps' rules' cache folders), by their paths from
+    /// it: not the analytics records that wait, which leave once sent, nor the mail box's cache, which the mail service
+    /// fills again and whose list of mails being moved goes once no move waits. A file named by a moment (the network
+    /// statistics', by the run's first request) counts by its folder.
     static std::set<std::string> KeptOutsideCaches() {
         namespace fs = std::filesystem;
         const fs::path data = Engine::Application::PersistentDataPath();
-        std::vector<std::string> caches{
-            fs::path(MailCacheManager::CachingDataPath()).lexically_relative(data).string() + "/"};
-        for (const auto& [folder, prefix] : RecordCaches()) {
-            caches.push_back(fs::path(folder).lexically_relative(data).string() + "/");
+        for (const std::string& cache :
+             {MailCacheManager::CachingDataPath(), RecordCaches()[0].first, RecordCaches()[1].first}) {
+            EXPECT_TRUE(Testing::SweepRules::InACache((fs::path(cache).lexically_relative(data) / "a file").string()))
+                << cache << " is none of the sweeps' rules' cache folders.";
         }
         std::set<std::string> kept;
         std::error_code error;
         for (auto it = fs::recursive_directory_iterator(data, error);
              !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
             const fs::path file = it->path().lexically_relative(data);
-            if (std::error_code gone;
-                !it->is_regular_file(gone) || std::ranges::any_of(caches, [&](const std::string& cache) {
-                    return file.string().starts_with(cache);
-                })) {
+            if (std::error_code gone; !it->is_regular_file(gone) || Testing::SweepRules::InACache(file.string())) {
                 continue;
             }
             const std::string name = file.filename().string();

@@ -2,6 +2,7 @@
 #include "support/main/Folders.h"
 #include "support/main/Process.h"
 #include "support/main/Soak.h"
+#include "support/main/SweepRules.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <map>
 #include <random>
 #include <regex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -302,4 +304,231 @@ TEST(SweepOptions, ACaseThatIsNoneOfTheSweepsOwnEndsWithStatusTwo) {
     const auto [told, status] = Bash(
         fmt::format("source \"{}\" && player={} && damage_entry kinds burnt", sweeps, kinds.parent_path().string()));
     EXPECT_EQ(status, 2) << told;
+}
+
+namespace {
+
+/// What a judge of scripts/sweeps.sh says of a fixture, both streams, and its status: the fixture's lines, set up after
+/// the sweeps' functions are sourced (the services' records, say), then the judge.
+std::pair<std::string, int> Judged(const std::string& fixture, const std::string& judge) {
+    return Bash(fmt::format("source \"{}\" && {}\n{}", (Testing::SourceDir() / "scripts" / "sweeps.sh").string(),
+                            fixture, judge));
+}
+
+/// The fixture of a judge that reads what the services took and what waits on the device: each "<identity> <count>"
+/// and "<identity> <path>" a line.
+std::string RecordsFixture(const std::string& arrived, const std::string& waiting) {
+    return fmt::format("arrived_records() {{ printf \"%s\" \"{}\"; }}; waiting_records() {{ printf \"%s\" \"{}\"; }}; "
+                       "player=/nowhere",
+                       arrived, waiting);
+}
+
+} // namespace
+
+// A record may come once since a case began, and a second time only where the end of a process cut its answer; never a
+// third. The judge tells the count, and says so when the cut excused only a second.
+TEST(SweepJudges, SentTwiceCountsSinceTheCaseAndExcusesOnlyACutAnswersSecond) {
+    const struct {
+        const char* Name;
+        std::string Before, Arrived, Cut, Told;
+    } cases[] = {
+        {"each once", "", "r1 1\nr2 1\n", "", ""},
+        {"a second since the case", "", "r1 2\n", "", "an analytics record was sent 2 times"},
+        {"twice before the case, once since", "r1 2\n", "r1 3\n", "", ""},
+        {"a cut answer's second", "r1 1\n", "r1 3\n", "r1\n", ""},
+        {"a cut answer's third", "", "r1 3\n", "r1\n",
+         "an analytics record was sent 3 times, though a cut answer excuses only a second"},
+        {"another record's cut excuses none", "", "r1 2\nr2 1\n", "r2\n", "an analytics record was sent 2 times"},
+    };
+    for (const auto& each : cases) {
+        const auto [told, status] =
+            Judged(RecordsFixture(each.Arrived, ""), fmt::format("sent_twice \"{}\" \"{}\"", each.Before, each.Cut));
+        EXPECT_EQ(told, each.Told.empty() ? "" : each.Told + "\n") << each.Name;
+        EXPECT_EQ(status, each.Told.empty() ? 1 : 0) << each.Name;
+    }
+}
+
+// Each record that waited arrived once or waits still, unless the damage reached its file or a folder above it (the
+// whole data folder for "."); and none came twice.
+TEST(SweepJudges, RecordsBrokenTellsARecordLostSentAndStillWaitingOrSentTwice) {
+    const std::string waited = "r1 files/KinesisCachedData/KinesisRecord_1.bin\nr2 "
+                               "files/KinesisCachedData/KinesisRecord_2.bin\n";
+    const struct {
+        const char* Name;
+        std::string Path, Arrived, Waiting, Told;
+    } cases[] = {
+        {"one sent, one waiting", "", "r1 1\n", "r2 files/KinesisCachedData/KinesisRecord_2.bin\n", ""},
+        {"one neither sent nor waiting", "", "r1 1\n", "",
+         "an analytics record was lost: files/KinesisCachedData/KinesisRecord_2.bin"},
+        {"the lost one's own file damaged", "files/KinesisCachedData/KinesisRecord_2.bin", "r1 1\n", "", ""},
+        {"a folder above it damaged", "files/KinesisCachedData", "", "", ""},
+        {"a folder whose name it begins damaged", "files/KinesisCached", "r1 1\n", "",
+         "an analytics record was lost: files/KinesisCachedData/KinesisRecord_2.bin"},
+        {"the data folder damaged", ".", "", "", ""},
+        {"sent, and waiting to be sent again", "", "r1 1\nr2 1\n", "r2 files/KinesisCachedData/KinesisRecord_2.bin\n",
+         "an analytics record was sent and waits to be sent again: files/KinesisCachedData/KinesisRecord_2.bin"},
+        {"sent twice, though its file was damaged", ".", "r1 2\n", "", "an analytics record was sent 2 times"},
+    };
+    for (const auto& each : cases) {
+        const auto [told, status] = Judged(RecordsFixture(each.Arrived, each.Waiting),
+                                           fmt::format("records_broken \"{}\" \"\" \"{}\"", each.Path, waited));
+        EXPECT_EQ(told, each.Told.empty() ? "" : each.Told + "\n") << each.Name;
+    }
+}
+
+// Each boot that ran played the device's character, and one that reached the first state logged in; a boot that never
+// ran (no log) is no boot to judge.
+TEST(SweepJudges, AccountKeptTellsTheBootThatPlayedAnotherCharacterOrNone) {
+    const std::filesystem::path folder = Testing::ScratchDir() / "boots";
+    const struct {
+        const char* Name;
+        std::vector<std::pair<std::string, std::string>> Boots;
+        std::string Told;
+    } cases[] = {
+        {"each played the character",
+         {{"[Sample] Playing as Ann\nready\n", ""}, {"ready\n", "[Sample] Playing as Ann\n"}},
+         ""},
+        {"one played another",
+         {{"[Sample] Playing as Ann\n", ""}, {"[Sample] Playing as Bob\nready\n", ""}},
+         "boot-2 played as 'Bob', not as the device's 'Ann'"},
+        {"one played both",
+         {{"[Sample] Playing as Bob\n[Sample] Playing as Ann\n", ""}},
+         "boot-1 played as 'Ann Bob', not as the device's 'Ann'"},
+        {"one ready without a login",
+         {{"[Sample] Playing as Ann\n", ""}, {"ready\n", "[Boot] Home\n"}},
+         "boot-2 reached the first state without logging in as the device's 'Ann'"},
+        {"one that stopped at a box without a login", {{"", "kvn-client: the boot stopped. The disk is full\n"}}, ""},
+    };
+    for (const auto& each : cases) {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        std::string logs;
+        for (size_t index = 0; index < each.Boots.size(); ++index) {
+            const std::string log = (folder / fmt::format("boot-{}", index + 1)).string();
+            std::ofstream(log + ".out") << each.Boots[index].first;
+            std::ofstream(log + ".err") << each.Boots[index].second;
+            logs += " " + log;
+        }
+        const auto [told, status] = Judged("", "account_kept Ann" + logs + " " + (folder / "never").string());
+        EXPECT_EQ(told, each.Told.empty() ? "" : each.Told + "\n") << each.Name;
+    }
+}
+
+// An operation's kind is its name and path from the data folder with hashes, their prefix folders and numbers made
+// alike, counted within the kind; only what was met counts. The SDK's day names kinds by the same rules.
+TEST(SweepJudges, WriteKindsNamesEachMetOperationByItsKindAndItsCountOfIt) {
+    const std::filesystem::path log = Testing::ScratchDir() / "faults";
+    std::ofstream(log) << "1 open /p/files/BundleCache/ab/0123456789abcdef0123456789abcdef/__data met\n"
+                          "2 write /p/files/log/20270103-12.txt met\n"
+                          "3 open /p/files/BundleCache/9f/fedcba9876543210fedcba9876543210/__data met\n"
+                          "4 rename /elsewhere/kept.bin met\n"
+                          "5 write /p/files/log/20270103-13.txt failed\n"
+                          "6 write /p/files/log/20270104-1.txt met\n"
+                          "total 6\n";
+    const std::string expected = "1\topen <data>/files/BundleCache/<prefix>/<hash>/__data#1\n"
+                                 "2\twrite <data>/files/log/<n>-<n>.txt#1\n"
+                                 "3\topen <data>/files/BundleCache/<prefix>/<hash>/__data#2\n"
+                                 "4\trename /elsewhere/kept.bin#1\n"
+                                 "6\twrite <data>/files/log/<n>-<n>.txt#2\n";
+    const auto [told, status] = Judged("player=/p", "write_kinds " + log.string());
+    EXPECT_EQ(told, expected);
+    // The day's half reads the same rules.
+    EXPECT_EQ(Testing::SweepRules::KindOf("open /x/ab/0123456789abcdef0123456789abcdef/f12"),
+              "open /x/<prefix>/<hash>/f<n>");
+    for (const std::string kind : {"open <data>/files/BundleCache/<prefix>/<hash>/__data", "write <data>/a.b+c(1)#x"}) {
+        const auto [pattern, _] = Judged("", "kind_pattern '" + kind + "'");
+        EXPECT_EQ(pattern, Testing::SweepRules::PatternOf(kind) + "\n") << kind;
+    }
+}
+
+// What a faulted run met beyond the count of the runs without a fault: each operation whose kind and count those never
+// reached, in the order met, but those on the path of an operation the case failed first (its retries).
+TEST(SweepJudges, BeyondMetNamesWhatNoRunWithoutAFaultMetTheRetriesFirst) {
+    const std::filesystem::path trace = Testing::ScratchDir() / "trace";
+    const std::filesystem::path kinds = Testing::ScratchDir() / "kinds";
+    std::ofstream(kinds)
+        << "1\topen <data>/files/a.bin#1\n2\twrite <data>/files/a.bin#1\n3\topen <data>/files/b.bin#1\n";
+    std::ofstream(trace) << "1 open /p/files/a.bin met\n"
+                            "2 open /p/files/b.bin met\n"
+                            "3 open /p/files/b.bin met\n"
+                            "4 write /p/files/a.bin met\n"
+                            "5 open /p/files/a.bin met\n"
+                            "6 mkdir /p/files/c met\n";
+    const struct {
+        const char* Name;
+        std::string Failed, Told;
+    } cases[] = {
+        {"a's retries first", "'open <data>/files/a.bin#1'",
+         "open <data>/files/a.bin#2\nopen <data>/files/b.bin#2\nmkdir <data>/files/c#1\n"},
+        {"b's retries first", "'open <data>/files/b.bin#1'",
+         "open <data>/files/b.bin#2\nopen <data>/files/a.bin#2\nmkdir <data>/files/c#1\n"},
+        {"a further failure's path too", "'write <data>/files/c.bin#1' 'mkdir <data>/files/c#1'",
+         "mkdir <data>/files/c#1\nopen <data>/files/b.bin#2\nopen <data>/files/a.bin#2\n"},
+    };
+    for (const auto& each : cases) {
+        const auto [told, status] =
+            Judged("player=/p", fmt::format("beyond_met {} {} {}", trace.string(), kinds.string(), each.Failed));
+        EXPECT_EQ(told, each.Told) << each.Name;
+    }
+}
+
+// The shell's half and the SDK's read one file of rules: the bounds of added cases, the damages of each kind of entry,
+// the identity file, and the cache folders.
+TEST(SweepJudges, TheShellAndTheSdksSweepsReadTheSameRules) {
+    for (const size_t sample : {0, 1, 3, 8, 16, 40}) {
+        const auto [told, status] = Judged(fmt::format("sweep_sample={}", sample), "beyond_bounds");
+        const Testing::SweepRules::Beyond bounds = Testing::SweepRules::BeyondBounds(sample);
+        EXPECT_EQ(told, fmt::format("{} {}\n", bounds.PerCase, bounds.Cap)) << sample;
+    }
+    EXPECT_EQ(Testing::SweepRules::BeyondBounds(0).Cap, 100u);
+    EXPECT_EQ(Testing::SweepRules::BeyondBounds(8).Cap, 2u);
+    for (const char* entry : {"data", "folder", "file"}) {
+        std::string listed;
+        for (const std::string& damage : Testing::SweepRules::DamagesOf(entry)) {
+            listed += damage + "\n";
+        }
+        EXPECT_EQ(Judged("", std::string("damages_of ") + entry).first, listed) << entry;
+    }
+    const std::string identity = Testing::SweepRules::IdentityFile();
+    const struct {
+        std::string Path;
+        const char* Damage;
+    } damaged[] = {
+        {identity, "flipped"}, {identity + ".last", "missing"}, {".", "missing"},       {".", "file"}, {".", "link"},
+        {"nyx", "missing"},    {"preferences", "missing"},      {"other.bin", "zeroed"}};
+    for (const auto& each : damaged) {
+        // The client's boot keeps the SDK's data folder as files/.
+        const std::string path = each.Path == "." ? "files" : "files/" + each.Path;
+        const bool shell = Judged("", fmt::format("identity_file '{}' {}", path, each.Damage)).second == 0;
+        EXPECT_EQ(shell, Testing::SweepRules::ReachesTheIdentity(each.Path, each.Damage)) << path << ":" << each.Damage;
+    }
+    EXPECT_TRUE(Judged("", "identity_file . missing").second == 0);
+    const std::filesystem::path folder = Testing::ScratchDir() / "client";
+    const std::vector<std::string> files{"cache/a",
+                                         "files/KinesisCachedData/r.bin",
+                                         "files/BundleCache/ab/c",
+                                         "files/extract/d",
+                                         "files/nyx/mail/box",
+                                         "files/nyx/log/e",
+                                         "files/kept.bin",
+                                         "files/cachey/f",
+                                         "files/sub/cache/g",
+                                         "files/Extracted/h",
+                                         "files/nyx/mailbox/i"};
+    std::set<std::string> kept;
+    for (const std::string& file : files) {
+        std::filesystem::create_directories((folder / file).parent_path());
+        std::ofstream(folder / file) << "kept\n";
+        const std::string fromData = file.starts_with("files/") ? file.substr(6) : "../" + file;
+        if (!Testing::SweepRules::InACache(fromData)) {
+            kept.insert("./" + file);
+        }
+    }
+    std::string outside;
+    for (const std::string& file : kept) {
+        outside += file + "\n";
+    }
+    EXPECT_EQ(Judged("", "outside_caches " + folder.string() + " | LC_ALL=C sort").first, outside);
+    EXPECT_EQ(outside, "./files/Extracted/h\n./files/kept.bin\n./files/nyx/log/e\n./files/nyx/mailbox/i\n"
+                       "./files/sub/cache/g\n");
 }

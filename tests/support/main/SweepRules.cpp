@@ -1,0 +1,150 @@
+#include "support/main/SweepRules.h"
+
+#include "support/main/Folders.h"
+
+#include <algorithm>
+#include <fstream>
+#include <regex>
+#include <stdexcept>
+
+#include <fnmatch.h>
+
+namespace Testing::SweepRules {
+
+std::vector<std::vector<std::string>> Lines(std::string_view name) {
+    const std::filesystem::path file = SourceDir() / "scripts" / "sweep-rules.tsv";
+    std::ifstream in(file);
+    if (!in) {
+        throw std::runtime_error("The sweeps' rules cannot be read from " + file.string());
+    }
+    std::vector<std::vector<std::string>> lines;
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> fields;
+        for (size_t start = 0;;) {
+            const size_t tab = line.find('\t', start);
+            fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+            if (tab == std::string::npos) {
+                break;
+            }
+            start = tab + 1;
+        }
+        if (fields.size() > 1 && fields.front() == name) {
+            fields.erase(fields.begin());
+            lines.push_back(std::move(fields));
+        }
+    }
+    if (lines.empty()) {
+        throw std::runtime_error("The sweeps' rules in " + file.string() + " have no line of " + std::string(name));
+    }
+    return lines;
+}
+
+namespace {
+
+/// The rule's one line, with at least `fields` fields.
+std::vector<std::string> OneLine(std::string_view name, size_t fields) {
+    std::vector<std::vector<std::string>> lines = Lines(name);
+    if (lines.size() != 1 || lines.front().size() < fields) {
+        throw std::runtime_error("The sweeps' rule " + std::string(name) + " is one line of " + std::to_string(fields) +
+                                 " fields");
+    }
+    return std::move(lines.front());
+}
+
+/// Each kind line: its token, its expression, and the literal on either side of it, if any.
+struct KindRule {
+    std::string Token;
+    std::string Expression;
+    std::string Side;
+};
+const std::vector<KindRule>& KindRules() {
+    static const std::vector<KindRule> rules = [] {
+        std::vector<KindRule> read;
+        for (std::vector<std::string>& line : Lines("kind")) {
+            line.resize(3);
+            read.push_back({.Token = line[0], .Expression = line[1], .Side = line[2]});
+        }
+        return read;
+    }();
+    return rules;
+}
+
+} // namespace
+
+std::string KindOf(const std::string& operation) {
+    std::string kind = operation;
+    for (const KindRule& rule : KindRules()) {
+        kind = std::regex_replace(kind, std::regex(rule.Side + rule.Expression + rule.Side, std::regex::extended),
+                                  rule.Side + rule.Token + rule.Side);
+    }
+    return kind;
+}
+
+std::string PatternOf(const std::string& kind) {
+    // Each character that an expression reads otherwise stands for itself.
+    std::string pattern;
+    for (const char each : kind) {
+        if (std::string_view("[]\\.*^$+?(){}|").find(each) != std::string_view::npos) {
+            pattern += '\\';
+        }
+        pattern += each;
+    }
+    for (const KindRule& rule : KindRules()) {
+        pattern = std::regex_replace(pattern, std::regex(rule.Token), rule.Expression);
+    }
+    return "^" + pattern + "$";
+}
+
+Beyond BeyondBounds(size_t sample) {
+    const std::vector<std::string> line = OneLine("beyond", 3);
+    Beyond bounds{.PerCase = std::stoul(line[0]), .Cap = std::stoul(line[1])};
+    if (sample > 0) {
+        bounds.Cap = std::max<size_t>(1, sample / std::stoul(line[2]));
+    }
+    return bounds;
+}
+
+std::vector<std::string> DamagesOf(std::string_view entry) {
+    for (const std::vector<std::string>& line : Lines("damage")) {
+        if (line.front() == entry) {
+            return {line.begin() + 1, line.end()};
+        }
+    }
+    throw std::runtime_error("The sweeps' rules name no damages of a " + std::string(entry));
+}
+
+std::string IdentityFile() {
+    return OneLine("identity", 1).front();
+}
+
+bool ReachesTheIdentity(const std::string& path, std::string_view damage) {
+    const std::vector<std::string> line = OneLine("identity", 1);
+    const std::string& file = line.front();
+    if (path.starts_with(file)) {
+        return true;
+    }
+    return (path == "." || file.starts_with(path + "/")) &&
+           std::find(line.begin() + 1, line.end(), damage) != line.end();
+}
+
+Sends SentAtMost() {
+    const std::vector<std::string> line = OneLine("sent", 2);
+    return {.Once = std::stoll(line[0]), .Cut = std::stoll(line[1])};
+}
+
+bool InACache(const std::string& path) {
+    return std::ranges::any_of(Lines("cache"), [&](const std::vector<std::string>& line) {
+        // A folder and all below it: the pattern is matched against as many parts of the path as it has.
+        const std::string& folder = line.front();
+        const auto parts = static_cast<size_t>(std::ranges::count(folder, '/')) + 1;
+        size_t end = std::string::npos;
+        for (size_t part = 0, from = 0; part < parts; ++part, from = end + 1) {
+            if (end = path.find('/', from); end == std::string::npos) {
+                return false;
+            }
+        }
+        return fnmatch(folder.c_str(), path.substr(0, end).c_str(), FNM_PATHNAME | FNM_CASEFOLD) == 0;
+    });
+}
+
+} // namespace Testing::SweepRules

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// The rules by which the sweeps judge their cases, as scripts/sweep-rules.tsv holds them for both halves of the
+/// sweeps: the shell's, which judges the client's boot, and the SDK's day here. A rule that the file lacks throws, so
+/// that no sweep judges by an empty one.
+namespace Testing::SweepRules {
+
+/// The fields of each line of the rule `name`, but the name, in the file's order.
+[[nodiscard]] std::vector<std::vector<std::string>> Lines(std::string_view name);
+
+/// An operation and its path, "<name> <path>" with the path from "<data>" (or "<cache>"), named as its kind: hashes,
+/// their prefix folders and numbers made alike, so that "the m-th operation of a kind" names one operation however
+/// the threads interleave.
+[[nodiscard]] std::string KindOf(const std::string& operation);
+
+/// The expression for the write faults' KVN_FAULT_MATCH that matches the operations of a kind.
+[[nodiscard]] std::string PatternOf(const std::string& kind);
+
+/// How many cases beyond the count of a run without a fault one case may add, and all of a sweep together; under a
+/// sample of N (0 for none), N/Share of them in all, one at least.
+struct Beyond {
+    size_t PerCase = 0;
+    size_t Cap = 0;
+};
+[[nodiscard]] Beyond BeyondBounds(size_t sample);
+
+/// The damages of a kind of entry of the kept-files sweep ("data" for the data folder itself, "folder", "file"), by
+/// their names, in the order in which the sweep lists its cases.
+[[nodiscard]] std::vector<std::string> DamagesOf(std::string_view entry);
+
+/// The name of the file that holds the device identifier, in the data folder.
+[[nodiscard]] std::string IdentityFile();
+
+/// Whether damaging the entry (its path from the data folder, "." for the folder itself) that way reaches the file
+/// that holds the device identifier, the one case in which a start may make a new one.
+[[nodiscard]] bool ReachesTheIdentity(const std::string& path, std::string_view damage);
+
+/// How often an analytics record may reach its service: once, and where the end of a process cut its answer after
+/// the service took it, up to Cut times.
+struct Sends {
+    int64_t Once = 0;
+    int64_t Cut = 0;
+};
+[[nodiscard]] Sends SentAtMost();
+
+/// Whether a file, by its path from the data folder, lies in a cache folder, whose files the client may let go.
+[[nodiscard]] bool InACache(const std::string& path);
+
+} // namespace Testing::SweepRules
