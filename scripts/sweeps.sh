@@ -24,11 +24,14 @@ shard_cases() {
 # walking a sound data folder, so that a file a later change adds joins the sweep by itself; "." is the data folder.
 sweep_cases_files() {
     local path
-    printf '%s\n' ".:missing" ".:file" ".:link" ".:unreadable" ".:writeonly"
+    printf '%s\n' ".:missing" ".:file" ".:link" ".:unreadable" ".:writeonly" ".:readonly"
     while read -r path; do
         path=${path#./}
         if [[ -d $1/$path ]]; then
-            printf '%s\n' "$path:missing" "$path:file" "$path:link" "$path:unreadable"
+            # Modes 300 and 555 are what a restore from a backup or an old install leaves: a folder that can be
+            # written and entered but not listed, or listed but not written.
+            printf '%s\n' "$path:missing" "$path:file" "$path:link" "$path:unreadable" "$path:writeonly" \
+                "$path:readonly"
         else
             printf '%s\n' "$path:missing" "$path:empty" "$path:zeroed" "$path:halved" "$path:flipped" "$path:folder" \
                 "$path:link" "$path:unreadable"
@@ -276,6 +279,7 @@ damage_entry() {
         ;;
     unreadable) chmod 000 "$target" ;;
     writeonly) chmod 300 "$target" ;;
+    readonly) chmod 555 "$target" ;;
     *) echo "No damage named '$2'" >&2 && return 2 ;;
     esac
 }
@@ -520,11 +524,12 @@ sweep_files_case() {
         outcome=failed broken="deleted outside a cache: $deleted"
     fi
     # Every analytics record that waited is sent once by the next starts or waits still, but where the damage reached it.
-    # A folder moved elsewhere and linked in its place keeps its records whole behind the link, and the data folder at
-    # mode 000 or 300 keeps them where they were: neither reached a record.
+    # A folder moved elsewhere and linked in its place keeps its records whole behind the link, a folder at mode 300 or
+    # 555 keeps them where they were, and so does the data folder at mode 000: none of them reached a record.
     if [[ -z $broken ]]; then
         local reached=$path
-        [[ $folder_damaged != 1 || ($harm != link && ($path != . || $harm == missing || $harm == file)) ]] || reached=
+        [[ $folder_damaged != 1 || ($harm != link && $harm != writeonly && $harm != readonly &&
+            ($path != . || $harm == missing || $harm == file)) ]] || reached=
         broken=$(records_broken "$reached" "$arrived" "$sound_records")
         [[ -z $broken ]] || outcome=failed
     fi

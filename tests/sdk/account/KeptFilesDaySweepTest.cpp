@@ -492,24 +492,19 @@ constexpr NamedHarm FileDamages[] = {
     {"zeroed", Testing::Harm::Zeroed},   {"flipped", Testing::Harm::Flipped},       {"folder", Testing::Harm::Folder},
     {"link", Testing::Harm::Link},       {"unreadable", Testing::Harm::Unreadable},
 };
-/// The data folder's own: a folder's, and mode 300, which leaves its owner the rights to write in it and pass through
-/// it, but not to read it.
-constexpr NamedHarm DataFolderDamages[] = {
-    {"missing", Testing::Harm::Removed},       {"file", Testing::Harm::FileForFolder},  {"link", Testing::Harm::Link},
-    {"unreadable", Testing::Harm::Unreadable}, {"writeonly", Testing::Harm::WriteOnly},
-};
+/// A folder's, the data folder's too: mode 300, which leaves its owner the rights to write in it and pass through it
+/// but not to list it, and mode 555, which leaves the rights to list it and pass through it but not to write in it, as
+/// a restore from a backup or an old install leaves them.
 constexpr NamedHarm FolderDamages[] = {
-    {"missing", Testing::Harm::Removed},
-    {"file", Testing::Harm::FileForFolder},
-    {"link", Testing::Harm::Link},
-    {"unreadable", Testing::Harm::Unreadable},
+    {"missing", Testing::Harm::Removed},     {"file", Testing::Harm::FileForFolder},
+    {"link", Testing::Harm::Link},           {"unreadable", Testing::Harm::Unreadable},
+    {"writeonly", Testing::Harm::WriteOnly}, {"readonly", Testing::Harm::ReadOnly},
 };
 
 /// A case is only ever made of the names above.
 Testing::Harm HarmNamed(std::string_view name) {
     for (const std::span<const NamedHarm> damages :
-         {std::span<const NamedHarm>(FileDamages), std::span<const NamedHarm>(FolderDamages),
-          std::span<const NamedHarm>(DataFolderDamages)}) {
+         {std::span<const NamedHarm>(FileDamages), std::span<const NamedHarm>(FolderDamages)}) {
         if (const auto found = std::ranges::find_if(damages, [&](const NamedHarm& each) { return name == each.Name; });
             found != damages.end()) {
             return found->Harm;
@@ -757,7 +752,7 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
     std::ranges::set_difference(FilesUnder(sound), FilesUnder(data), std::back_inserter(dropped));
 
     std::vector<std::string> cases;
-    for (const NamedHarm& damage : DataFolderDamages) {
+    for (const NamedHarm& damage : FolderDamages) {
         cases.push_back(std::string(".:") + damage.Name);
     }
     std::vector<fs::path> entries;
@@ -822,6 +817,8 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
         const std::vector<int> after = sent();
         // With the data folder itself gone, the device keeps nothing of what it held, a charged purchase included.
         const bool wholeFolderGone = path == "." && (damage == "missing" || damage == "file");
+        // A folder's mode of 300 or 555 takes rights away and nothing else: each record below it still waits whole.
+        const bool rightsOnly = damage == "writeonly" || damage == "readonly";
         // The data folder is the host's to give the engine: with a file in its place the engine cannot start, and
         // says why.
         const bool noStart = path == "." && damage == "file" && day.Status != 0 && day.Told.empty();
@@ -851,7 +848,8 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
             broke = "a kept payment never reached the pay service again: " + Base::Join(" ", lost);
         } else if (!twice.empty()) {
             broke = "a kept payment was granted twice: " + Base::Join(" ", twice);
-        } else if (const std::string analytics = recordsBroken(arrived, path, day); !analytics.empty()) {
+        } else if (const std::string analytics = recordsBroken(arrived, rightsOnly ? "" : path, day);
+                   !analytics.empty()) {
             broke = analytics;
         } else if (!day.CollectedTwice.empty()) {
             broke = "a mail was collected twice: " + day.CollectedTwice;
