@@ -958,8 +958,10 @@ std::string PatternOf(const std::string& kind) {
 
 /// The ways a case fails its operation, by the name a case gives them: that one alone; that one and every later one
 /// until space comes again, which it does once that one was refused while the day goes on; or the process killed as
-/// that operation starts, so that nothing of it or after it lands.
-constexpr std::array<const char*, 3> WriteWays{"once", "until", "kill"};
+/// that operation starts, so that nothing of it or after it lands; or that one refused once and the process killed as
+/// its retry (the next operation on its path, or of its kind) starts, so that the next start finds what the refusal
+/// left.
+constexpr std::array<const char*, 4> WriteWays{"once", "until", "kill", "once-kill"};
 /// How a case beyond the count of a day without a fault is named: the case whose day met the operation, this, and the
 /// operation as KIND#COUNT, which it fails once too.
 constexpr std::string_view ThenWord = " then ";
@@ -1386,6 +1388,10 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
         beyondCap = std::max<size_t>(1, static_cast<size_t>(sample) / 4);
         sampled = true;
         for (const std::string& way : ways) {
+            // A refusal killed at its retry is of the whole sweep and of its way alone, so the sample keeps its time.
+            if (way == "once-kill" && ways.size() > 1) {
+                continue;
+            }
             const size_t count = ways.size() == 1 || way == "once"
                                      ? static_cast<size_t>(sample)
                                      : std::max<size_t>(1, static_cast<size_t>(sample) / 2);
@@ -1493,8 +1499,12 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
         const bool met = std::ranges::any_of(
             refused, [&](const Operation& each) { return each.Outcome == (killing ? "killed" : "failed"); });
         // A day whose kill never came met no fault at all: it is held to all that a day without one keeps, its own
-        // end included, so that one which crashed or died of itself before its operation fails.
-        const bool killed = killing && met;
+        // end included, so that one which crashed or died of itself before its operation fails. A day refused once
+        // whose retry never came is one refused once.
+        const bool killed =
+            (killing && met) || (way == "once-kill" && std::ranges::any_of(refused, [](const Operation& each) {
+                                     return each.Outcome == "killed";
+                                 }));
         const std::set<std::string> afterTheFault = files();
         // The analytics records that the faulted day left waiting, which the next start must send.
         const std::map<std::string, std::string> leftWaiting = RecordsWaitingIn(data);
@@ -1556,7 +1566,7 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
                       [&](const std::string& file) { return !RefusedItsMaking(refused, (data / file).string()); });
         // The data folder is the device's to give an application, as the host that starts the engine does: where it
         // cannot be made there is no SDK to tell the player, and the host's start fails with the disk's error.
-        const bool noStart = met && !killing && kind == "mkdir <data>" && faulted.Told.empty();
+        const bool noStart = met && !killed && kind == "mkdir <data>" && faulted.Told.empty();
         if (faulted.Status == Testing::TimedOut || next.Status == Testing::TimedOut) {
             broke = fmt::format("a day did not end within {} s", limit.count());
         } else if (killed && faulted.Status != KilledBySweep) {
@@ -1632,7 +1642,7 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
         }
         std::string outcome = !broke.empty()    ? "FAILED"
                               : !met            ? "(not met)"
-                              : killed          ? afterTheKill
+                              : killed          ? (killing ? "" : "refused, then ") + afterTheKill
                               : noStart         ? "no start, then the day"
                               : !unmade.empty() ? "the day, " + Base::Join(" ", unmade) + " made on its first use"
                               : allDone         ? "the day"
@@ -1654,7 +1664,7 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
             }
             continue;
         }
-        if (killing || !met) {
+        if (killing || way == "once-kill" || !met) {
             continue;
         }
         size_t addedHere = 0;
