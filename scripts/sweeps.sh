@@ -1110,7 +1110,8 @@ sweep_writes() {
     if [[ -z $sweep_case ]]; then
         [[ $sweep_start == warm ]] || sweep_writes_client cold || held=1
         [[ $sweep_start == cold ]] || sweep_writes_client warm || held=1
-        sweep_writes_day || held=1
+        # The day starts from an empty data folder: a warm start alone leaves it out.
+        [[ $sweep_start == warm ]] || sweep_writes_day || held=1
     elif [[ $sweep_case == "$warm_word"* ]]; then
         sweep_writes_client warm || held=1
     elif [[ $sweep_case == sdk/* ]]; then
