@@ -304,6 +304,7 @@ damage_entry() {
         ;;
     unreadable) chmod 000 "$target" ;;
     writeonly) chmod 300 "$target" ;;
+    readonly) chmod 555 "$target" ;;
     *) echo "No damage named '$2'" >&2 && return 2 ;;
     esac
 }
@@ -553,11 +554,12 @@ sweep_files_case() {
         outcome=failed broken="deleted outside a cache: $deleted"
     fi
     # Every analytics record that waited is sent once by the next starts or waits still, but where the damage reached it.
-    # A folder moved elsewhere and linked in its place keeps its records whole behind the link, and the data folder at
-    # mode 000 or 300 keeps them where they were: neither reached a record.
+    # A folder moved elsewhere and linked in its place keeps its records whole behind the link, a folder at mode 300 or
+    # 555 keeps them where they were, and so does the data folder at mode 000: none of them reached a record.
     if [[ -z $broken ]]; then
         local reached=$path
-        [[ $folder_damaged != 1 || ($harm != link && ($path != . || $harm == missing || $harm == file)) ]] || reached=
+        [[ $folder_damaged != 1 || ($harm != link && $harm != writeonly && $harm != readonly &&
+            ($path != . || $harm == missing || $harm == file)) ]] || reached=
         broken=$(records_broken "$reached" "$arrived" "$sound_records")
         [[ -z $broken ]] || outcome=failed
     fi
@@ -813,8 +815,9 @@ faulted_boot() {
     export LD_PRELOAD=$out/lib/libkvn_write_faults.so KVN_FAULT_ROOT=$player KVN_FAULT_AT=$2 KVN_FAULT_MODE=$3 \
         KVN_FAULT_ERROR=${4:-ENOSPC} KVN_FAULT_LOG=$1.faults KVN_FAULT_CUE=$work/space-again KVN_FAULT_MATCH=${5:-} \
         KVN_FAULT_THEN=${6:-} KVN_FAULT_TRACE=$1.trace
-    if [[ $3 == until || $3 == once ]]; then
-        local fault_mode=$3
+    if [[ $3 == until || $3 == once || $3 == once-kill ]]; then
+        # Refused once and killed at its retry, the boot is as one refused once until the retry comes.
+        local fault_mode=${3%-kill}
         retried=0
         boot_at_the_screen "$1" told_of_space space_landed || status=$?
     else
@@ -947,7 +950,8 @@ then_word=' then '
 # each KIND#COUNT (the operations beyond the count that it names never come in a boot without a fault).
 write_cases() {
     local base=${2%%"$then_word"*} made
-    made=$(awk -F'\t' '!seen[$2]++ { print $2 ":once:ENOSPC\n" $2 ":once:EIO\n" $2 ":until:ENOSPC\n" $2 ":kill:ENOSPC" }' "$1")
+    made=$(awk -F'\t' '!seen[$2]++ { print $2 ":once:ENOSPC\n" $2 ":once:EIO\n" $2 ":until:ENOSPC\n" $2 ":kill:ENOSPC\n" \
+        $2 ":once-kill:ENOSPC" }' "$1")
     echo "$made"
     [[ $2 != "$base" ]] && grep -qxF -- "$base" <<<"$made" || return 0
     sed "s/$then_word/\n/g" <<<"${2#"$base$then_word"}" | grep -qvE '^[a-z]+ .+#[0-9]+$' || echo "$2"
@@ -998,6 +1002,17 @@ sweep_writes_case() {
         local then_unmet=", a further operation never came"
     fi
     met=$(awk -v at="$at" '$1 == at { print $2 " " $3; exit }' "$log.faults" 2>/dev/null)
+    # Refused once, then killed as its retry (the next operation on its path, or of its kind) started: from here on the
+    # case is a killed one; a boot whose retry never came is one refused once.
+    local refused_then_killed=
+    if [[ $mode == once-kill ]]; then
+        refused_then_killed=$(awk '$1 == "retry" && $NF == "killed" { print $2 " " $3; exit }' "$log.faults" 2>/dev/null)
+        if [[ -n $refused_then_killed ]]; then
+            mode=kill status=137
+        else
+            mode=once
+        fi
+    fi
     if [[ -z $met ]]; then
         # Nothing was failed or killed, so the boot must have ended as one without a fault does.
         broken=$(unsound_end "$log" "$status" "$mode")
@@ -1014,6 +1029,7 @@ sweep_writes_case() {
         outcome=failed broken="killed at its operation, the boot ended with status $status: $(last_words "$log.err")"
     elif [[ $mode == kill ]]; then
         outcome=killed
+        [[ -z $refused_then_killed ]] || outcome="refused, then killed at its retry (${refused_then_killed/"$player"/<data>})"
     elif ((status == 124 || status == 137)); then
         outcome=failed broken="the boot hung for ${limit}s"
     elif grep -qx ready "$log.out"; then
@@ -1133,7 +1149,8 @@ sweep_writes() {
     if [[ -z $sweep_case ]]; then
         [[ $sweep_start == warm ]] || sweep_writes_client cold || held=1
         [[ $sweep_start == cold ]] || sweep_writes_client warm || held=1
-        sweep_writes_day || held=1
+        # The day starts from an empty data folder: a warm start alone leaves it out.
+        [[ $sweep_start == warm ]] || sweep_writes_day || held=1
     elif [[ $sweep_case == "$warm_word"* ]]; then
         sweep_writes_client warm || held=1
     elif [[ $sweep_case == sdk/* ]]; then
@@ -1255,6 +1272,7 @@ sweep_writes_client() {
             case $((k % 8)) in
             0) echo "$k:until:ENOSPC" ;;
             1) echo "$k:kill:ENOSPC" ;;
+            3) echo "$k:once-kill:ENOSPC" ;;
             2) echo "$k:once:EIO" ;;
             *) echo "$k:once:ENOSPC" ;;
             esac
@@ -1272,7 +1290,7 @@ sweep_writes_client() {
         # three more of the same length, which --way gives.
         if [[ -z $sweep_way ]]; then
             for k in $firsts $(shuf -i 1-"$total" -n $((total < 20 ? total : 20)) --random-source=<(yes "$seed")); do
-                cases+=("$k:until:ENOSPC" "$k:kill:ENOSPC")
+                cases+=("$k:until:ENOSPC" "$k:kill:ENOSPC" "$k:once-kill:ENOSPC")
             done
         fi
         cases+=("$(shuf -i 1-"$total" -n 1 --random-source=<(yes "$seed$seed")):once:EIO")
@@ -1302,7 +1320,7 @@ sweep_writes_client() {
         IFS=: read -r k mode error <<<"$base"
         result=$(sweep_writes_case "$k" "$mode" "$error" "${label:+warm-}$n" "${thens[@]}")
         IFS=$'\t' read -r met outcome broken <<<"$result"
-        if [[ -z $sweep_case && $mode != kill && $met != "$unmet" ]]; then
+        if [[ -z $sweep_case && $mode != kill && $mode != once-kill && $met != "$unmet" ]]; then
             local this_case=0
             while read -r beyond && [[ -n $beyond ]]; do
                 [[ -z ${added[$beyond]-} ]] || continue

@@ -333,6 +333,37 @@ TEST(KeptFile, GivesRightsBackOnTheWayFromItsOwnFolderAndNowhereElse) {
     fs::permissions(elsewhere, fs::perms::owner_all);
 }
 
+// A folder of the application's own that a restore left unwritable (mode 555), the data folder too, keeps no file
+// that is deleted from it, or a record that was sent would be sent again on every start: the owner's rights come back
+// first. A folder that is no one's of ours keeps its mode, and its file stays with an error that says why.
+TEST(KeptFile, DeletesAFileFromAnUnwritableFolderOfItsOwnAndNowhereElse) {
+    namespace fs = std::filesystem;
+    const std::string data = Scratch("unwritable/data"), sent = data + "/records/sent";
+    const std::string elsewhere = Scratch("unwritable/elsewhere"), stranger = elsewhere + "/file";
+    constexpr fs::perms ReadAndEnter = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                       fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+    if (Testing::ProcessRole() == "deleter") {
+        // As the player's own user, whom the rights bind.
+        KeptFile::SetOwnFolders({data});
+        EXPECT_TRUE(KeptFile::Delete(sent));
+        EXPECT_FALSE(fs::exists(sent));
+        EXPECT_THROW(KeptFile::Delete(stranger), IOException);
+        EXPECT_TRUE(fs::exists(stranger));
+        EXPECT_EQ(fs::status(elsewhere).permissions(), ReadAndEnter);
+        return;
+    }
+    KeptFile::Write(sent, "sent");
+    Directory::Create(elsewhere);
+    File::WriteAtomic(stranger, "not ours");
+    for (const std::string& folder : {data + "/records", data, elsewhere}) {
+        fs::permissions(folder, ReadAndEnter);
+    }
+    EXPECT_EQ(Testing::RunUnprivileged("deleter"), 0);
+    for (const std::string& folder : {data + "/records", data, elsewhere}) {
+        fs::permissions(folder, fs::perms::owner_all);
+    }
+}
+
 // The SDK's folders and the data folder are set aside by one rule: a link is followed and kept, one to nowhere refuses,
 // and a file in the folder's place goes to a free aside name.
 TEST(KeptFile, MakeFolderReclaimsAsTheDataFolderIs) {

@@ -268,6 +268,9 @@ bool KeptFile::Delete(const std::string& path) {
     Held& held = TheHeld();
     const std::lock_guard lock(held.Mutex);
     const bool dropped = held.Writes.erase(path) != 0;
+    // A folder of ours that a restore left unwritable (mode 555) would keep the file for ever: a record sent and then
+    // kept would be sent again on every start.
+    MendFolderOf(path);
     const bool deleted = File::Exists(path);
     File::Delete(path);
     return dropped || deleted;

@@ -495,6 +495,7 @@ constexpr NamedHarm Damages[] = {
     {"flipped", Testing::Harm::Flipped},    {"folder", Testing::Harm::Folder},
     {"link", Testing::Harm::Link},          {"unreadable", Testing::Harm::Unreadable},
     {"file", Testing::Harm::FileForFolder}, {"writeonly", Testing::Harm::WriteOnly},
+    {"readonly", Testing::Harm::ReadOnly},
 };
 
 /// A case is only ever made of the names above.
@@ -812,6 +813,8 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
         const std::vector<int> after = sent();
         // With the data folder itself gone, the device keeps nothing of what it held, a charged purchase included.
         const bool wholeFolderGone = path == "." && (damage == "missing" || damage == "file");
+        // A folder's mode of 300 or 555 takes rights away and nothing else: each record below it still waits whole.
+        const bool rightsOnly = damage == "writeonly" || damage == "readonly";
         // The data folder is the host's to give the engine: with a file in its place the engine cannot start, and
         // says why.
         const bool noStart = path == "." && damage == "file" && day.Status != 0 && day.Told.empty();
@@ -841,7 +844,8 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
             broke = "a kept payment never reached the pay service again: " + Base::Join(" ", lost);
         } else if (!twice.empty()) {
             broke = "a kept payment was granted twice: " + Base::Join(" ", twice);
-        } else if (const std::string analytics = recordsBroken(arrived, path, day); !analytics.empty()) {
+        } else if (const std::string analytics = recordsBroken(arrived, rightsOnly ? "" : path, day);
+                   !analytics.empty()) {
             broke = analytics;
         } else if (!day.CollectedTwice.empty()) {
             broke = "a mail was collected twice: " + day.CollectedTwice;
@@ -939,8 +943,10 @@ std::string PathOfKind(const std::string& kind) {
 
 /// The ways a case fails its operation, by the name a case gives them: that one alone; that one and every later one
 /// until space comes again, which it does once that one was refused while the day goes on; or the process killed as
-/// that operation starts, so that nothing of it or after it lands.
-constexpr std::array<const char*, 3> WriteWays{"once", "until", "kill"};
+/// that operation starts, so that nothing of it or after it lands; or that one refused once and the process killed as
+/// its retry (the next operation on its path, or of its kind) starts, so that the next start finds what the refusal
+/// left.
+constexpr std::array<const char*, 4> WriteWays{"once", "until", "kill", "once-kill"};
 /// How a case beyond the count of a day without a fault is named: the case whose day met the operation, this, and the
 /// operation as KIND#COUNT, which it fails once too.
 constexpr std::string_view ThenWord = " then ";
@@ -1365,6 +1371,10 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
         beyondCap = Testing::SweepRules::BeyondBounds(static_cast<size_t>(sample)).Cap;
         sampled = true;
         for (const std::string& way : ways) {
+            // A refusal killed at its retry is of the whole sweep and of its way alone, so the sample keeps its time.
+            if (way == "once-kill" && ways.size() > 1) {
+                continue;
+            }
             const size_t count = ways.size() == 1 || way == "once"
                                      ? static_cast<size_t>(sample)
                                      : std::max<size_t>(1, static_cast<size_t>(sample) / 2);
@@ -1473,8 +1483,12 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
         const bool met = std::ranges::any_of(
             refused, [&](const Operation& each) { return each.Outcome == (killing ? "killed" : "failed"); });
         // A day whose kill never came met no fault at all: it is held to all that a day without one keeps, its own
-        // end included, so that one which crashed or died of itself before its operation fails.
-        const bool killed = killing && met;
+        // end included, so that one which crashed or died of itself before its operation fails. A day refused once
+        // whose retry never came is one refused once.
+        const bool killed =
+            (killing && met) || (way == "once-kill" && std::ranges::any_of(refused, [](const Operation& each) {
+                                     return each.Outcome == "killed";
+                                 }));
         const std::set<std::string> afterTheFault = files();
         // The analytics records that the faulted day left waiting, which the next start must send.
         const std::map<std::string, std::string> leftWaiting = RecordsWaitingIn(data);
@@ -1536,7 +1550,7 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
                       [&](const std::string& file) { return !RefusedItsMaking(refused, (data / file).string()); });
         // The data folder is the device's to give an application, as the host that starts the engine does: where it
         // cannot be made there is no SDK to tell the player, and the host's start fails with the disk's error.
-        const bool noStart = met && !killing && kind == "mkdir <data>" && faulted.Told.empty();
+        const bool noStart = met && !killed && kind == "mkdir <data>" && faulted.Told.empty();
         if (faulted.Status == Testing::TimedOut || next.Status == Testing::TimedOut) {
             broke = fmt::format("a day did not end within {} s", limit.count());
         } else if (killed && faulted.Status != KilledBySweep) {
@@ -1612,7 +1626,7 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
         }
         std::string outcome = !broke.empty()    ? "FAILED"
                               : !met            ? "(not met)"
-                              : killed          ? afterTheKill
+                              : killed          ? (killing ? "" : "refused, then ") + afterTheKill
                               : noStart         ? "no start, then the day"
                               : !unmade.empty() ? "the day, " + Base::Join(" ", unmade) + " made on its first use"
                               : allDone         ? "the day"
@@ -1634,7 +1648,7 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
             }
             continue;
         }
-        if (killing || !met) {
+        if (killing || way == "once-kill" || !met) {
             continue;
         }
         size_t addedHere = 0;

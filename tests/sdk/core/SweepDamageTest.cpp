@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -183,6 +184,53 @@ TEST(WriteFaults, AFurtherFaultFailsTheMthOperationOfItsKindOnceAndTheTraceTells
             every += fmt::format("{} open {}/f{} met\n", index, folder.string(), index);
         }
         EXPECT_EQ(Base::File::ReadText(trace.string()), every) << way;
+    }
+}
+
+// Refused once and killed at its retry: the process dies as the next operation on the refused path starts, or the
+// next of its kind (what the expression matches) where the retry takes a new name, and never at another file's write;
+// so what the refusal left is what the next start finds.
+TEST(WriteFaults, RefusedOnceTheProcessDiesAtTheRetryOfThatPathOrKindAndNowhereElse) {
+    const std::filesystem::path folder = Testing::ScratchDir() / "data";
+    const std::filesystem::path told = Testing::ScratchDir() / "told";
+    const std::filesystem::path log = Testing::ScratchDir() / "faults";
+    if (Testing::ProcessRole() == "retrier") {
+        // f1 refused, another file, a new name of f1's kind, then f1 again.
+        std::ofstream refusals(told, std::ios::app);
+        for (const char* name : {"f1", "other", "f2", "f1"}) {
+            std::FILE* file = std::fopen((folder / name).c_str(), "w");
+            const bool written = file != nullptr && std::fputs("x\n", file) >= 0 && std::fclose(file) == 0;
+            refusals << (written ? "wrote " : "refused ") << name << "\n" << std::flush;
+        }
+        return;
+    }
+    const struct {
+        const char* Kind;
+        const char* Told;
+        const char* KilledAt;
+    } cases[] = {
+        {"^open <data>/f1$", "refused f1\nwrote other\nwrote f2\n", "f1"},
+        {"^open <data>/f[0-9]$", "refused f1\nwrote other\n", "f2"},
+    };
+    for (const auto& each : cases) {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        std::filesystem::remove(told);
+        std::filesystem::remove(log);
+        const std::vector<std::string> environment{
+            "LD_PRELOAD=" + (Testing::BuildDir() / "lib" / "libkvn_write_faults.so").string(),
+            "KVN_FAULT_ROOT=" + folder.string(),
+            "KVN_FAULT_AT=1",
+            "KVN_FAULT_MODE=once-kill",
+            std::string("KVN_FAULT_MATCH=") + each.Kind,
+            "KVN_FAULT_LOG=" + log.string()};
+        EXPECT_EQ(Testing::RunUnprivileged("retrier", std::chrono::seconds(120), environment), 128 + SIGKILL)
+            << each.Kind;
+        EXPECT_EQ(Base::File::ReadText(told.string()), each.Told) << each.Kind;
+        EXPECT_EQ(Base::File::ReadText(log.string()),
+                  fmt::format("1 open {0}/f1 failed\nretry open {0}/{1} killed\n", folder.string(), each.KilledAt))
+            << each.Kind;
+        EXPECT_FALSE(std::filesystem::exists(folder / "f1")) << each.Kind;
     }
 }
 

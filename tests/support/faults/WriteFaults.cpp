@@ -10,8 +10,11 @@
 //                    its last part, for each other ("<cache>"), so that "the third write of a record" names one
 //                    operation however the program's threads interleave
 //   KVN_FAULT_MODE   once (the default): that one alone; until: that one and every later one, of any kind, until the
-//                    file KVN_FAULT_CUE exists; kill: the program is killed as that operation starts; list: none
-//                    fails, and each from that one on is logged as "met"
+//                    file KVN_FAULT_CUE exists; kill: the program is killed as that operation starts; once-kill:
+//                    that one fails once, and the program is killed as the next operation on its path, or the next
+//                    that KVN_FAULT_MATCH matches (a new name of its kind), starts, so that no retry of it lands and
+//                    the next start finds what the refusal left, logged as "retry <operation> <path> killed"; list:
+//                    none fails, and each from that one on is logged as "met"
 //   KVN_FAULT_ERROR  ENOSPC (the default) or EIO
 //   KVN_FAULT_LOG    a file that gets a line for each operation failed or killed, "<n> <operation> <path> failed"
 //                    (or "killed"), and as the program exits the count of operations it met, "total <n>"
@@ -44,7 +47,7 @@
 
 namespace {
 
-enum class Mode { Once, Until, Kill, List };
+enum class Mode { Once, Until, Kill, OnceKill, List };
 
 /// A folder whose operations count, and the name that a matched path is written from.
 struct Root {
@@ -96,10 +99,11 @@ const Settings& Read() {
         }
         settings.At = std::strtol(text("KVN_FAULT_AT").c_str(), nullptr, 10);
         const std::string mode = text("KVN_FAULT_MODE");
-        settings.How = mode == "until"  ? Mode::Until
-                       : mode == "kill" ? Mode::Kill
-                       : mode == "list" ? Mode::List
-                                        : Mode::Once;
+        settings.How = mode == "until"       ? Mode::Until
+                       : mode == "kill"      ? Mode::Kill
+                       : mode == "once-kill" ? Mode::OnceKill
+                       : mode == "list"      ? Mode::List
+                                             : Mode::Once;
         settings.Error = text("KVN_FAULT_ERROR") == "EIO" ? EIO : ENOSPC;
         settings.Cue = text("KVN_FAULT_CUE");
         settings.Log = text("KVN_FAULT_LOG");
@@ -211,6 +215,23 @@ bool FailThen(const char* operation, const std::string& path) {
     return true;
 }
 
+/// The path of the operation that mode once-kill refused, once it has: the next operation on it, or of its kind, is
+/// the retry, which the process dies at. Written once, before the flag says so.
+char s_Refused[4096];
+std::atomic<bool> s_HasRefused{false};
+
+void RefusedOnce(const std::string& path) {
+    std::snprintf(s_Refused, sizeof s_Refused, "%s", path.c_str());
+    s_HasRefused = true;
+}
+
+void KillAtTheRetry(const char* operation, const std::string& path, bool sameKind) {
+    if (s_HasRefused && (sameKind || path == s_Refused)) {
+        AppendToLog(std::string("retry ") + operation + " " + path + " killed\n");
+        raise(SIGKILL);
+    }
+}
+
 /// Whether the operation on `path` is to fail; kills the process where it is to die.
 bool Fails(const char* operation, const std::string& path) {
     const Settings& settings = Read();
@@ -231,7 +252,12 @@ bool Fails(const char* operation, const std::string& path) {
     }
     // A disk full from one operation on refuses every later one, of whatever kind, until the cue.
     static std::atomic<bool> s_Full{false};
-    if (settings.Matching && !s_Full && regexec(&settings.Match, named.c_str(), 0, nullptr, 0) != 0) {
+    const bool matches = !settings.Matching || regexec(&settings.Match, named.c_str(), 0, nullptr, 0) == 0;
+    if (settings.How == Mode::OnceKill) {
+        // Without an expression every operation would be of its kind: only its path tells the retry then.
+        KillAtTheRetry(operation, path, settings.Matching && matches);
+    }
+    if (!s_Full && !matches) {
         return then && FailThen(operation, path);
     }
     const long count = ++s_Count;
@@ -249,6 +275,7 @@ bool Fails(const char* operation, const std::string& path) {
         }
         return then && FailThen(operation, path);
     case Mode::Once:
+    case Mode::OnceKill:
         if (count != settings.At) {
             return then && FailThen(operation, path);
         }
@@ -259,6 +286,9 @@ bool Fails(const char* operation, const std::string& path) {
             return then && FailThen(operation, path);
         }
         break;
+    }
+    if (settings.How == Mode::OnceKill) {
+        RefusedOnce(path);
     }
     Note(count, operation, path, "failed");
     errno = settings.Error;

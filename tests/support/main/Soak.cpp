@@ -41,6 +41,8 @@ std::string NameOf(Harm harm) {
         return "no rights";
     case Harm::WriteOnly:
         return "written but not read";
+    case Harm::ReadOnly:
+        return "read but not written";
     }
     return "?";
 }
@@ -84,6 +86,10 @@ void Damage(const std::filesystem::path& file, Harm harm, std::mt19937& random,
         return;
     case Harm::WriteOnly:
         fs::permissions(file, fs::perms::owner_write | fs::perms::owner_exec);
+        return;
+    case Harm::ReadOnly:
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
         return;
     case Harm::Empty:
     case Harm::Halved:

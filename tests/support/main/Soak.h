@@ -23,7 +23,8 @@ namespace Testing {
 /// a symbolic link in the entry's place to a folder elsewhere (as a player who moved it to another disk leaves it), and
 /// the entry's rights taken from everyone.
 /// Unreadable takes every right away (mode 000); WriteOnly leaves a folder's owner the rights to write in it and pass
-/// through it, but not to read it (mode 300).
+/// through it, but not to read it (mode 300); ReadOnly leaves everyone the rights to read a folder and pass through it,
+/// but not to write in it (mode 555).
 enum class Harm {
     Removed,
     Truncated,
@@ -35,12 +36,14 @@ enum class Harm {
     FileForFolder,
     Link,
     Unreadable,
-    WriteOnly
+    WriteOnly,
+    ReadOnly
 };
 
 [[nodiscard]] std::string NameOf(Harm harm);
 
-/// Does the harm to the entry (a file; Removed, FileForFolder, Link, Unreadable and WriteOnly fit a folder too), at a
+/// Does the harm to the entry (a file; Removed, FileForFolder, Link, Unreadable, WriteOnly and ReadOnly fit a
+/// folder too), at a
 /// place that `random` chooses: cut to a shorter length, every byte zeroed, up to eight bytes with every bit turned
 /// over, or the file replaced by a folder that holds a file. Link moves a folder to "moved" in `elsewhere`, or puts a
 /// folder with a file there in a file's stead, and links the entry to it. Throws IOException when the entry is not
