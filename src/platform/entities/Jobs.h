@@ -86,10 +86,11 @@ public:
     [[nodiscard]] static RunningItem CurrentItem() noexcept;
     [[nodiscard]] static bool InJob() noexcept { return CurrentItem().Job != 0; }
     /// How many calls have been refused inside jobs, in this process: each refusal is logged once for each member and
-    /// kind of job, and counted every time.
+    /// kind of job, and counted every time. A state the game may ask, a debug screen or a check after a frame's jobs
+    /// say, since the log tells of a slip only the first time.
     [[nodiscard]] static uint64_t RefusedCalls() noexcept;
-    /// Forgets which refusals and misuses of jobs have been logged, so that each is logged once more, as in a new
-    /// process.
+    /// For tests that run one after another in one process: forgets which refusals and misuses of jobs have been
+    /// logged, so that each is logged once more, as in a new process.
     static void ForgetReported();
 
 private:

@@ -1400,10 +1400,14 @@ TEST_F(QueueTest, BusyConnectionsOfTheDevelopersAddressThatReconnectOrHaveJustBe
             // Staggered, so that one or another reconnects every second or so.
             flood[i].Since -= test.ReconnectEvery.value_or(0) * double(i) / double(flood.size());
         }
-        // Whether the developer waits for an answer.
+        // Whether the developer waits for an answer, and how many answers it has once it has all that it asked for:
+        // a tick waits for it only until then. Its last answer may land after the test last looked and before a tick
+        // begins, and a tick that waited for one more would wait for an answer never asked.
         bool asking = false;
-        // Steps a tick of the game's clock: frames that take no time until every client is answered once more or
-        // closed; then the flood's connections that are due, or were closed for a newcomer, come again.
+        size_t asked = 0;
+        // Steps a tick of the game's clock: frames that take no time until every client is answered once more, or
+        // closed, or (the developer) has all it asked for; then the flood's connections that are due, or were closed
+        // for a newcomer, come again.
         const auto tick = [&] {
             std::vector<size_t> before;
             for (const Flooder& flooder : flood) {
@@ -1417,7 +1421,8 @@ TEST_F(QueueTest, BusyConnectionsOfTheDevelopersAddressThatReconnectOrHaveJustBe
                         return false;
                     }
                 }
-                return !asking || developer->Closed() || developer->Count() > developerBefore;
+                return !asking || developer->Closed() || developer->Count() > developerBefore ||
+                       developer->Count() >= asked;
             }));
             AdvanceClock(Tick);
             now += Tick;
@@ -1443,6 +1448,7 @@ TEST_F(QueueTest, BusyConnectionsOfTheDevelopersAddressThatReconnectOrHaveJustBe
         if (!test.DeveloperPause) {
             developer = pipelined("2+2", test.Lines);
             asking = true;
+            asked = test.Lines;
             while (developer->Count() < test.Lines && !developer->Closed()) {
                 tick();
             }
@@ -1457,6 +1463,7 @@ TEST_F(QueueTest, BusyConnectionsOfTheDevelopersAddressThatReconnectOrHaveJustBe
                 const size_t before = developer->Count();
                 developer->Sink->Send("2+2");
                 asking = true;
+                asked = before + 1;
                 while (developer->Count() == before && !developer->Closed()) {
                     tick();
                 }

@@ -53,7 +53,7 @@ protected:
 
     /// Ticks until neither uploader sends nor holds a record in memory, for up to a real minute: a stalled answer
     /// holds its request for seconds, however fast the ticks go.
-    static bool TickUntilIdle() {
+    bool TickUntilIdle() {
         const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
         while (!TickUntil(Idle, 10) && std::chrono::steady_clock::now() < end) {
         }
@@ -89,7 +89,7 @@ protected:
 
     /// Sends what waits after a good network: each second the uploaders send the first record of each generation, so
     /// after as many seconds as records wait, only those that wait for the next run are left.
-    static void Drain() {
+    void Drain() {
         ASSERT_TRUE(TickUntilIdle());
         for (size_t left = Cached() + 1; left > 0; --left) {
             TickUntil([] { return false; }, 1);

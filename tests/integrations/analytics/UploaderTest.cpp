@@ -122,7 +122,7 @@ protected:
     }
 
     /// A start, as the next one after a quit: it sends what the cache holds until none is left.
-    static void SendTheCache() {
+    void SendTheCache() {
         KinesisAnalytics::Init(false);
         EXPECT_TRUE(TickUntil([] { return Files().empty(); }));
     }

@@ -52,6 +52,7 @@
 #include "sdk/services/push/PushChannels.h"
 #include "sdk/services/push/SDKPush.h"
 #include "support/assets/Assets.h"
+#include "support/integrations/AnalyticsSends.h"
 #include "support/main/SweepRules.h"
 #include "support/sdk/SdkServicesTest.h"
 
@@ -65,7 +66,6 @@
 #include <functional>
 #include <map>
 #include <set>
-#include <thread>
 #include <tuple>
 
 namespace NYX {
@@ -418,9 +418,7 @@ protected:
     /// Whether neither uploader has a record in memory or on its way.
     [[nodiscard]] static bool RecordsIdle() { return KVN::KinesisAnalytics::Idle() && KVN::SLSAnalytics::Idle(); }
     /// Whether either uploader has a record on its way.
-    [[nodiscard]] static bool RecordsSending() {
-        return KVN::KinesisAnalytics::Sending() || KVN::SLSAnalytics::Sending();
-    }
+    [[nodiscard]] static bool RecordsSending() { return Testing::AnalyticsSending(); }
 
     /// The analytics records that wait on the device for either service, by their files' paths from the data folder.
     [[nodiscard]] static std::vector<std::string> WaitingRecords() {
@@ -562,27 +560,16 @@ protected:
                                   Base::Join(" ", lost);
     }
 
-    /// Runs the once-per-second updates, on which the uploader sends again what waits, until `done` holds.
-    static bool TickUntil(const std::function<bool()>& done, int ticks = 60) {
+    /// Runs the once-per-second updates, on which the uploader sends again what waits, until `done` holds. Each send
+    /// under way ends before the next (LetTheAnalyticsSendsEnd), but while the services hold one of their answers.
+    bool TickUntil(const std::function<bool()>& done, int ticks = 60) {
         for (; !done() && ticks > 0; --ticks) {
             KVN::FrameUpdateRegistry::Update(1.01f);
             (void)Base::ThreadPool::WaitUntilIdle(std::chrono::seconds(30));
             Settle();
-            LetTheSendsEnd();
+            Testing::LetTheAnalyticsSendsEnd(Server());
         }
         return done();
-    }
-
-    /// A send runs in real time on the transfer thread, which no tick waits for: on a loaded machine one outlasts any
-    /// count of ticks, and a record still on its way would pass for one that was never sent again. So each send under
-    /// way is let end, by its answer or by its request's own time-out (under two minutes), with the clock standing
-    /// still, so that no timer of the game's comes due meanwhile.
-    static void LetTheSendsEnd() {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-        while (RecordsSending() && std::chrono::steady_clock::now() < giveUp) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            EngineTest::Step(1, 0.0);
-        }
     }
 
     /// How many times each analytics record reached its service since `before`, by its identity; none for one that

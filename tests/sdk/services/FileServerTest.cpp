@@ -255,7 +255,6 @@ TEST_F(FileServer, TwoDownloadsOfOneAvatarShareOneGetAndARestartServesTheCache) 
     EXPECT_TRUE(answers[0].Success);
     EXPECT_EQ(answers[0].Avatar->code, 200);
     EXPECT_EQ(answers[0].Avatar->data, picture);
-    EXPECT_EQ(Files::DownloadsInFlight(), 0u);
     const int64_t now = Base::DateTime::UtcNow().ToUnixSeconds();
     EXPECT_THAT(answers[0].Avatar->CacheExpiryTimeSec, AllOf(Gt(now + 3500), Le(now + 3600)))
         << "Last-Modified plus max-age.";
@@ -269,7 +268,8 @@ TEST_F(FileServer, TwoDownloadsOfOneAvatarShareOneGetAndARestartServesTheCache) 
     EXPECT_NE(cached.Avatar, answers[0].Avatar);
     EXPECT_EQ(AvatarGets(), 1u);
 
-    // Another region's picture is no answer.
+    // Another region's picture is no answer. Its download gets a GET of its own: had the shared one left its callers
+    // waiting, this would join them and never be answered.
     Download(std::vector{Character()}, 1);
     EXPECT_EQ(AvatarGets(), 2u);
 }

@@ -12,6 +12,7 @@
 #include "integrations/wrappers/AdjustSettings.h"
 #include "integrations/wrappers/AdsSettings.h"
 #include "support/assets/Assets.h"
+#include "support/integrations/AnalyticsSends.h"
 #include "support/integrations/Modules.h"
 
 namespace Testing {
@@ -55,10 +56,11 @@ void HubTest::Tick() {
 }
 
 bool HubTest::TickUntil(const std::function<bool()>& done, int maxTicks) {
-    const auto letRequestsEnd = [] {
+    const auto letRequestsEnd = [this] {
         // A record passes through the pool before the device has it.
         EXPECT_TRUE(Base::ThreadPool::WaitUntilIdle(std::chrono::minutes(1)));
         Settle();
+        LetTheAnalyticsSendsEnd(Server());
     };
     for (letRequestsEnd(); !done() && maxTicks > 0; --maxTicks) {
         Tick();

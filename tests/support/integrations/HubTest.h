@@ -19,8 +19,9 @@ public:
 
     /// Stands in for the application object: one round of the once-per-second updates, in which uploaders re-send.
     static void Tick();
-    /// Ticks, letting each round's requests end, until `done` holds; false if it never does.
-    static bool TickUntil(const std::function<bool()>& done, int maxTicks = 100);
+    /// Ticks, letting each round's requests end, until `done` holds; false if it never does. A round's analytics sends
+    /// end before the next (LetTheAnalyticsSendsEnd), but while the server holds one of their answers.
+    bool TickUntil(const std::function<bool()>& done, int maxTicks = 100);
 
     /// The records of one event, such as "pb_user_click", that have reached the stream.
     template <class Kind>

@@ -246,8 +246,6 @@ public:
 
     /// Where the cache files lie; set on first use.
     [[nodiscard]] static const std::string& AvatarCacheFolder();
-    /// Calls waiting for avatars, by character; for tests.
-    [[nodiscard]] static size_t DownloadsInFlight();
 
 private:
     friend class Base::Immortal<SDKFileServer>;

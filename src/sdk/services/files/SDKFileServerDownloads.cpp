@@ -324,10 +324,6 @@ const std::string& SDKFileServer::AvatarCacheFolder() {
     return s_Folder;
 }
 
-size_t SDKFileServer::DownloadsInFlight() {
-    return DownloadingAvatars().size();
-}
-
 bool SDKFileServer::CacheFilePathInto(const std::string& characterId, std::string& path) {
     // The id names a file of ours, and any player's id arrives here: one that could reach another folder has none.
     const std::string& folder = AvatarCacheFolder();
