@@ -1446,6 +1446,9 @@ sweep_late() {
     env KVN_SWEEP_SAMPLE="$sweep_sample" KVN_SWEEP_CASE="$sweep_case" KVN_SWEEP_SHARD="$shard" KVN_SOAK_SEED="$seed" \
         KVN_SWEEP_LIMIT=$((limit * 10)) timeout -s KILL $((limit * 600)) "$bin/sdk-tests" \
         --gtest_filter="$filter" >"$log" 2>&1 || status=$?
+    # A case that is none of the table the day taught (a route, step, listener or event it has not) is refused; a case
+    # of the table that the day no longer meets fails as "not met".
+    ! grep -m1 "^No case '" "$log" >&2 || exit 2
     grep -E '^(Late (answers|listener calls): [0-9]+ (routes|calls)|(route|listener call)  |(/|chat:|listener:)[^ ]+ +(held|FAILED|not met|-) )' "$log" || true
     tell_broken "$log" late --seed "$seed"
     # A filter that matches no test passes too: the sweep counts only when each table printed its count (one case is
@@ -1472,6 +1475,8 @@ sweep_spoiled() {
     env KVN_SWEEP_SAMPLE="$sample" KVN_SWEEP_CASE="$sweep_case" KVN_SWEEP_SHARD="$shard" KVN_SOAK_SEED="$seed" \
         KVN_SWEEP_LIMIT=$((limit * 10)) timeout -s KILL $((limit * 600)) "$bin/sdk-tests" \
         --gtest_filter='SpoiledAnswerSweep.*' >"$log" 2>&1 || status=$?
+    # As the late sweep's: a case that is none of the learned table's, or a spoiling there is none of, is refused.
+    ! grep -m1 "^No case '" "$log" >&2 || exit 2
     grep -E '^(Spoiled answers: [0-9]+ routes|route  |/[^ ]+ +(held|FAILED|not met|n/a|-) )' "$log" || true
     tell_broken "$log" spoiled --seed "$seed"
     # A filter that matches no test passes too: the sweep counts only when it printed its count.

@@ -37,8 +37,10 @@
 // as new), nor does the chat it quit with that session, nor the chat of the session after it of the last one's
 // requests. scripts/soak --sweep late runs every case (KVN_SWEEP_SAMPLE=0) or one (KVN_SWEEP_CASE=route:event, or
 // route@step:event for a step after the first that asks the route and for each row of the day that keeps its payments,
-// with a dash for each space of the step's name); the suite, which asks for no sweep, runs a sample of the plain day's
-// cases chosen by KVN_SOAK_SEED.
+// with a dash for each space of the step's name; a case whose route, step or event is none of the learned table's is
+// refused, as scripts/soak reads, and one of it that the day no longer meets fails); the suite, which asks for no
+// sweep, runs a sample of the plain day's cases chosen by KVN_SOAK_SEED. Under KVN_SWEEP_SHARD a case's shard is
+// chosen by its route, step and event, not by its row's name (see ShardNameOf).
 //
 // Every call of the device on a listener of the SDK's, late: the outside SDKs (the stores, the wallets, the channel
 // logins, push) answer through listeners that the SDK hands the Java side, which may keep one past the game's quit and
@@ -56,7 +58,8 @@
 // answer sound, with no event: the answer empty, cut halfway though its length says the whole, its JSON's top-level
 // value set in a list, each top-level member of its JSON object given a value of another type, an error page of status
 // 500 in its place, a body far longer than its length says, or the connection reset once the headers are out. Every
-// step must answer once, no token of another account be held, every charged purchase be granted once, the mail
+// step must answer once, each upload that the day waits for come (the push token's after each set of the character
+// that succeeded, the records'), no token of another account be held, every charged purchase be granted once, the mail
 // collected at most once, each analytics record reach its service once or wait whole, the chat keep its message at
 // most once and the device its identifier; then a day of sound answers is played as the next start, which must hold
 // the same and end with the session, the claim and the grants of a day with nothing spoiled. A spoiling that finds
@@ -117,7 +120,51 @@ struct Route {
     /// that step. Its case is named "ROUTE@STEP" even at the first step that asks the route, so that it is told apart
     /// from the plain day's.
     bool KeptPay = false;
+    /// The name of the step, a dash for each space.
+    std::string At;
 };
+
+/// The name by which the shard of a case, a row and its column, is chosen: the route and the step that asks it, never
+/// the row's name. Each shard learns its rows from days of its own, and a route that an earlier step asked in one
+/// shard's days and not in another's names the same step's row "ROUTE@STEP" in the first and "ROUTE" in the second;
+/// by that name the two would give the case to two shards, which would both run it or both leave it. A row that a
+/// shard learned and another did not is run by the one shard whose it is, under the name the table that shard
+/// learned gives it, and left by every other.
+std::string ShardNameOf(const Route& route, std::string_view column) {
+    return fmt::format("{}@{}:{}", route.Path, route.At, column);
+}
+
+/// Of a sweep's cases, each a row (`first`) and its column as `columnOf` names it, those of the shard that
+/// KVN_SWEEP_SHARD names, each chosen by ShardNameOf.
+template <class Case, class ColumnOf>
+std::vector<Case> ShardOfRows(std::vector<Case> cases, ColumnOf columnOf) {
+    return Testing::ShardOf(std::move(cases),
+                            [&](const Case& each) { return ShardNameOf(each.first, columnOf(each)); });
+}
+
+/// The line that tells that KVN_SWEEP_CASE, `only`, names none of the sweep's cases, which are `like`, such as
+/// `example`: scripts/soak reads it to end with status 2, as a mistyped or stale case would otherwise try nothing and
+/// fail as a case that the day no longer meets.
+std::string NoSuchCase(std::string_view only, std::string_view sweep, std::string_view like, std::string_view example) {
+    return fmt::format("No case '{}' in the {} sweep: its cases are {}, such as '{}'", only, sweep, like, example);
+}
+
+/// The line of NoSuchCase for a case whose column (what follows its last ':') is none of `columns`, which the sweep
+/// tells before it learns the day; empty when the column is one of them.
+std::string NoSuchColumn(std::string_view only, const std::vector<std::string>& columns, std::string_view sweep,
+                         std::string_view like) {
+    const size_t colon = only.rfind(':');
+    if (colon != std::string_view::npos && std::ranges::find(columns, only.substr(colon + 1)) != columns.end()) {
+        return "";
+    }
+    return NoSuchCase(only, sweep, like, fmt::format("{}:{}", only.substr(0, colon), columns.front()));
+}
+
+/// Tells a case that is none of the sweep's own, on the line that scripts/soak reads, and fails the sweep's test.
+void Refuse(const std::string& told) {
+    std::cout << told << "\n";
+    ADD_FAILURE() << told;
+}
 
 /// The account day, then the game's chat: the character in force logs in, sends a private message and reads that
 /// conversation's history. When the session ends the game quits its chat (a quit of the game ends it with the
@@ -180,24 +227,36 @@ protected:
         // begins with a minute of the calendar, so that the SDK, which spares only an upload made in an earlier
         // minute, asks both). The wait is the day's own, and answers nothing of the session's; one that runs out while
         // the session that owes the upload stands fails the case.
-        for (const auto& [after, uploads] : {std::pair{"login", 1U}, std::pair{"character", 2U}}) {
+        // A set of the character that the game was told failed (its answer spoiled, say) owes no upload: the uploads
+        // due are those of the sets that succeeded.
+        const auto owed = std::make_shared<size_t>(0);
+        for (const char* after : {"login", "character"}) {
             const auto set = std::ranges::find_if(steps, [&](const auto& step) { return step.first == after; });
             if (set == steps.end()) {
                 continue;
             }
+            const auto told = std::make_shared<bool>(false);
+            set->second = [owed, told, step = std::move(set->second)](Done done) {
+                *told = false;
+                step([owed, told, done = std::move(done)](const Ended& ended) {
+                    *told = ended.Success;
+                    *owed += ended.Success ? 1 : 0;
+                    done(ended);
+                });
+            };
             steps.insert(
                 set + 1,
-                {std::string(after) + " upload", [this, after, uploads](Done done) {
+                {std::string(after) + " upload", [this, after, owed, told](Done done) {
                      auto looks = std::make_shared<int>(100);
-                     TimerManager::Instance().RegisterTimer(UploadLook, 0.1F, [this, after, done, uploads, looks] {
-                         const bool asked = UploadsAsked() >= uploads;
+                     TimerManager::Instance().RegisterTimer(UploadLook, 0.1F, [this, after, done, owed, looks, told] {
+                         const bool asked = UploadsAsked() >= *owed;
                          if (asked || --*looks == 0) {
                              TimerManager::Instance().UnregisterTimer(UploadLook);
                              // The day goes on, and its case is told that this step never met the upload, which
                              // was due while the session that asked it stood: an event that ends the session, made
                              // before the wait ran out (another login, say, ahead of the upload's delay), leaves no
                              // upload due.
-                             if (!asked && !m_SessionEnded) {
+                             if (!asked && !m_SessionEnded && *told) {
                                  NoteWaitRanOut(fmt::format(
                                      "the services were never asked the push token's upload after the {}", after));
                              }
@@ -567,7 +626,8 @@ void LateAnswerSweep::LearnTheDay(const Rows rows, int& run, std::vector<Route>&
                 }
                 std::string step = steps[at].first;
                 std::ranges::replace(step, ' ', '-');
-                routes.push_back({path, at, from == 0 ? path : path + "@" + step, from});
+                routes.push_back(
+                    {.Path = path, .Step = at, .Name = from == 0 ? path : path + "@" + step, .From = from, .At = step});
             };
             if (rows == Rows::Listeners) {
                 // Each call that the device made on a listener in the step, from the device's own log.
@@ -621,14 +681,11 @@ void LateAnswerSweep::LearnTheKeptPayDay(const Rows rows, int& run, std::vector<
     LearnTheDay(rows, run, kept);
     m_KeptPay = false;
     ASSERT_FALSE(HasFatalFailure());
-    const auto steps = Steps(0);
     for (Route& route : kept) {
         if (std::ranges::none_of(
                 routes, [&](const Route& plain) { return plain.Path == route.Path && plain.Step == route.Step; })) {
             if (route.Name == route.Path) {
-                std::string step = steps[route.Step].first;
-                std::ranges::replace(step, ' ', '-');
-                route.Name += "@" + step;
+                route.Name += "@" + route.At;
             }
             route.KeptPay = true;
             routes.push_back(std::move(route));
@@ -649,6 +706,20 @@ void LateAnswerSweep::Sweep(const Rows rows) {
     std::vector<Event> events(std::begin(Events), std::end(Events));
     if (rows == Rows::Listeners) {
         events.push_back(Event::QuitAsItEnds);
+    }
+    std::vector<std::string> columns;
+    std::ranges::transform(events, std::back_inserter(columns), [](Event event) { return NameOf(event); });
+    const std::string like = fmt::format("{}, EVENT one of {}",
+                                         rows == Rows::Listeners ? "listener:CLASS.METHOD/CALLED:EVENT, with @STEP "
+                                                                   "for a later step's call"
+                                                                 : "ROUTE:EVENT or ROUTE@STEP:EVENT",
+                                         Base::Join(" ", columns));
+    // An event that is none of the columns is told before the day is learned.
+    if (only && *only) {
+        if (const std::string told = NoSuchColumn(only, columns, "late", like); !told.empty()) {
+            Refuse(told);
+            return;
+        }
     }
     ASSERT_NO_FATAL_FAILURE(StartTheDay());
     const std::string identifier = Foundation::GetUDID();
@@ -679,15 +750,20 @@ void LateAnswerSweep::Sweep(const Rows rows) {
     }
     if (only && *only) {
         const std::string wanted(only);
+        const std::string example = nameOf(cases.front());
         std::erase_if(cases, [&](const auto& test) { return nameOf(test) != wanted; });
-        ASSERT_FALSE(cases.empty()) << "The day asks no such route at that step, or there is no such event: " << wanted;
+        if (cases.empty()) {
+            // A route or a step that the learned table has not.
+            Refuse(NoSuchCase(wanted, "late", like, example));
+            return;
+        }
     } else if (const int sample = Testing::SoakNumber("KVN_SWEEP_SAMPLE", rows == Rows::Listeners ? 2 : 6);
                sample > 0 && sample < static_cast<int>(cases.size())) {
         std::mt19937 random(static_cast<uint32_t>(Testing::SoakNumber("KVN_SOAK_SEED", 1)));
         std::ranges::shuffle(cases, random);
         cases.resize(static_cast<size_t>(sample));
     }
-    cases = Testing::ShardOf(std::move(cases), nameOf);
+    cases = ShardOfRows(std::move(cases), [](const auto& each) { return NameOf(each.second); });
 
     // The days in which nothing came late: the held step answered before the event, or was never asked, or (for an
     // unbind, which the account service makes in its own order among the step's requests) was asked after it. They are
@@ -936,6 +1012,16 @@ class SpoiledAnswerSweep : public LateAnswerSweep {
 protected:
     void Sweep();
 
+    /// What one case left: its cell of the table, and what it broke (empty where it held every invariant).
+    struct Played {
+        std::string Cell;
+        std::string Broke;
+    };
+    /// Plays the case of `route` and `spoiling`: the spoiled day, then the next start as a day of sound answers, which
+    /// must end as `expected`, a day with nothing spoiled, and keep the device's `identifier`; `run` counts the days.
+    Played Play(int& run, const Route& route, const Spoiling& spoiling, const Outcome& expected,
+                const std::string& identifier);
+
     /// The player of the day answers each conflict of saved accounts that the SDK asks about, keeping the device's
     /// own: a spoiled table of switches leaves their defaults in force, by which the SDK asks, where the services'
     /// switch spares the player. Every step looks again, as a start of the game's process ends its timers.
@@ -1018,8 +1104,87 @@ private:
     size_t m_AskedBefore = 0;
 };
 
+SpoiledAnswerSweep::Played SpoiledAnswerSweep::Play(int& run, const Route& route, const Spoiling& spoiling,
+                                                    const Outcome& expected, const std::string& identifier) {
+    const testing::TestResult& result = *testing::UnitTest::GetInstance()->current_test_info()->result();
+    // What broke the day's own invariants, empty where nothing did.
+    const auto brokenBy = [&](const DayRun& day, const std::string& records) -> std::string {
+        if (!day.Left.NotItsOwn.empty()) {
+            return "the session holds a token of another: " + day.Left.NotItsOwn;
+        }
+        if (day.Left.Granted != day.Left.Charged || day.Left.GrantedTwice > 0) {
+            return fmt::format("the store and the wallets charged {} purchases, the device kept {} for the next "
+                               "start, and the pay service then granted {} ({} orders twice)",
+                               day.Left.Charged, day.Left.Kept, day.Left.Granted, day.Left.GrantedTwice);
+        }
+        if (day.MailHeard > 1 || day.MailAskedAgain > 0) {
+            return fmt::format("the game heard the day's mail collected {} times, and the mail service was asked to "
+                               "collect it {} times more after it had taken its attachment",
+                               day.MailHeard, day.MailAskedAgain);
+        }
+        return records;
+    };
+    const int parts = result.total_part_count();
+    const size_t unspoilable = Server().Unspoilable(route.Path);
+    const int thisRun = ++run;
+    const std::map<std::string, int64_t> arrived = m_Analytics.Arrived();
+    const DayRun spoiled = Spoil(thisRun, route, spoiling);
+    // Each day begins with no wait that ran out: the spoiled day's are told before the next start begins.
+    const std::vector<std::string> spoiledWaits = m_WaitsRanOut;
+    const ChatOutcome chat = LookAtTheChat(thisRun);
+    const std::string records = RecordsBrokenBy(thisRun, arrived, spoiled);
+    const bool applies = Server().Unspoilable(route.Path) == unspoilable;
+    // The next start, a day of sound answers on what the spoiled one left.
+    const int nextRun = ++run;
+    const std::map<std::string, int64_t> arrivedNext = m_Analytics.Arrived();
+    const DayRun next = Sound(nextRun);
+    const std::vector<std::string> nextWaits = m_WaitsRanOut;
+    const std::string nextRecords = RecordsBrokenBy(nextRun, arrivedNext, next);
+    if (spoiled.HeldAt < 0) {
+        return {.Cell = "not met", .Broke = "the day never asked the route from its step on"};
+    }
+    std::string broke;
+    if (!spoiledWaits.empty()) {
+        // An upload that was due never came: the push token's, which the session owed, or the records'.
+        broke = "in the spoiled day, a wait ran out: " + Base::Join("; ", spoiledWaits);
+    } else if (!nextWaits.empty()) {
+        broke = "in the next start, a wait ran out: " + Base::Join("; ", nextWaits);
+    } else if (result.total_part_count() > parts) {
+        // A step that was not answered, or answered twice, in either day.
+        // Its last line names the step.
+        std::string message = result.GetTestPartResult(parts).message();
+        while (message.ends_with('\n')) {
+            message.pop_back();
+        }
+        broke = "a step failed its check: " + message.substr(message.rfind('\n') + 1);
+    } else if (const std::string day = brokenBy(spoiled, records); !day.empty()) {
+        broke = "in the spoiled day, " + day;
+    } else if (const std::string again = brokenBy(next, nextRecords); !again.empty()) {
+        broke = "in the next start, " + again;
+    } else if (chat.Kept > 1) {
+        broke = fmt::format("the chat server keeps the day's message {} times", chat.Kept);
+    } else if (chat.HeardSent && chat.Kept == 0) {
+        broke = "the game heard its message sent, and the chat server has none";
+    } else if (const std::string now = Foundation::GetUDID(); now != identifier) {
+        broke = fmt::format("the device identifier changed from '{}' to '{}'", identifier, now);
+    } else if (!next.Left.SessionEquals(expected) || next.Left.Granted != expected.Granted) {
+        broke = "the next start left " + next.Left.Text() + "; a day with nothing spoiled: " + expected.Text();
+    }
+    return {.Cell = !broke.empty() ? "FAILED" : applies ? "held" : "n/a", .Broke = broke};
+}
+
 void SpoiledAnswerSweep::Sweep() {
     const char* only = std::getenv("KVN_SWEEP_CASE");
+    std::vector<std::string> columns;
+    std::ranges::transform(Spoilings, std::back_inserter(columns), [](const Spoiling& each) { return each.Name; });
+    const std::string like = "ROUTE:SPOILING or ROUTE@STEP:SPOILING, SPOILING one of " + Base::Join(" ", columns);
+    // A spoiling that is none of the columns is told before the day is learned.
+    if (only && *only) {
+        if (const std::string told = NoSuchColumn(only, columns, "spoiled", like); !told.empty()) {
+            Refuse(told);
+            return;
+        }
+    }
     ASSERT_NO_FATAL_FAILURE(StartTheDay());
     const std::string identifier = Foundation::GetUDID();
     ASSERT_FALSE(identifier.empty());
@@ -1050,16 +1215,20 @@ void SpoiledAnswerSweep::Sweep() {
     }
     std::vector<Case> cases = casesOf(routes);
     if (only && *only) {
+        const std::string example = nameOf(cases.front());
         std::erase_if(cases, [&](const Case& each) { return nameOf(each) != only; });
-        ASSERT_FALSE(cases.empty()) << "The day asks no such route at that step, or there is no such spoiling: "
-                                    << only;
+        if (cases.empty()) {
+            // A route or a step that the learned table has not.
+            Refuse(NoSuchCase(only, "spoiled", like, example));
+            return;
+        }
     } else if (const int sample = Testing::SoakNumber("KVN_SWEEP_SAMPLE", 2);
                sample > 0 && sample < static_cast<int>(cases.size())) {
         std::mt19937 random(static_cast<uint32_t>(Testing::SoakNumber("KVN_SOAK_SEED", 1)));
         std::ranges::shuffle(cases, random);
         cases.resize(static_cast<size_t>(sample));
     }
-    cases = Testing::ShardOf(std::move(cases), nameOf);
+    cases = ShardOfRows(std::move(cases), [](const Case& each) { return each.second->Name; });
 
     // The day with nothing spoiled, of the plain day or of the one whose payments the device keeps.
     std::map<bool, Outcome> sound;
@@ -1070,25 +1239,6 @@ void SpoiledAnswerSweep::Sweep() {
         }
         return sound[m_KeptPay];
     };
-    const testing::TestResult& result = *testing::UnitTest::GetInstance()->current_test_info()->result();
-    // What broke the day's own invariants, empty where nothing did.
-    const auto brokenBy = [&](const DayRun& day, const std::string& records) -> std::string {
-        if (!day.Left.NotItsOwn.empty()) {
-            return "the session holds a token of another: " + day.Left.NotItsOwn;
-        }
-        if (day.Left.Granted != day.Left.Charged || day.Left.GrantedTwice > 0) {
-            return fmt::format("the store and the wallets charged {} purchases, the device kept {} for the next "
-                               "start, and the pay service then granted {} ({} orders twice)",
-                               day.Left.Charged, day.Left.Kept, day.Left.Granted, day.Left.GrantedTwice);
-        }
-        if (day.MailHeard > 1 || day.MailAskedAgain > 0) {
-            return fmt::format("the game heard the day's mail collected {} times, and the mail service was asked to "
-                               "collect it {} times more after it had taken its attachment",
-                               day.MailHeard, day.MailAskedAgain);
-        }
-        return records;
-    };
-
     std::map<std::string, std::map<std::string, std::string>> table;
     int failed = 0;
     const std::chrono::seconds limit = Testing::SweepCaseLimit(600);
@@ -1097,54 +1247,12 @@ void SpoiledAnswerSweep::Sweep() {
         const std::string name = nameOf(test);
         const Testing::SweepCase running(name, limit);
         m_KeptPay = route.KeptPay;
-        const Outcome expected = soundDay();
-        const int parts = result.total_part_count();
-        const size_t unspoilable = Server().Unspoilable(route.Path);
-        const int thisRun = ++run;
-        const std::map<std::string, int64_t> arrived = m_Analytics.Arrived();
-        const DayRun spoiled = Spoil(thisRun, route, *spoiling);
-        const ChatOutcome chat = LookAtTheChat(thisRun);
-        const std::string records = RecordsBrokenBy(thisRun, arrived, spoiled);
-        const bool applies = Server().Unspoilable(route.Path) == unspoilable;
-        // The next start, a day of sound answers on what the spoiled one left.
-        const int nextRun = ++run;
-        const std::map<std::string, int64_t> arrivedNext = m_Analytics.Arrived();
-        const DayRun next = Sound(nextRun);
-        const std::string nextRecords = RecordsBrokenBy(nextRun, arrivedNext, next);
-        std::string broke;
-        if (spoiled.HeldAt < 0) {
-            table[route.Name][spoiling->Name] = "not met";
+        const Played played = Play(run, route, *spoiling, soundDay(), identifier);
+        table[route.Name][spoiling->Name] = played.Cell;
+        if (!played.Broke.empty()) {
             ++failed;
-            ADD_FAILURE() << "broke: " << name << ": the day never asked the route from its step on";
-            std::cout << "broke: " << name << ": the day never asked the route from its step on\n";
-            continue;
-        }
-        if (result.total_part_count() > parts) {
-            // A step that was not answered, or answered twice, in either day.
-            // Its last line names the step.
-            std::string message = result.GetTestPartResult(parts).message();
-            while (message.ends_with('\n')) {
-                message.pop_back();
-            }
-            broke = "a step failed its check: " + message.substr(message.rfind('\n') + 1);
-        } else if (const std::string day = brokenBy(spoiled, records); !day.empty()) {
-            broke = "in the spoiled day, " + day;
-        } else if (const std::string again = brokenBy(next, nextRecords); !again.empty()) {
-            broke = "in the next start, " + again;
-        } else if (chat.Kept > 1) {
-            broke = fmt::format("the chat server keeps the day's message {} times", chat.Kept);
-        } else if (chat.HeardSent && chat.Kept == 0) {
-            broke = "the game heard its message sent, and the chat server has none";
-        } else if (const std::string now = Foundation::GetUDID(); now != identifier) {
-            broke = fmt::format("the device identifier changed from '{}' to '{}'", identifier, now);
-        } else if (!next.Left.SessionEquals(expected) || next.Left.Granted != expected.Granted) {
-            broke = "the next start left " + next.Left.Text() + "; a day with nothing spoiled: " + expected.Text();
-        }
-        table[route.Name][spoiling->Name] = !broke.empty() ? "FAILED" : applies ? "held" : "n/a";
-        if (!broke.empty()) {
-            ++failed;
-            ADD_FAILURE() << "broke: " << name << ": " << broke;
-            std::cout << "broke: " << name << ": " << broke << "\n";
+            ADD_FAILURE() << "broke: " << name << ": " << played.Broke;
+            std::cout << "broke: " << name << ": " << played.Broke << "\n";
         }
     }
 
@@ -1186,6 +1294,105 @@ TEST_F(LateAnswerSweep, AWaitForTheRecordsThatRunsOutFailsTheDay) {
     EXPECT_THAT(m_WaitsRanOut, testing::IsEmpty());
     EXPECT_THAT(RecordsBrokenBy(1, before, day), testing::HasSubstr("still had records to send"));
     Server().ClearFaults();
+}
+
+// The spoiled day, or the next start after it, whose wait for an upload (the push token's, the records') runs out
+// fails its case, naming the wait: the upload was due, and a day that never met it holds nothing of it.
+class SpoiledDayWhoseWaitRunsOut : public SpoiledAnswerSweep {
+protected:
+    std::vector<std::pair<std::string, Step>> Steps(int run) override {
+        auto steps = SpoiledAnswerSweep::Steps(run);
+        if (run == m_RunsOutIn) {
+            steps.emplace_back("a wait", [this](Done done) {
+                NoteWaitRanOut("the upload that this day waited for");
+                done(true);
+            });
+        }
+        return steps;
+    }
+    /// The day whose wait runs out.
+    int m_RunsOutIn = 0;
+};
+
+TEST_F(SpoiledDayWhoseWaitRunsOut, FailsItsCaseNamingTheWait) {
+    ASSERT_NO_FATAL_FAILURE(StartTheDay());
+    const std::string identifier = Foundation::GetUDID();
+    int run = 0;
+    const Outcome expected = Sound(++run).Left;
+    const Route route{.Path = "/sdkswitch", .Step = 0, .Name = "/sdkswitch", .At = "start"};
+    for (const auto& [day, told] : {std::pair{1, "in the spoiled day, a wait ran out: the upload that this day"},
+                                    std::pair{2, "in the next start, a wait ran out: the upload that this day"}}) {
+        m_RunsOutIn = run + day;
+        const Played played = Play(run, route, Spoilings[0], expected, identifier);
+        EXPECT_EQ(played.Cell, "FAILED") << told;
+        EXPECT_THAT(played.Broke, testing::HasSubstr(told));
+    }
+}
+
+// A case that --case names with an event or a spoiling that is none of the sweep's columns is told before the day is
+// learned, with what the cases look like; one whose column is the sweep's waits for the learned table to judge it.
+TEST(SweepCases, ACaseWhoseColumnIsNoneOfTheSweepsIsToldBeforeTheDay) {
+    const std::vector<std::string> events{"logout", "quit-restart"};
+    const struct {
+        const char* Case;
+        const char* Told;
+    } cases[] = {
+        {"/auth2/authorize:logout", ""},
+        {"/pay2/wxpay/order@next-weixinh5:quit-restart", ""},
+        {"listener:NyxSdk.Init/onSuccess:logout", ""},
+        {"/auth2/authorize:logot", "No case '/auth2/authorize:logot' in the late sweep: its cases are C, such as "
+                                   "'/auth2/authorize:logout'"},
+        {"chat:login", "No case 'chat:login' in the late sweep: its cases are C, such as 'chat:logout'"},
+        {"/auth2/authorize", "No case '/auth2/authorize' in the late sweep: its cases are C, such as "
+                             "'/auth2/authorize:logout'"},
+        {"/auth2/authorize:", "No case '/auth2/authorize:' in the late sweep: its cases are C, such as "
+                              "'/auth2/authorize:logout'"},
+    };
+    for (const auto& each : cases) {
+        EXPECT_EQ(NoSuchColumn(each.Case, events, "late", "C"), each.Told) << each.Case;
+    }
+}
+
+// Each shard learns its rows from days of its own, and shards may learn different tables: where one shard's days asked
+// a route at an earlier step and another's did not, the first names the later step's row "ROUTE@STEP" and the second
+// "ROUTE". Every case of a row that the shards learned alike runs in exactly one of them all the same, and a row that
+// one shard alone learned runs in that shard or in none, never twice.
+TEST(SweepCases, EachShardRunsTheCasesOfARowItsOwnWhicheverEarlierRowsItLearned) {
+    const Route early{
+        .Path = "/mailserver/mail/polling", .Step = 21, .Name = "/mailserver/mail/polling", .At = "chat-login"};
+    const Route later{.Path = "/mailserver/mail/polling",
+                      .Step = 25,
+                      .Name = "/mailserver/mail/polling@play-on",
+                      .From = 22,
+                      .At = "play-on"};
+    const Route alone{
+        .Path = "/mailserver/mail/polling", .Step = 25, .Name = "/mailserver/mail/polling", .At = "play-on"};
+    const std::vector<std::vector<Route>> tables{{early, later}, {alone}};
+    for (size_t count = 2; count <= 8; ++count) {
+        // Each case run, by its route, step and column, with how many shards ran it.
+        std::map<std::string, int> runs;
+        for (size_t k = 1; k <= count; ++k) {
+            std::vector<std::pair<Route, const Spoiling*>> cases;
+            for (const Route& route : tables[k % tables.size()]) {
+                for (const Spoiling& spoiling : Spoilings) {
+                    cases.emplace_back(route, &spoiling);
+                }
+            }
+            setenv("KVN_SWEEP_SHARD", fmt::format("{}/{}", k, count).c_str(), 1);
+            for (const auto& [route, spoiling] :
+                 ShardOfRows(std::move(cases), [](const auto& each) { return each.second->Name; })) {
+                ++runs[fmt::format("{} at step {}:{}", route.Path, route.Step, spoiling->Name)];
+            }
+            unsetenv("KVN_SWEEP_SHARD");
+        }
+        for (const Spoiling& spoiling : Spoilings) {
+            EXPECT_EQ(runs[fmt::format("/mailserver/mail/polling at step 25:{}", spoiling.Name)], 1)
+                << spoiling.Name << " in " << count << " shards";
+        }
+        for (const auto& [name, times] : runs) {
+            EXPECT_LE(times, 1) << name << " in " << count << " shards";
+        }
+    }
 }
 
 /// The day whose held answer is a request that takes effect only once it is let go: a send of the process that a quit

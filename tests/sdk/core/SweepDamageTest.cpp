@@ -580,3 +580,58 @@ TEST(SweepJudges, TheShellAndTheSdksSweepsReadTheSameRules) {
     EXPECT_EQ(outside, "./files/Extracted/h\n./files/kept.bin\n./files/nyx/log/e\n./files/nyx/mailbox/i\n"
                        "./files/sub/cache/g\n");
 }
+
+// The late and spoiled sweeps learn their tables from the day in the SDK's test process, which tells a case that is
+// none of them (a route, step, listener, event or spoiling it has not) on a "No case" line: the soak then ends with
+// status 2, as for the other sweeps. A case of the table that the day no longer meets fails with status 1.
+TEST(SweepOptions, ALateOrSpoiledCaseThatIsNoneOfTheLearnedTableEndsWithStatusTwo) {
+    const std::string sweeps = (Testing::SourceDir() / "scripts" / "sweeps.sh").string();
+    const std::filesystem::path folder = Testing::ScratchDir();
+    const std::filesystem::path bin = folder / "bin";
+    std::filesystem::create_directories(bin);
+    const struct {
+        const char* Sweep;
+        const char* Case;
+        std::string Told;
+        int Status;
+    } cases[] = {
+        {"late", "/auth2/authorize:logot",
+         "No case '/auth2/authorize:logot' in the late sweep: its cases are ROUTE:EVENT, such as "
+         "'/auth2/authorize:logout'",
+         2},
+        {"late", "listener:Nobody.call/onNothing:logout",
+         "No case 'listener:Nobody.call/onNothing:logout' in the late sweep: its cases are "
+         "listener:CLASS.METHOD/CALLED:"
+         "EVENT, such as 'listener:NyxSdk.Init/onSuccess:logout'",
+         2},
+        {"late", "/auth2/authorize@next-login:logout",
+         "broke: /auth2/authorize@next-login:logout: the day never asked the route from its step on\n"
+         "Late answers: 0 of 1 cases held every invariant.",
+         1},
+        {"spoiled", "/sdkswitch:emtpy",
+         "No case '/sdkswitch:emtpy' in the spoiled sweep: its cases are ROUTE:SPOILING, such as '/sdkswitch:empty'",
+         2},
+        {"spoiled", "/sdkswitch@nowhere:empty",
+         "No case '/sdkswitch@nowhere:empty' in the spoiled sweep: its cases are ROUTE:SPOILING, such as "
+         "'/sdkswitch:empty'",
+         2},
+        {"spoiled", "/sdkswitch@next-start:empty",
+         "broke: /sdkswitch@next-start:empty: the day never asked the route from its step on\n"
+         "Spoiled answers: 0 of 1 cases held every invariant.",
+         1},
+    };
+    for (const auto& each : cases) {
+        // The SDK's test process, as it ends such a case: it prints what it found, and fails.
+        const std::filesystem::path told = folder / "told.txt";
+        std::ofstream(told) << each.Told << "\n";
+        std::ofstream(bin / "sdk-tests") << "#!/bin/sh\ncat '" << told.string() << "'\nexit 1\n";
+        std::filesystem::permissions(bin / "sdk-tests", std::filesystem::perms::owner_all);
+        const auto [said, status] =
+            Bash(fmt::format("source \"{}\" && bin={} logs={} preset=asan seed=1 limit=60 sweep={} sweep_sample=0 "
+                             "shard= sweep_case=\"{}\" && sweep_{}",
+                             sweeps, bin.string(), folder.string(), each.Sweep, each.Case, each.Sweep));
+        EXPECT_EQ(status, each.Status) << each.Case << ": " << said;
+        EXPECT_EQ(said.find("No case '" + std::string(each.Case) + "'") != std::string::npos, each.Status == 2)
+            << each.Case << ": " << said;
+    }
+}
