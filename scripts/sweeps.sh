@@ -871,16 +871,16 @@ unmet="the operation never came"
 
 # unsound_end <log> <status> <mode>: why a boot that met no fault, with the status that faulted_boot gave it, did not end
 # as a boot without a fault does (at the first state, or at a box that says why it stopped, with no sanitizer report),
-# or nothing where it did. Killed ("kill") at an operation that never came, the boot was to quit when ready by itself;
-# otherwise the player at the screen ended it there.
+# or nothing where it did. Killed ("kill") or asked to quit ("quit") at an operation that never came, the boot was to
+# quit when ready by itself; otherwise the player at the screen ended it there.
 unsound_end() {
-    local why last
+    local why last way=${3/quit/kill}
     last=$(last_words "$1.err" 2>/dev/null) || true
     if grep -q Sanitizer "$1.err"; then
         echo "a sanitizer report: $(grep -m1 Sanitizer "$1.err")"
         return
     fi
-    case $3:$2 in
+    case $way:$2 in
     *:124) why="the boot hung for ${limit}s" ;;
     kill:137) why="the boot hung for ${limit}s, or died of a kill that was not the sweep's" ;;
     kill:0) grep -qx ready "$1.out" || why="the boot quit with status 0 and was never ready" ;;
@@ -907,7 +907,7 @@ then_word=' then '
 # each KIND#COUNT (the operations beyond the count that it names never come in a boot without a fault).
 write_cases() {
     local base=${2%%"$then_word"*} made
-    made=$(awk -F'\t' '!seen[$2]++ { print $2 ":once:ENOSPC\n" $2 ":once:EIO\n" $2 ":until:ENOSPC\n" $2 ":kill:ENOSPC" }' "$1")
+    made=$(awk -F'\t' '!seen[$2]++ { print $2 ":once:ENOSPC\n" $2 ":once:EIO\n" $2 ":until:ENOSPC\n" $2 ":kill:ENOSPC\n" $2 ":quit:ENOSPC" }' "$1")
     echo "$made"
     [[ $2 != "$base" ]] && grep -qxF -- "$base" <<<"$made" || return 0
     sed "s/$then_word/\n/g" <<<"${2#"$base$then_word"}" | grep -qvE '^[a-z]+ .+#[0-9]+$' || echo "$2"
@@ -972,6 +972,13 @@ sweep_writes_case() {
         outcome=failed broken="killed at its operation, the boot ended with status $status: $(last_words "$log.err")"
     elif [[ $mode == kill ]]; then
         outcome=killed
+    elif [[ $mode == quit ]] && ((status == 124 || status == 137)); then
+        outcome=failed broken="asked to quit at its operation, the boot outlasted its limit of ${limit}s"
+    elif [[ $mode == quit ]] && ((status != 0)); then
+        # A quit that the system asks for ends the game as the player's own does, whatever the boot had done.
+        outcome=failed broken="asked to quit at its operation, the boot ended with status $status: $(last_words "$log.err")"
+    elif [[ $mode == quit ]]; then
+        outcome=quit
     elif ((status == 124 || status == 137)); then
         outcome=failed broken="the boot hung for ${limit}s"
     elif grep -qx ready "$log.out"; then
@@ -1021,7 +1028,7 @@ sweep_writes_case() {
     # data folder) has reached the stream or waits on the device, and so has each of the sound day's where it played
     # the whole day; but where a kill cut one that waited in memory. A box that told the player of the full disk
     # excuses none: the disk has space again as the box is logged (or, failed once, at once), and the quit after it
-    # keeps what waits.
+    # keeps what waits; nor does a quit asked in the middle of the boot, which writes down what waits as it ends.
     local settled waited
     settled=$(arrived_records) waited=$(waiting_records "$player")
     if [[ -z $broken && $mode != kill && $outcome != "no start"* ]]; then
@@ -1066,9 +1073,9 @@ sweep_writes_case() {
         fi
     fi
     # No analytics record comes twice, but one that the stream took from a killed boot and that waited on the device
-    # after it: the kill cut its answer, and the next start sends it once more.
+    # after it: the kill cut its answer, and the next start sends it once more. A quit cuts an answer on its way too.
     local cut=
-    [[ $mode != kill ]] || cut=$(cut_answers "$arrived" "$settled" "$waited")
+    [[ $mode != kill && $mode != quit ]] || cut=$(cut_answers "$arrived" "$settled" "$waited")
     [[ -n $broken ]] || broken=$(sent_twice "$arrived" "$cut") || true
     [[ -z $broken ]] || outcome=failed
     if ((retried)) && [[ -z $broken ]]; then
@@ -1091,7 +1098,12 @@ sweep_writes() {
     if [[ -z $sweep_case ]]; then
         [[ $sweep_start == warm ]] || sweep_writes_client cold || held=1
         [[ $sweep_start == cold ]] || sweep_writes_client warm || held=1
-        sweep_writes_day || held=1
+        if [[ $sweep_way == quit ]]; then
+            # The SDK's day in the test process ends as a phone ends it, with no quit of the game's own to ask for.
+            echo "Failed writes of the SDK's day: the quit is the client's way alone; the day is not played."
+        else
+            sweep_writes_day || held=1
+        fi
     elif [[ $sweep_case == "$warm_word"* ]]; then
         sweep_writes_client warm || held=1
     elif [[ $sweep_case == sdk/* ]]; then
@@ -1214,6 +1226,7 @@ sweep_writes_client() {
             0) echo "$k:until:ENOSPC" ;;
             1) echo "$k:kill:ENOSPC" ;;
             2) echo "$k:once:EIO" ;;
+            3) echo "$k:quit:ENOSPC" ;;
             *) echo "$k:once:ENOSPC" ;;
             esac
         done)
@@ -1227,10 +1240,10 @@ sweep_writes_client() {
             cases+=("$k:once:ENOSPC")
         done
         # The other ways, at the first operation of each kind and a sample of the rest: a full sweep of each would be
-        # three more of the same length, which --way gives.
+        # four more of the same length, which --way gives.
         if [[ -z $sweep_way ]]; then
             for k in $firsts $(shuf -i 1-"$total" -n $((total < 20 ? total : 20)) --random-source=<(yes "$seed")); do
-                cases+=("$k:until:ENOSPC" "$k:kill:ENOSPC")
+                cases+=("$k:until:ENOSPC" "$k:kill:ENOSPC" "$k:quit:ENOSPC")
             done
         fi
         cases+=("$(shuf -i 1-"$total" -n 1 --random-source=<(yes "$seed$seed")):once:EIO")
@@ -1260,7 +1273,8 @@ sweep_writes_client() {
         IFS=: read -r k mode error <<<"$base"
         result=$(sweep_writes_case "$k" "$mode" "$error" "${label:+warm-}$n" "${thens[@]}")
         IFS=$'\t' read -r met outcome broken <<<"$result"
-        if [[ -z $sweep_case && $mode != kill && $met != "$unmet" ]]; then
+        # A killed boot goes no further, and a quit's own writes are the graceful end's, which the other ways fail.
+        if [[ -z $sweep_case && $mode != kill && $mode != quit && $met != "$unmet" ]]; then
             local this_case=0
             while read -r beyond && [[ -n $beyond ]]; do
                 [[ -z ${added[$beyond]-} ]] || continue

@@ -10,11 +10,14 @@
 //                    its last part, for each other ("<cache>"), so that "the third write of a record" names one
 //                    operation however the program's threads interleave
 //   KVN_FAULT_MODE   once (the default): that one alone; until: that one and every later one, of any kind, until the
-//                    file KVN_FAULT_CUE exists; kill: the program is killed as that operation starts; list: none
-//                    fails, and each from that one on is logged as "met"
+//                    file KVN_FAULT_CUE exists; kill: the program is killed as that operation starts; quit: the
+//                    program is sent SIGTERM as that operation starts, and the operation goes on, so that its
+//                    graceful quit runs while the writes around it are half done; list: none fails, and each from
+//                    that one on is logged as "met"
 //   KVN_FAULT_ERROR  ENOSPC (the default) or EIO
-//   KVN_FAULT_LOG    a file that gets a line for each operation failed or killed, "<n> <operation> <path> failed"
-//                    (or "killed"), and as the program exits the count of operations it met, "total <n>"
+//   KVN_FAULT_LOG    a file that gets a line for each operation failed, killed or quit at,
+//                    "<n> <operation> <path> failed" (or "killed", "quit"), and as the program exits the count of
+//                    operations it met, "total <n>"
 //   KVN_FAULT_THEN   more operations to fail once each, as a run whose first fault took another path meets them (a
 //                    retry, a repair): lines "<m> <expression>", the m-th operation that the expression matches as
 //                    KVN_FAULT_MATCH does, counted apart; each is logged as "then <operation> <path> failed"
@@ -44,7 +47,7 @@
 
 namespace {
 
-enum class Mode { Once, Until, Kill, List };
+enum class Mode { Once, Until, Kill, Quit, List };
 
 /// A folder whose operations count, and the name that a matched path is written from.
 struct Root {
@@ -98,6 +101,7 @@ const Settings& Read() {
         const std::string mode = text("KVN_FAULT_MODE");
         settings.How = mode == "until"  ? Mode::Until
                        : mode == "kill" ? Mode::Kill
+                       : mode == "quit" ? Mode::Quit
                        : mode == "list" ? Mode::List
                                         : Mode::Once;
         settings.Error = text("KVN_FAULT_ERROR") == "EIO" ? EIO : ENOSPC;
@@ -246,6 +250,14 @@ bool Fails(const char* operation, const std::string& path) {
         if (count == settings.At) {
             Note(count, operation, path, "killed");
             raise(SIGKILL);
+        }
+        return then && FailThen(operation, path);
+    case Mode::Quit:
+        // To the process, not this thread: whichever thread the program keeps for its signals takes it, as it takes
+        // a quit that the system asks for.
+        if (count == settings.At) {
+            Note(count, operation, path, "quit");
+            kill(getpid(), SIGTERM);
         }
         return then && FailThen(operation, path);
     case Mode::Once:
