@@ -1376,6 +1376,54 @@ tell_unfinished() {
     echo "    again: scripts/soak --sweep $2 --case '$name' --preset $preset${4:+ ${*:4}}"
 }
 
+# past_crashes <log> <count> <tables> <filter> <command...>: runs a sweep whose cases share one test process,
+# "<command...> --gtest_filter=<filter>" with its output in <log>, and, where the process ends with fewer than <tables>
+# lines matching <count> in its logs so far but inside a case (its last "case: NAME" line), goes on past that case in
+# a fresh process, whose output goes to <log> with "-2", "-3"... before its ".txt": KVN_SWEEP_SETTLED names a file of
+# the cases that the runs before settled ("NAME<tab>CELL", from their "settled: " lines) and of each that was running
+# as its process ended, its cell "crashed" or "hung" (see tell_unfinished), which the test shows and counts as they
+# ended and does not run again; the filter leaves out each test that an earlier run ended. Each fresh run settles at
+# least one case more, so the runs end. Sets swept_logs to the logs in order, swept_statuses to their runs' statuses,
+# swept_status to the last one and swept_crashed to the logs whose process ended inside a case.
+past_crashes() {
+    local log=$1 count=$2 tables=$3 filter=$4 settled=${1%.txt}-settled.txt part=1 this name how done status
+    swept_logs=() swept_statuses=() swept_crashed=() swept_status=0
+    : >"$settled"
+    while :; do
+        this=$log
+        ((part == 1)) || this=${log%.txt}-$part.txt
+        swept_logs+=("$this")
+        status=0
+        env KVN_SWEEP_SETTLED="$settled" "${@:5}" --gtest_filter="$filter" >"$this" 2>&1 || status=$?
+        swept_status=$status
+        swept_statuses+=("$status")
+        (($(cat "${swept_logs[@]}" | grep -cE "$count") < tables)) || return 0
+        name=$(sed -n 's/^case: //p' "$this" | tail -n 1)
+        # A run that ended outside a case, or in one already settled, has nothing to go on past.
+        [[ -n $name ]] && ! awk -F'\t' -v name="$name" '$1 == name { found = 1 } END { exit !found }' "$settled" ||
+            return 0
+        how=crashed
+        ! grep -qxF "hung: $name" "$this" && ((status != 124 && status != 137)) || how=hung
+        sed -n 's/^settled: //p' "$this" >>"$settled"
+        printf '%s\t%s\n' "$name" "$how" >>"$settled"
+        swept_crashed+=("$this")
+        done=$(sed -nE 's/^\[ +(OK|FAILED) +\] ([A-Za-z0-9_]+\.[A-Za-z0-9_/]+).*/\2/p' "$this" | paste -sd:)
+        if [[ -n $done ]]; then
+            [[ $filter == *-* ]] && filter+=:$done || filter+=-$done
+        fi
+        part=$((part + 1))
+    done
+}
+
+# crashed_log <log>: whether the log is one of those whose process past_crashes found ended inside a case.
+crashed_log() {
+    local each
+    for each in "${swept_crashed[@]}"; do
+        [[ $each != "$1" ]] || return 0
+    done
+    return 1
+}
+
 # sweep_late: the SDK's whole day against the services (a login with a character, a refresh, the character set again,
 # the push token's upload, a purchase at the store and one with each wallet, a mail's attachment claimed, a file and the
 # character's avatar downloaded, a bind, analytics records logged), then the game's chat (its login, a private message
@@ -1397,22 +1445,27 @@ sweep_late() {
     # A case has ten times the boot's limit, as it may play up to four days, and a case that outlasts it is a failed
     # case. The whole run is bounded too, should the test itself hang between cases, but as the day sweeps' are: a
     # whole sweep of some four hundred cases, one after another, takes longer than an hour.
-    env KVN_SWEEP_SAMPLE="$sweep_sample" KVN_SWEEP_CASE="$sweep_case" KVN_SWEEP_SHARD="$shard" KVN_SOAK_SEED="$seed" \
-        KVN_SWEEP_LIMIT=$((limit * 10)) timeout -s KILL $((limit * 600)) "$bin/sdk-tests" \
-        --gtest_filter="$filter" >"$log" 2>&1 || status=$?
-    grep -E '^(Late (answers|listener calls): [0-9]+ (routes|calls)|(route|listener call)  |(/|chat:|listener:)[^ ]+ +(held|FAILED|not met|-) )' "$log" || true
-    tell_broken "$log" late --seed "$seed"
     # A filter that matches no test passes too: the sweep counts only when each table printed its count (one case is
-    # of one table, whose test alone runs it).
-    local tables=2
+    # of one table, whose test alone runs it). A crash goes on past its case in a fresh process (see past_crashes).
+    local tables=2 count='^Late (answers|listener calls): [0-9]* of' each
     [[ -z $sweep_case ]] || tables=1
-    if (($(grep -cE '^Late (answers|listener calls): [0-9]* of' "$log") < tables)) ||
-        ! grep -E '^Late (answers|listener calls): [0-9]* of' "$log"; then
-        tell_unfinished "$log" late "$status" --seed "$seed"
-        echo "The late-answer sweep ended without its table (status $status): see $log"
+    past_crashes "$log" "$count" "$tables" "$filter" env KVN_SWEEP_SAMPLE="$sweep_sample" KVN_SWEEP_CASE="$sweep_case" \
+        KVN_SWEEP_SHARD="$shard" KVN_SOAK_SEED="$seed" KVN_SWEEP_LIMIT=$((limit * 10)) \
+        timeout -s KILL $((limit * 600)) "$bin/sdk-tests"
+    status=$swept_status
+    for each in "${!swept_logs[@]}"; do
+        grep -E '^(Late (answers|listener calls): [0-9]+ (routes|calls)|(route|listener call)  |(/|chat:|listener:)[^ ]+ +(held|FAILED|not met|crashed|hung|-) )' "${swept_logs[each]}" || true
+        tell_broken "${swept_logs[each]}" late --seed "$seed"
+        ! crashed_log "${swept_logs[each]}" || tell_unfinished "${swept_logs[each]}" late "${swept_statuses[each]}" --seed "$seed"
+    done
+    if (($(cat "${swept_logs[@]}" | grep -cE "$count") < tables)) || ! cat "${swept_logs[@]}" | grep -E "$count"; then
+        tell_unfinished "${swept_logs[-1]}" late "$status" --seed "$seed"
+        echo "The late-answer sweep ended without its table (status $status): see ${swept_logs[-1]}"
         return 1
     fi
-    ((status == 0))
+    ((${#swept_crashed[@]})) && echo "The late-answer sweep went on past each of ${#swept_crashed[@]} cases that ended its process:" \
+        "see ${swept_crashed[*]}"
+    ((status == 0 && ${#swept_crashed[@]} == 0))
 }
 
 # sweep_spoiled: the late sweep's day, with the first answer of each route it asks at each step spoiled in each way (see
@@ -1445,18 +1498,27 @@ sweep_world() {
     local log=$logs/sweep-world.txt status=0 world_rows=EveryPublicCallOfTheWorldHasARowOfTheSweep
     local world_rows_wrong='(no row in the misuse sweep|has a row but is no public member|has two rows'
     world_rows_wrong+='|found (almost nothing|too few classes))$'
-    env KVN_SWEEP_CASE="$sweep_case" KVN_SWEEP_SHARD="$shard" KVN_SWEEP_LIMIT="$limit" \
-        timeout -s KILL $((limit * 10)) "$bin/platform-tests" \
-        --gtest_filter="WorldMisuse.EachPublicCall*:WorldMisuse.$world_rows" >"$log" 2>&1 || status=$?
-    ! grep -m1 "^No case '" "$log" >&2 || exit 2
-    grep -E '^(World misuse: [0-9]+ calls|call  |[A-Za-z]+::[A-Za-z]+ +)' "$log" || true
-    tell_broken "$log" world
-    grep -E "$world_rows_wrong" "$log" | sed 's/^/    rows: /' || true
+    local count='^World misuse: [0-9]* of' each
+    # A crash goes on past its case in a fresh process (see past_crashes).
+    past_crashes "$log" "$count" 1 "WorldMisuse.EachPublicCall*:WorldMisuse.$world_rows" env \
+        KVN_SWEEP_CASE="$sweep_case" KVN_SWEEP_SHARD="$shard" KVN_SWEEP_LIMIT="$limit" \
+        timeout -s KILL $((limit * 10)) "$bin/platform-tests"
+    status=$swept_status
+    for each in "${!swept_logs[@]}"; do
+        log=${swept_logs[each]}
+        ! grep -m1 "^No case '" "$log" >&2 || exit 2
+        grep -E '^(World misuse: [0-9]+ calls|call  |[A-Za-z]+::[A-Za-z]+ +)' "$log" || true
+        tell_broken "$log" world
+        ! crashed_log "$log" || tell_unfinished "$log" world "${swept_statuses[each]}"
+        grep -E "$world_rows_wrong" "$log" | sed 's/^/    rows: /' || true
+    done
     # A filter that matches no test passes too: the sweep counts only when it printed its count.
-    if ! grep '^World misuse: [0-9]* of' "$log"; then
-        tell_unfinished "$log" world "$status"
-        echo "The world misuse sweep ended without its table (status $status): see $log"
+    if ! cat "${swept_logs[@]}" | grep -E "$count"; then
+        tell_unfinished "${swept_logs[-1]}" world "$status"
+        echo "The world misuse sweep ended without its table (status $status): see ${swept_logs[-1]}"
         return 1
     fi
-    ((status == 0))
+    ((${#swept_crashed[@]})) && echo "The world misuse sweep went on past each of ${#swept_crashed[@]} cases that ended its process:" \
+        "see ${swept_crashed[*]}"
+    ((status == 0 && ${#swept_crashed[@]} == 0))
 }
