@@ -1226,7 +1226,7 @@ sweep_writes_client() {
             0) echo "$k:until:ENOSPC" ;;
             1) echo "$k:kill:ENOSPC" ;;
             2) echo "$k:once:EIO" ;;
-            3) echo "$k:quit:ENOSPC" ;;
+            4) echo "$k:quit:ENOSPC" ;;
             *) echo "$k:once:ENOSPC" ;;
             esac
         done)
