@@ -1475,19 +1475,28 @@ sweep_spoiled() {
     local log=$logs/sweep-spoiled.txt status=0 sample=$sweep_sample
     # Each case plays two whole days: beside the other sweeps, a sample tries a tenth as many cases, one at least.
     [[ $sweep != all ]] || ((sample == 0)) || sample=$((sample >= 10 ? sample / 10 : 1))
-    # A case may play four days, and the whole run is bounded as the late sweep's is.
-    env KVN_SWEEP_SAMPLE="$sample" KVN_SWEEP_CASE="$sweep_case" KVN_SWEEP_SHARD="$shard" KVN_SOAK_SEED="$seed" \
-        KVN_SWEEP_LIMIT=$((limit * 10)) timeout -s KILL $((limit * 600)) "$bin/sdk-tests" \
-        --gtest_filter='SpoiledAnswerSweep.*' >"$log" 2>&1 || status=$?
-    grep -E '^(Spoiled answers: [0-9]+ routes|route  |/[^ ]+ +(held|FAILED|not met|n/a|-) )' "$log" || true
-    tell_broken "$log" spoiled --seed "$seed"
+    # A case may play four days, and the whole run is bounded as the late sweep's is. A crash goes on past its case
+    # in a fresh process (see past_crashes).
+    local count='^Spoiled answers: [0-9]* of' each
+    past_crashes "$log" "$count" 1 'SpoiledAnswerSweep.*' env KVN_SWEEP_SAMPLE="$sample" KVN_SWEEP_CASE="$sweep_case" \
+        KVN_SWEEP_SHARD="$shard" KVN_SOAK_SEED="$seed" KVN_SWEEP_LIMIT=$((limit * 10)) \
+        timeout -s KILL $((limit * 600)) "$bin/sdk-tests"
+    status=$swept_status
+    for each in "${!swept_logs[@]}"; do
+        log=${swept_logs[each]}
+        grep -E '^(Spoiled answers: [0-9]+ routes|route  |/[^ ]+ +(held|FAILED|not met|n/a|crashed|hung|-) )' "$log" || true
+        tell_broken "$log" spoiled --seed "$seed"
+        ! crashed_log "$log" || tell_unfinished "$log" spoiled "${swept_statuses[each]}" --seed "$seed"
+    done
     # A filter that matches no test passes too: the sweep counts only when it printed its count.
-    if ! grep -E '^Spoiled answers: [0-9]* of' "$log"; then
-        tell_unfinished "$log" spoiled "$status" --seed "$seed"
-        echo "The spoiled-answer sweep ended without its table (status $status): see $log"
+    if ! cat "${swept_logs[@]}" | grep -E "$count"; then
+        tell_unfinished "${swept_logs[-1]}" spoiled "$status" --seed "$seed"
+        echo "The spoiled-answer sweep ended without its table (status $status): see ${swept_logs[-1]}"
         return 1
     fi
-    ((status == 0))
+    ((${#swept_crashed[@]})) && echo "The spoiled-answer sweep went on past each of ${#swept_crashed[@]} cases that" \
+        "ended its process: see ${swept_crashed[*]}"
+    ((status == 0 && ${#swept_crashed[@]} == 0))
 }
 
 # sweep_world: each public call of the world, its queries, lookups and command buffers, made each wrong way that

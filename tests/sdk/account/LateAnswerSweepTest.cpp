@@ -1113,10 +1113,27 @@ void SpoiledAnswerSweep::Sweep() {
     std::map<std::string, std::map<std::string, std::string>> table;
     int failed = 0;
     const std::chrono::seconds limit = Testing::SweepCaseLimit(600);
+    // What the runs before this one, which a crash ended, settled: shown and counted as they ended.
+    const std::map<std::string, std::string> settled = Testing::SettledCases();
     for (const Case& test : cases) {
         const auto& [route, spoiling] = test;
         const std::string name = nameOf(test);
+        std::string& cell = table[route.Name][spoiling->Name];
+        if (const auto earlier = settled.find(name); earlier != settled.end()) {
+            cell = earlier->second;
+            if (earlier->second != "held" && earlier->second != "n/a") {
+                ++failed;
+                ADD_FAILURE() << "The case " << name << " came to '" << earlier->second << "' in an earlier run.";
+            }
+            continue;
+        }
         const Testing::SweepCase running(name, limit);
+        // Told as the case ends, however it does, for a run after a crash in a later one.
+        const Base::ScopeExit tell([&] {
+            if (!cell.empty()) {
+                Testing::TellSettled(name, cell);
+            }
+        });
         m_KeptPay = route.KeptPay;
         const Outcome expected = soundDay();
         const int parts = result.total_part_count();
@@ -1134,7 +1151,7 @@ void SpoiledAnswerSweep::Sweep() {
         const std::string nextRecords = RecordsBrokenBy(nextRun, arrivedNext, next);
         std::string broke;
         if (spoiled.HeldAt < 0) {
-            table[route.Name][spoiling->Name] = "not met";
+            cell = "not met";
             ++failed;
             ADD_FAILURE() << "broke: " << name << ": the day never asked the route from its step on";
             std::cout << "broke: " << name << ": the day never asked the route from its step on\n";
@@ -1161,7 +1178,7 @@ void SpoiledAnswerSweep::Sweep() {
         } else if (!next.Left.SessionEquals(expected) || next.Left.Granted != expected.Granted) {
             broke = "the next start left " + next.Left.Text() + "; a day with nothing spoiled: " + expected.Text();
         }
-        table[route.Name][spoiling->Name] = !broke.empty() ? "FAILED" : applies ? "held" : "n/a";
+        cell = !broke.empty() ? "FAILED" : applies ? "held" : "n/a";
         if (!broke.empty()) {
             ++failed;
             ADD_FAILURE() << "broke: " << name << ": " << broke;
