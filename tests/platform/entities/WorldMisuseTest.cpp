@@ -1745,9 +1745,10 @@ TEST(WorldMisuse, ARunCutInsideACaseIsToldAsThatCaseBroken) {
 }
 
 /// Runs the sweep's script's past_crashes over a stand-in for a sweep's test process, which plays the cases A to D (a
-/// test "Fake.Before" ending before them) and aborts as each case that CRASH_IN names starts, unless a run before
-/// settled it; prints each log that the runs left, after a "== LOG" line.
-std::string PastCrashes(const std::string& crashIn) {
+/// test "Fake.Before" ending before them) and aborts as each case that `crashIn` names starts, or once it has told
+/// that each that `hungIn` names hung, unless a run before settled it; "start" in `crashIn` aborts before any case.
+/// Prints each log that the runs left, after a "== LOG" line.
+std::string PastCrashes(const std::string& crashIn, const std::string& hungIn = "") {
     const std::filesystem::path folder = Testing::ScratchDir() / "past-crashes";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
@@ -1756,6 +1757,7 @@ std::string PastCrashes(const std::string& crashIn) {
 filter=${1#--gtest_filter=}
 echo "filter: $filter"
 [[ $filter == *-*Fake.Before* ]] || echo "[       OK ] Fake.Before (1 ms)"
+[[ " $CRASH_IN " != *" start "* ]] || exit 134
 for name in A B C D; do
     cell=$(awk -F'\t' -v name="$name" '$1 == name { cell = $2 } END { print cell }' "$KVN_SWEEP_SETTLED")
     if [[ -n $cell ]]; then
@@ -1764,6 +1766,7 @@ for name in A B C D; do
     fi
     echo "case: $name"
     [[ " $CRASH_IN " != *" $name "* ]] || exit 134
+    [[ " $HUNG_IN " != *" $name "* ]] || { echo "hung: $name" && exit 134; }
     printf 'settled: %s\theld\n' "$name"
     table+="$name held"$'\n'
 done
@@ -1772,9 +1775,10 @@ echo "Fake: 4 of 4"
 )sh";
     std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
     const std::string command = fmt::format(
-        "bash -c 'source \"{}\" && export CRASH_IN=\"{}\" && past_crashes \"{}/sweep.txt\" \"^Fake: \" 1 Fake.* \"{}\" "
+        "bash -c 'source \"{}\" && export CRASH_IN=\"{}\" HUNG_IN=\"{}\" && past_crashes \"{}/sweep.txt\" \"^Fake: \" "
+        "1 Fake.* \"{}\" "
         "&& for log in \"${{swept_logs[@]}}\"; do echo \"== ${{log##*/}}\"; cat \"$log\"; done'",
-        (Testing::SourceDir() / "scripts" / "sweeps.sh").string(), crashIn, folder.string(), fake.string());
+        (Testing::SourceDir() / "scripts" / "sweeps.sh").string(), crashIn, hungIn, folder.string(), fake.string());
     std::string told;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
@@ -1801,6 +1805,11 @@ TEST(WorldMisuse, ASweepGoesOnPastACrashedCaseInAFreshProcess) {
                                           "case: D\n"
                                           "== sweep-3.txt\nfilter: Fake.*-Fake.Before\n"
                                           "A held\nB crashed\nC held\nD crashed\nFake: 4 of 4\n");
+    EXPECT_EQ(PastCrashes("", "C"), first + "settled: A\theld\ncase: B\nsettled: B\theld\ncase: C\nhung: C\n"
+                                            "== sweep-2.txt\nfilter: Fake.*-Fake.Before\ncase: D\nsettled: D\theld\n"
+                                            "A held\nB held\nC hung\nD held\nFake: 4 of 4\n");
+    // A run that ended outside any case has no case to go on past: the script tells that it ended without its table.
+    EXPECT_EQ(PastCrashes("start"), "== sweep.txt\nfilter: Fake.*\n[       OK ] Fake.Before (1 ms)\n");
 }
 
 } // namespace
