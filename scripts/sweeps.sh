@@ -1098,12 +1098,7 @@ sweep_writes() {
     if [[ -z $sweep_case ]]; then
         [[ $sweep_start == warm ]] || sweep_writes_client cold || held=1
         [[ $sweep_start == cold ]] || sweep_writes_client warm || held=1
-        if [[ $sweep_way == quit ]]; then
-            # The SDK's day in the test process ends as a phone ends it, with no quit of the game's own to ask for.
-            echo "Failed writes of the SDK's day: the quit is the client's way alone; the day is not played."
-        else
-            sweep_writes_day || held=1
-        fi
+        sweep_writes_day || held=1
     elif [[ $sweep_case == "$warm_word"* ]]; then
         sweep_writes_client warm || held=1
     elif [[ $sweep_case == sdk/* ]]; then
@@ -1344,7 +1339,7 @@ sweep_writes_day() {
     local only= title="Failed writes of the SDK's day" rows
     [[ -z $sweep_case ]] || only=${sweep_case#sdk/}
     rows="$title: the cap|operation of a kind|    beyond the count: |[a-z]+ <(data|cache)>.* +"
-    rows+='(the day.*|told, then the day.*|no start, then the day|killed, then the day.*|\(not met\)|FAILED)$'
+    rows+='(the day.*|told, then the day.*|no start, then the day|(killed|quit), then the day.*|\(not met\)|FAILED)$'
     sdk_day_sweep writes WriteFaultsDaySweep "$sweep_sample" "$only" "$title" 'operations|cases added' "$rows"
 }
 
