@@ -914,16 +914,16 @@ unmet="the operation never came"
 
 # unsound_end <log> <status> <mode>: why a boot that met no fault, with the status that faulted_boot gave it, did not end
 # as a boot without a fault does (at the first state, or at a box that says why it stopped, with no sanitizer report),
-# or nothing where it did. Killed ("kill") at an operation that never came, the boot was to quit when ready by itself;
-# otherwise the player at the screen ended it there.
+# or nothing where it did. Killed ("kill") or asked to quit ("quit") at an operation that never came, the boot was to
+# quit when ready by itself; otherwise the player at the screen ended it there.
 unsound_end() {
-    local why last
+    local why last way=${3/quit/kill}
     last=$(last_words "$1.err" 2>/dev/null) || true
     if grep -q Sanitizer "$1.err"; then
         echo "a sanitizer report: $(grep -m1 Sanitizer "$1.err")"
         return
     fi
-    case $3:$2 in
+    case $way:$2 in
     *:124) why="the boot hung for ${limit}s" ;;
     kill:137) why="the boot hung for ${limit}s, or died of a kill that was not the sweep's" ;;
     kill:0) grep -qx ready "$1.out" || why="the boot quit with status 0 and was never ready" ;;
@@ -951,7 +951,7 @@ then_word=' then '
 write_cases() {
     local base=${2%%"$then_word"*} made
     made=$(awk -F'\t' '!seen[$2]++ { print $2 ":once:ENOSPC\n" $2 ":once:EIO\n" $2 ":until:ENOSPC\n" $2 ":kill:ENOSPC\n" \
-        $2 ":once-kill:ENOSPC" }' "$1")
+        $2 ":once-kill:ENOSPC\n" $2 ":quit:ENOSPC" }' "$1")
     echo "$made"
     [[ $2 != "$base" ]] && grep -qxF -- "$base" <<<"$made" || return 0
     sed "s/$then_word/\n/g" <<<"${2#"$base$then_word"}" | grep -qvE '^[a-z]+ .+#[0-9]+$' || echo "$2"
@@ -1030,6 +1030,13 @@ sweep_writes_case() {
     elif [[ $mode == kill ]]; then
         outcome=killed
         [[ -z $refused_then_killed ]] || outcome="refused, then killed at its retry (${refused_then_killed/"$player"/<data>})"
+    elif [[ $mode == quit ]] && ((status == 124 || status == 137)); then
+        outcome=failed broken="asked to quit at its operation, the boot outlasted its limit of ${limit}s"
+    elif [[ $mode == quit ]] && ((status != 0)); then
+        # A quit that the system asks for ends the game as the player's own does, whatever the boot had done.
+        outcome=failed broken="asked to quit at its operation, the boot ended with status $status: $(last_words "$log.err")"
+    elif [[ $mode == quit ]]; then
+        outcome=quit
     elif ((status == 124 || status == 137)); then
         outcome=failed broken="the boot hung for ${limit}s"
     elif grep -qx ready "$log.out"; then
@@ -1079,7 +1086,7 @@ sweep_writes_case() {
     # data folder) has reached the stream or waits on the device, and so has each of the sound day's where it played
     # the whole day; but where a kill cut one that waited in memory. A box that told the player of the full disk
     # excuses none: the disk has space again as the box is logged (or, failed once, at once), and the quit after it
-    # keeps what waits.
+    # keeps what waits; nor does a quit asked in the middle of the boot, which writes down what waits as it ends.
     local settled waited
     settled=$(arrived_records) waited=$(waiting_records "$player")
     if [[ -z $broken && $mode != kill && $outcome != "no start"* ]]; then
@@ -1124,9 +1131,9 @@ sweep_writes_case() {
         fi
     fi
     # No analytics record comes twice, but one that the stream took from a killed boot and that waited on the device
-    # after it: the kill cut its answer, and the next start sends it once more.
+    # after it: the kill cut its answer, and the next start sends it once more. A quit cuts an answer on its way too.
     local cut=
-    [[ $mode != kill ]] || cut=$(cut_answers "$arrived" "$settled" "$waited")
+    [[ $mode != kill && $mode != quit ]] || cut=$(cut_answers "$arrived" "$settled" "$waited")
     [[ -n $broken ]] || broken=$(sent_twice "$arrived" "$cut") || true
     [[ -z $broken ]] || outcome=failed
     if ((retried)) && [[ -z $broken ]]; then
@@ -1274,6 +1281,7 @@ sweep_writes_client() {
             1) echo "$k:kill:ENOSPC" ;;
             3) echo "$k:once-kill:ENOSPC" ;;
             2) echo "$k:once:EIO" ;;
+            4) echo "$k:quit:ENOSPC" ;;
             *) echo "$k:once:ENOSPC" ;;
             esac
         done)
@@ -1287,10 +1295,10 @@ sweep_writes_client() {
             cases+=("$k:once:ENOSPC")
         done
         # The other ways, at the first operation of each kind and a sample of the rest: a full sweep of each would be
-        # three more of the same length, which --way gives.
+        # four more of the same length, which --way gives.
         if [[ -z $sweep_way ]]; then
             for k in $firsts $(shuf -i 1-"$total" -n $((total < 20 ? total : 20)) --random-source=<(yes "$seed")); do
-                cases+=("$k:until:ENOSPC" "$k:kill:ENOSPC" "$k:once-kill:ENOSPC")
+                cases+=("$k:until:ENOSPC" "$k:kill:ENOSPC" "$k:once-kill:ENOSPC" "$k:quit:ENOSPC")
             done
         fi
         cases+=("$(shuf -i 1-"$total" -n 1 --random-source=<(yes "$seed$seed")):once:EIO")
@@ -1320,7 +1328,8 @@ sweep_writes_client() {
         IFS=: read -r k mode error <<<"$base"
         result=$(sweep_writes_case "$k" "$mode" "$error" "${label:+warm-}$n" "${thens[@]}")
         IFS=$'\t' read -r met outcome broken <<<"$result"
-        if [[ -z $sweep_case && $mode != kill && $mode != once-kill && $met != "$unmet" ]]; then
+        # A killed boot goes no further, and a quit's own writes are the graceful end's, which the other ways fail.
+        if [[ -z $sweep_case && $mode != kill && $mode != once-kill && $mode != quit && $met != "$unmet" ]]; then
             local this_case=0
             while read -r beyond && [[ -n $beyond ]]; do
                 [[ -z ${added[$beyond]-} ]] || continue
@@ -1390,7 +1399,7 @@ sweep_writes_day() {
     local only= title="Failed writes of the SDK's day" rows
     [[ -z $sweep_case ]] || only=${sweep_case#sdk/}
     rows="$title: the cap|operation of a kind|    beyond the count: |[a-z]+ <(data|cache)>.* +"
-    rows+='(the day.*|told, then the day.*|no start, then the day|killed, then the day.*|\(not met\)|FAILED)$'
+    rows+='(the day.*|told, then the day.*|no start, then the day|(killed|quit), then the day.*|\(not met\)|FAILED)$'
     sdk_day_sweep writes WriteFaultsDaySweep "$sweep_sample" "$only" "$title" 'operations|cases added' "$rows"
 }
 
@@ -1422,6 +1431,54 @@ tell_unfinished() {
     echo "    again: scripts/soak --sweep $2 --case '$name' --preset $preset${4:+ ${*:4}}"
 }
 
+# past_crashes <log> <count> <tables> <filter> <command...>: runs a sweep whose cases share one test process,
+# "<command...> --gtest_filter=<filter>" with its output in <log>, and, where the process ends with fewer than <tables>
+# lines matching <count> in its logs so far but inside a case (its last "case: NAME" line), goes on past that case in
+# a fresh process, whose output goes to <log> with "-2", "-3"... before its ".txt": KVN_SWEEP_SETTLED names a file of
+# the cases that the runs before settled ("NAME<tab>CELL", from their "settled: " lines) and of each that was running
+# as its process ended, its cell "crashed" or "hung" (see tell_unfinished), which the test shows and counts as they
+# ended and does not run again; the filter leaves out each test that an earlier run ended. Each fresh run settles at
+# least one case more, so the runs end. Sets swept_logs to the logs in order, swept_statuses to their runs' statuses,
+# swept_status to the last one and swept_crashed to the logs whose process ended inside a case.
+past_crashes() {
+    local log=$1 count=$2 tables=$3 filter=$4 settled=${1%.txt}-settled.txt part=1 this name how done status
+    swept_logs=() swept_statuses=() swept_crashed=() swept_status=0
+    : >"$settled"
+    while :; do
+        this=$log
+        ((part == 1)) || this=${log%.txt}-$part.txt
+        swept_logs+=("$this")
+        status=0
+        env KVN_SWEEP_SETTLED="$settled" "${@:5}" --gtest_filter="$filter" >"$this" 2>&1 || status=$?
+        swept_status=$status
+        swept_statuses+=("$status")
+        (($(cat "${swept_logs[@]}" | grep -cE "$count") < tables)) || return 0
+        name=$(sed -n 's/^case: //p' "$this" | tail -n 1)
+        # A run that ended outside a case, or in one already settled, has nothing to go on past.
+        [[ -n $name ]] && ! awk -F'\t' -v name="$name" '$1 == name { found = 1 } END { exit !found }' "$settled" ||
+            return 0
+        how=crashed
+        ! grep -qxF "hung: $name" "$this" && ((status != 124 && status != 137)) || how=hung
+        sed -n 's/^settled: //p' "$this" >>"$settled"
+        printf '%s\t%s\n' "$name" "$how" >>"$settled"
+        swept_crashed+=("$this")
+        done=$(sed -nE 's/^\[ +(OK|FAILED) +\] ([A-Za-z0-9_]+\.[A-Za-z0-9_/]+).*/\2/p' "$this" | paste -sd:)
+        if [[ -n $done ]]; then
+            [[ $filter == *-* ]] && filter+=:$done || filter+=-$done
+        fi
+        part=$((part + 1))
+    done
+}
+
+# crashed_log <log>: whether the log is one of those whose process past_crashes found ended inside a case.
+crashed_log() {
+    local each
+    for each in "${swept_crashed[@]}"; do
+        [[ $each != "$1" ]] || return 0
+    done
+    return 1
+}
+
 # sweep_late: the SDK's whole day against the services (a login with a character, a refresh, the character set again,
 # the push token's upload, a purchase at the store and one with each wallet, a mail's attachment claimed, a file and the
 # character's avatar downloaded, a bind, analytics records logged), then the game's chat (its login, a private message
@@ -1443,25 +1500,30 @@ sweep_late() {
     # A case has ten times the boot's limit, as it may play up to four days, and a case that outlasts it is a failed
     # case. The whole run is bounded too, should the test itself hang between cases, but as the day sweeps' are: a
     # whole sweep of some four hundred cases, one after another, takes longer than an hour.
-    env KVN_SWEEP_SAMPLE="$sweep_sample" KVN_SWEEP_CASE="$sweep_case" KVN_SWEEP_SHARD="$shard" KVN_SOAK_SEED="$seed" \
-        KVN_SWEEP_LIMIT=$((limit * 10)) timeout -s KILL $((limit * 600)) "$bin/sdk-tests" \
-        --gtest_filter="$filter" >"$log" 2>&1 || status=$?
+    # A filter that matches no test passes too: the sweep counts only when each table printed its count (one case is
+    # of one table, whose test alone runs it). A crash goes on past its case in a fresh process (see past_crashes).
+    local tables=2 count='^Late (answers|listener calls): [0-9]* of' each
+    [[ -z $sweep_case ]] || tables=1
+    past_crashes "$log" "$count" "$tables" "$filter" env KVN_SWEEP_SAMPLE="$sweep_sample" KVN_SWEEP_CASE="$sweep_case" \
+        KVN_SWEEP_SHARD="$shard" KVN_SOAK_SEED="$seed" KVN_SWEEP_LIMIT=$((limit * 10)) \
+        timeout -s KILL $((limit * 600)) "$bin/sdk-tests"
+    status=$swept_status
     # A case that is none of the table the day taught (a route, step, listener or event it has not) is refused; a case
     # of the table that the day no longer meets fails as "not met".
-    ! grep -m1 "^No case '" "$log" >&2 || exit 2
-    grep -E '^(Late (answers|listener calls): [0-9]+ (routes|calls)|(route|listener call)  |(/|chat:|listener:)[^ ]+ +(held|FAILED|not met|-) )' "$log" || true
-    tell_broken "$log" late --seed "$seed"
-    # A filter that matches no test passes too: the sweep counts only when each table printed its count (one case is
-    # of one table, whose test alone runs it).
-    local tables=2
-    [[ -z $sweep_case ]] || tables=1
-    if (($(grep -cE '^Late (answers|listener calls): [0-9]* of' "$log") < tables)) ||
-        ! grep -E '^Late (answers|listener calls): [0-9]* of' "$log"; then
-        tell_unfinished "$log" late "$status" --seed "$seed"
-        echo "The late-answer sweep ended without its table (status $status): see $log"
+    ! cat "${swept_logs[@]}" | grep -m1 "^No case '" >&2 || exit 2
+    for each in "${!swept_logs[@]}"; do
+        grep -E '^(Late (answers|listener calls): [0-9]+ (routes|calls)|(route|listener call)  |(/|chat:|listener:)[^ ]+ +(held|FAILED|not met|crashed|hung|-) )' "${swept_logs[each]}" || true
+        tell_broken "${swept_logs[each]}" late --seed "$seed"
+        ! crashed_log "${swept_logs[each]}" || tell_unfinished "${swept_logs[each]}" late "${swept_statuses[each]}" --seed "$seed"
+    done
+    if (($(cat "${swept_logs[@]}" | grep -cE "$count") < tables)) || ! cat "${swept_logs[@]}" | grep -E "$count"; then
+        tell_unfinished "${swept_logs[-1]}" late "$status" --seed "$seed"
+        echo "The late-answer sweep ended without its table (status $status): see ${swept_logs[-1]}"
         return 1
     fi
-    ((status == 0))
+    ((${#swept_crashed[@]})) && echo "The late-answer sweep went on past each of ${#swept_crashed[@]} cases that ended its process:" \
+        "see ${swept_crashed[*]}"
+    ((status == 0 && ${#swept_crashed[@]} == 0))
 }
 
 # sweep_spoiled: the late sweep's day, with the first answer of each route it asks at each step spoiled in each way (see
@@ -1471,21 +1533,30 @@ sweep_spoiled() {
     local log=$logs/sweep-spoiled.txt status=0 sample=$sweep_sample
     # Each case plays two whole days: beside the other sweeps, a sample tries a tenth as many cases, one at least.
     [[ $sweep != all ]] || ((sample == 0)) || sample=$((sample >= 10 ? sample / 10 : 1))
-    # A case may play four days, and the whole run is bounded as the late sweep's is.
-    env KVN_SWEEP_SAMPLE="$sample" KVN_SWEEP_CASE="$sweep_case" KVN_SWEEP_SHARD="$shard" KVN_SOAK_SEED="$seed" \
-        KVN_SWEEP_LIMIT=$((limit * 10)) timeout -s KILL $((limit * 600)) "$bin/sdk-tests" \
-        --gtest_filter='SpoiledAnswerSweep.*' >"$log" 2>&1 || status=$?
+    # A case may play four days, and the whole run is bounded as the late sweep's is. A crash goes on past its case
+    # in a fresh process (see past_crashes).
+    local count='^Spoiled answers: [0-9]* of' each
+    past_crashes "$log" "$count" 1 'SpoiledAnswerSweep.*' env KVN_SWEEP_SAMPLE="$sample" KVN_SWEEP_CASE="$sweep_case" \
+        KVN_SWEEP_SHARD="$shard" KVN_SOAK_SEED="$seed" KVN_SWEEP_LIMIT=$((limit * 10)) \
+        timeout -s KILL $((limit * 600)) "$bin/sdk-tests"
+    status=$swept_status
     # As the late sweep's: a case that is none of the learned table's, or a spoiling there is none of, is refused.
-    ! grep -m1 "^No case '" "$log" >&2 || exit 2
-    grep -E '^(Spoiled answers: [0-9]+ routes|route  |/[^ ]+ +(held|FAILED|not met|n/a|-) )' "$log" || true
-    tell_broken "$log" spoiled --seed "$seed"
+    ! cat "${swept_logs[@]}" | grep -m1 "^No case '" >&2 || exit 2
+    for each in "${!swept_logs[@]}"; do
+        log=${swept_logs[each]}
+        grep -E '^(Spoiled answers: [0-9]+ routes|route  |/[^ ]+ +(held|FAILED|not met|n/a|crashed|hung|-) )' "$log" || true
+        tell_broken "$log" spoiled --seed "$seed"
+        ! crashed_log "$log" || tell_unfinished "$log" spoiled "${swept_statuses[each]}" --seed "$seed"
+    done
     # A filter that matches no test passes too: the sweep counts only when it printed its count.
-    if ! grep -E '^Spoiled answers: [0-9]* of' "$log"; then
-        tell_unfinished "$log" spoiled "$status" --seed "$seed"
-        echo "The spoiled-answer sweep ended without its table (status $status): see $log"
+    if ! cat "${swept_logs[@]}" | grep -E "$count"; then
+        tell_unfinished "${swept_logs[-1]}" spoiled "$status" --seed "$seed"
+        echo "The spoiled-answer sweep ended without its table (status $status): see ${swept_logs[-1]}"
         return 1
     fi
-    ((status == 0))
+    ((${#swept_crashed[@]})) && echo "The spoiled-answer sweep went on past each of ${#swept_crashed[@]} cases that" \
+        "ended its process: see ${swept_crashed[*]}"
+    ((status == 0 && ${#swept_crashed[@]} == 0))
 }
 
 # sweep_world: each public call of the world, its queries, lookups and command buffers, made each wrong way that
@@ -1496,18 +1567,27 @@ sweep_world() {
     local log=$logs/sweep-world.txt status=0 world_rows=EveryPublicCallOfTheWorldHasARowOfTheSweep
     local world_rows_wrong='(no row in the misuse sweep|has a row but is no public member|has two rows'
     world_rows_wrong+='|found (almost nothing|too few classes))$'
-    env KVN_SWEEP_CASE="$sweep_case" KVN_SWEEP_SHARD="$shard" KVN_SWEEP_LIMIT="$limit" \
-        timeout -s KILL $((limit * 10)) "$bin/platform-tests" \
-        --gtest_filter="WorldMisuse.EachPublicCall*:WorldMisuse.$world_rows" >"$log" 2>&1 || status=$?
-    ! grep -m1 "^No case '" "$log" >&2 || exit 2
-    grep -E '^(World misuse: [0-9]+ calls|call  |[A-Za-z]+::[A-Za-z]+ +)' "$log" || true
-    tell_broken "$log" world
-    grep -E "$world_rows_wrong" "$log" | sed 's/^/    rows: /' || true
+    local count='^World misuse: [0-9]* of' each
+    # A crash goes on past its case in a fresh process (see past_crashes).
+    past_crashes "$log" "$count" 1 "WorldMisuse.EachPublicCall*:WorldMisuse.$world_rows" env \
+        KVN_SWEEP_CASE="$sweep_case" KVN_SWEEP_SHARD="$shard" KVN_SWEEP_LIMIT="$limit" \
+        timeout -s KILL $((limit * 10)) "$bin/platform-tests"
+    status=$swept_status
+    for each in "${!swept_logs[@]}"; do
+        log=${swept_logs[each]}
+        ! grep -m1 "^No case '" "$log" >&2 || exit 2
+        grep -E '^(World misuse: [0-9]+ calls|call  |[A-Za-z]+::[A-Za-z]+ +)' "$log" || true
+        tell_broken "$log" world
+        ! crashed_log "$log" || tell_unfinished "$log" world "${swept_statuses[each]}"
+        grep -E "$world_rows_wrong" "$log" | sed 's/^/    rows: /' || true
+    done
     # A filter that matches no test passes too: the sweep counts only when it printed its count.
-    if ! grep '^World misuse: [0-9]* of' "$log"; then
-        tell_unfinished "$log" world "$status"
-        echo "The world misuse sweep ended without its table (status $status): see $log"
+    if ! cat "${swept_logs[@]}" | grep -E "$count"; then
+        tell_unfinished "${swept_logs[-1]}" world "$status"
+        echo "The world misuse sweep ended without its table (status $status): see ${swept_logs[-1]}"
         return 1
     fi
-    ((status == 0))
+    ((${#swept_crashed[@]})) && echo "The world misuse sweep went on past each of ${#swept_crashed[@]} cases that ended its process:" \
+        "see ${swept_crashed[*]}"
+    ((status == 0 && ${#swept_crashed[@]} == 0))
 }

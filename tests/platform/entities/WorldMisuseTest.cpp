@@ -1647,17 +1647,28 @@ TEST(WorldMisuse, EachPublicCallMadeEachWrongWayEndsInAClearErrorOrTheRightResul
     chosen = Testing::ShardOf(std::move(chosen),
                               [](const auto& each) { return each.first->Member + ":" + ColumnOf(each.second); });
     const std::chrono::seconds limit = Testing::SweepCaseLimit(60);
+    // What the runs before this one, which a crash ended, settled: shown and counted as they ended.
+    const std::map<std::string, std::string> settled = Testing::SettledCases();
     int cases = 0;
     int failed = 0;
     for (const auto& [row, misuse] : chosen) {
         const std::string name = row->Member + ":" + ColumnOf(misuse);
         ++cases;
+        if (const auto earlier = settled.find(name); earlier != settled.end()) {
+            table[row->Member][misuse] = earlier->second;
+            if (earlier->second != "held") {
+                ++failed;
+                ADD_FAILURE() << "The case " << name << " came to '" << earlier->second << "' in an earlier run.";
+            }
+            continue;
+        }
         std::string wrong;
         {
             const Testing::SweepCase running(name, limit);
             wrong = RunCase(*row, misuse);
         }
         table[row->Member][misuse] = wrong.empty() ? "held" : "FAILED";
+        Testing::TellSettled(name, table[row->Member][misuse]);
         if (!wrong.empty()) {
             ++failed;
             ADD_FAILURE() << "broke: " << name << ": " << row->Member << " " << NameOf(misuse) << ": " << wrong;
@@ -1731,6 +1742,74 @@ TEST(WorldMisuse, ARunCutInsideACaseIsToldAsThatCaseBroken) {
          }) {
         EXPECT_EQ(ToldOfACutLog(cut.Log, cut.Status), cut.Told) << cut.Log;
     }
+}
+
+/// Runs the sweep's script's past_crashes over a stand-in for a sweep's test process, which plays the cases A to D (a
+/// test "Fake.Before" ending before them) and aborts as each case that `crashIn` names starts, or once it has told
+/// that each that `hungIn` names hung, unless a run before settled it; "start" in `crashIn` aborts before any case.
+/// Prints each log that the runs left, after a "== LOG" line.
+std::string PastCrashes(const std::string& crashIn, const std::string& hungIn = "") {
+    const std::filesystem::path folder = Testing::ScratchDir() / "past-crashes";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path fake = folder / "fake-tests";
+    std::ofstream(fake) << R"sh(#!/usr/bin/env bash
+filter=${1#--gtest_filter=}
+echo "filter: $filter"
+[[ $filter == *-*Fake.Before* ]] || echo "[       OK ] Fake.Before (1 ms)"
+[[ " $CRASH_IN " != *" start "* ]] || exit 134
+for name in A B C D; do
+    cell=$(awk -F'\t' -v name="$name" '$1 == name { cell = $2 } END { print cell }' "$KVN_SWEEP_SETTLED")
+    if [[ -n $cell ]]; then
+        table+="$name $cell"$'\n'
+        continue
+    fi
+    echo "case: $name"
+    [[ " $CRASH_IN " != *" $name "* ]] || exit 134
+    [[ " $HUNG_IN " != *" $name "* ]] || { echo "hung: $name" && exit 134; }
+    printf 'settled: %s\theld\n' "$name"
+    table+="$name held"$'\n'
+done
+printf '%s' "$table"
+echo "Fake: 4 of 4"
+)sh";
+    std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
+    const std::string command = fmt::format(
+        "bash -c 'source \"{}\" && export CRASH_IN=\"{}\" HUNG_IN=\"{}\" && past_crashes \"{}/sweep.txt\" \"^Fake: \" "
+        "1 Fake.* \"{}\" "
+        "&& for log in \"${{swept_logs[@]}}\"; do echo \"== ${{log##*/}}\"; cat \"$log\"; done'",
+        (Testing::SourceDir() / "scripts" / "sweeps.sh").string(), crashIn, hungIn, folder.string(), fake.string());
+    std::string told;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return "no shell";
+    }
+    std::array<char, 256> chunk{};
+    while (fgets(chunk.data(), static_cast<int>(chunk.size()), pipe) != nullptr) {
+        told += chunk.data();
+    }
+    pclose(pipe);
+    return told;
+}
+
+// A crash in one case of a sweep that shares one process hides none after it: the script goes on past it in a fresh
+// process, which shows the crashed case as crashed and what the runs before settled as they ended, and leaves out the
+// tests that those runs ended.
+TEST(WorldMisuse, ASweepGoesOnPastACrashedCaseInAFreshProcess) {
+    const std::string first = "== sweep.txt\nfilter: Fake.*\n[       OK ] Fake.Before (1 ms)\ncase: A\n";
+    const std::string whole = "settled: A\theld\ncase: B\nsettled: B\theld\ncase: C\nsettled: C\theld\ncase: D\n"
+                              "settled: D\theld\nA held\nB held\nC held\nD held\nFake: 4 of 4\n";
+    EXPECT_EQ(PastCrashes(""), first + whole);
+    EXPECT_EQ(PastCrashes("B D"), first + "settled: A\theld\ncase: B\n"
+                                          "== sweep-2.txt\nfilter: Fake.*-Fake.Before\ncase: C\nsettled: C\theld\n"
+                                          "case: D\n"
+                                          "== sweep-3.txt\nfilter: Fake.*-Fake.Before\n"
+                                          "A held\nB crashed\nC held\nD crashed\nFake: 4 of 4\n");
+    EXPECT_EQ(PastCrashes("", "C"), first + "settled: A\theld\ncase: B\nsettled: B\theld\ncase: C\nhung: C\n"
+                                            "== sweep-2.txt\nfilter: Fake.*-Fake.Before\ncase: D\nsettled: D\theld\n"
+                                            "A held\nB held\nC hung\nD held\nFake: 4 of 4\n");
+    // A run that ended outside any case has no case to go on past: the script tells that it ended without its table.
+    EXPECT_EQ(PastCrashes("start"), "== sweep.txt\nfilter: Fake.*\n[       OK ] Fake.Before (1 ms)\n");
 }
 
 } // namespace

@@ -31,6 +31,7 @@
 #include "support/main/SweepRules.h"
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -46,6 +47,16 @@
 
 namespace NYX {
 namespace {
+
+/// Whether the system asked the day's process to quit (SIGTERM), as the write faults' quit does. Heard from the start
+/// of the process, before the fixture makes the data folder, whose first write the quit may come at.
+std::atomic<bool> s_QuitAsked{false};
+[[maybe_unused]] const bool s_QuitHeard = [] {
+    if (const char* mode = std::getenv("KVN_FAULT_MODE"); mode && std::string_view(mode) == "quit") {
+        std::signal(SIGTERM, [](int) { s_QuitAsked = true; });
+    }
+    return true;
+}();
 
 /// The SDK's day in a process of its own over the data folder that the last one left: a login with a character, which
 /// uploads the device's push token, the character's private chat (a message sent, one heard, and the private history
@@ -164,6 +175,9 @@ protected:
     /// file>.identifier" as soon as the day has it.
     void PlayTheDay(const std::vector<std::string>& role) {
         m_KeepTheDevice = true;
+        // Under the write faults' quit, the system asks the game to quit as one of the day's writes starts: the day
+        // stops where it stands, and ends as the game's own quit ends it, writing down what waits.
+        const auto quit = [] { return s_QuitAsked.load(); };
         // Each run names its file of request statistics by the time it first needs it, which the pace of the machine
         // would move by a millisecond or so: taken on the next whole second, each day's file has the same name, and
         // the data folder that the days leave holds the same entries on every run of the sweep.
@@ -193,7 +207,10 @@ protected:
                    [started](bool success, const std::string& message, const std::optional<std::string>& data) {
                        *started = Answer{success, message, data};
                    });
-        ASSERT_TRUE(StepUntil([&] { return started->has_value(); }, 60)) << "The SDK did not start.";
+        ASSERT_TRUE(StepUntil([&] { return started->has_value() || quit(); }, 60)) << "The SDK did not start.";
+        if (quit()) {
+            return QuitAndEndTheProcess();
+        }
         ASSERT_TRUE((*started)->Success) << (*started)->Message;
         // The analytics services are the first process's; their uploaders start by sending what the last day left
         // waiting.
@@ -227,11 +244,17 @@ protected:
         // The steps that failed, with the code and the message that the game was told.
         std::vector<std::pair<std::string, Ended>> failures;
         for (const auto& [name, step] : steps) {
+            if (quit()) {
+                return QuitAndEndTheProcess();
+            }
             const auto answer = std::make_shared<std::optional<Ended>>();
             AdvanceClock(1);
             note("asked " + name);
             step([answer](const Ended& ended) { *answer = ended; });
-            const bool answered = StepUntil([&] { return answer->has_value(); }, 120);
+            const bool answered = StepUntil([&] { return answer->has_value() || quit(); }, 120);
+            if (quit()) {
+                return QuitAndEndTheProcess();
+            }
             const char* how = !answered ? "unanswered" : (*answer)->Success ? "done" : "failed";
             told += fmt::format("{}={} ", name, how);
             note(fmt::format("answered {}={}", name, how));
@@ -267,6 +290,9 @@ protected:
         // The mail box's cache is written on a thread of its own, after the claim has answered.
         (void)StepUntil([] { return MailCacheManager::PendingWrites() == 0; }, 60);
         Settle();
+        if (quit()) {
+            return QuitAndEndTheProcess();
+        }
         // Under a disk full until space comes again, the day's end answers too, for a refusal after its last step; a
         // day whose steps all succeeded then plays on while there is space, until what a day without a fault keeps has
         // landed, as the sweep sees the data folder, and only then does the player leave.
@@ -945,8 +971,9 @@ std::string PathOfKind(const std::string& kind) {
 /// until space comes again, which it does once that one was refused while the day goes on; or the process killed as
 /// that operation starts, so that nothing of it or after it lands; or that one refused once and the process killed as
 /// its retry (the next operation on its path, or of its kind) starts, so that the next start finds what the refusal
-/// left.
-constexpr std::array<const char*, 4> WriteWays{"once", "until", "kill", "once-kill"};
+/// left; or the process asked to quit as that operation starts (SIGTERM), the operation going on, so that the quit's
+/// own writes run while the day's are half done.
+constexpr std::array<const char*, 5> WriteWays{"once", "until", "kill", "once-kill", "quit"};
 /// How a case beyond the count of a day without a fault is named: the case whose day met the operation, this, and the
 /// operation as KIND#COUNT, which it fails once too.
 constexpr std::string_view ThenWord = " then ";
@@ -1347,7 +1374,7 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
         // those further operations, each KIND#COUNT: those beyond the count never come in a day without a fault.
         std::vector<std::string> made;
         for (const std::string& kind : sound) {
-            for (const char* way : {":once:ENOSPC", ":once:EIO", ":until:ENOSPC", ":kill:ENOSPC"}) {
+            for (const char* way : {":once:ENOSPC", ":once:EIO", ":until:ENOSPC", ":kill:ENOSPC", ":quit:ENOSPC"}) {
                 made.push_back(kind + way);
             }
         }
@@ -1371,8 +1398,9 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
         beyondCap = Testing::SweepRules::BeyondBounds(static_cast<size_t>(sample)).Cap;
         sampled = true;
         for (const std::string& way : ways) {
-            // A refusal killed at its retry is of the whole sweep and of its way alone, so the sample keeps its time.
-            if (way == "once-kill" && ways.size() > 1) {
+            // A refusal killed at its retry is of the whole sweep and of its way alone, and a quit is sampled by the
+            // client's boot, so that the suite's and CI's samples keep their time; one way alone takes either.
+            if ((way == "once-kill" || way == "quit") && ways.size() > 1) {
                 continue;
             }
             const size_t count = ways.size() == 1 || way == "once"
@@ -1450,6 +1478,7 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
         const std::string error = test.substr(colon + 1);
         ASSERT_TRUE(std::ranges::find(WriteWays, way) != WriteWays.end()) << "No way of failing is named " << way;
         const bool killing = way == "kill";
+        const bool quitting = way == "quit";
         newDevice();
         const std::map<std::string, int64_t> arrived = m_Analytics.Arrived();
         Day faulted;
@@ -1480,15 +1509,18 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
             static_cast<size_t>(std::ranges::count_if(refused, [](const Operation& each) { return each.Then; }));
         // Whether the disk had space again while the faulted day played on.
         const bool spaceAgain = fs::exists(cue);
-        const bool met = std::ranges::any_of(
-            refused, [&](const Operation& each) { return each.Outcome == (killing ? "killed" : "failed"); });
+        const bool met = std::ranges::any_of(refused, [&](const Operation& each) {
+            return each.Outcome == (killing ? "killed" : quitting ? "quit" : "failed");
+        });
         // A day whose kill never came met no fault at all: it is held to all that a day without one keeps, its own
         // end included, so that one which crashed or died of itself before its operation fails. A day refused once
-        // whose retry never came is one refused once.
-        const bool killed =
-            (killing && met) || (way == "once-kill" && std::ranges::any_of(refused, [](const Operation& each) {
-                                     return each.Outcome == "killed";
-                                 }));
+        // whose retry never came is one refused once. A day asked to quit is held to what a killed one is, and must
+        // end with status 0 besides.
+        const bool quit = quitting && met;
+        const bool killed = ((killing || quitting) && met) ||
+                            (way == "once-kill" && std::ranges::any_of(refused, [](const Operation& each) {
+                                 return each.Outcome == "killed";
+                             }));
         const std::set<std::string> afterTheFault = files();
         // The analytics records that the faulted day left waiting, which the next start must send.
         const std::map<std::string, std::string> leftWaiting = RecordsWaitingIn(data);
@@ -1553,7 +1585,10 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
         const bool noStart = met && !killed && kind == "mkdir <data>" && faulted.Told.empty();
         if (faulted.Status == Testing::TimedOut || next.Status == Testing::TimedOut) {
             broke = fmt::format("a day did not end within {} s", limit.count());
-        } else if (killed && faulted.Status != KilledBySweep) {
+        } else if (quit && faulted.Status != 0) {
+            broke = fmt::format("the day asked to quit as its operation started ended with status {}: {}",
+                                faulted.Status, faulted.Told);
+        } else if (killed && !quit && faulted.Status != KilledBySweep) {
             broke = fmt::format("the day killed as its operation started ended with status {}: {}", faulted.Status,
                                 faulted.Told);
         } else if (!killed && faulted.Status != 0 && !noStart) {
@@ -1617,9 +1652,10 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
                    !lacking.empty()) {
             broke = "the next start lacks what a day without a fault keeps: " + Base::Join(" ", lacking);
         }
-        const std::string afterTheKill =
-            next.Waiting.empty() ? "killed, then the day"
-                                 : fmt::format("killed, then the day with {} waiting payments", next.Waiting.size());
+        const std::string afterTheKill = next.Waiting.empty()
+                                             ? fmt::format("{}, then the day", quit ? "quit" : "killed")
+                                             : fmt::format("{}, then the day with {} waiting payments",
+                                                           quit ? "quit" : "killed", next.Waiting.size());
         if (only && *only && !met && broke.empty()) {
             // Repeated alone, a case whose operation never came tried nothing, as the day no longer meets it.
             broke = "the operation never came, so the case tried nothing";
@@ -1648,7 +1684,7 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
             }
             continue;
         }
-        if (killing || way == "once-kill" || !met) {
+        if (killing || quitting || way == "once-kill" || !met) {
             continue;
         }
         size_t addedHere = 0;

@@ -69,6 +69,7 @@
 // Every file the day keeps, damaged in every way: see KeptFilesDaySweepTest.cpp.
 #include "AccountDay.h"
 
+#include "base/ScopeExit.h"
 #include "base/time/DateTime.h"
 #include "devserver/chat/ChatServer.h"
 #include "devserver/services/Analytics.h"
@@ -793,10 +794,27 @@ void LateAnswerSweep::Sweep(const Rows rows) {
     std::map<std::string, std::map<std::string, std::string>> table;
     int failed = 0;
     const std::chrono::seconds limit = Testing::SweepCaseLimit(600);
+    // What the runs before this one, which a crash ended, settled: shown and counted as they ended.
+    const std::map<std::string, std::string> settled = Testing::SettledCases();
     for (const auto& test : cases) {
         const auto& [route, event] = test;
         const std::string name = nameOf(test);
+        std::string& cell = table[route.Name][NameOf(event)];
+        if (const auto earlier = settled.find(name); earlier != settled.end()) {
+            cell = earlier->second;
+            if (earlier->second != "held") {
+                ++failed;
+                ADD_FAILURE() << "The case " << name << " came to '" << earlier->second << "' in an earlier run.";
+            }
+            continue;
+        }
         const Testing::SweepCase running(name, limit);
+        // Told as the case ends, however it does, for a run after a crash in a later one.
+        const Base::ScopeExit tell([&] {
+            if (!cell.empty()) {
+                Testing::TellSettled(name, cell);
+            }
+        });
         const int thisRun = ++run;
         const std::map<std::string, int64_t> arrived = m_Analytics.Arrived();
         // The case's day, and the days it is held to, are the plain day or the one whose payments the device keeps.
@@ -814,7 +832,7 @@ void LateAnswerSweep::Sweep(const Rows rows) {
             // An upload that was due never came: the push token's, which the session owed while it stood, or the
             // records'.
             const std::string waited = Base::Join("; ", m_WaitsRanOut);
-            table[route.Name][NameOf(event)] = "no upload";
+            cell = "no upload";
             ++failed;
             ADD_FAILURE() << "broke: " << name << ": " << waited;
             std::cout << "broke: " << name << ": " << waited << "\n";
@@ -823,7 +841,7 @@ void LateAnswerSweep::Sweep(const Rows rows) {
         if (late.HeldAt < 0) {
             // A route that this day never asked from the case's step on is a route whose late answer there was never
             // tried. One that the step asks after its own answer may be met in the next step, as the day learned it.
-            table[route.Name][NameOf(event)] = "not met";
+            cell = "not met";
             ++failed;
             ADD_FAILURE() << "broke: " << name << ": the day never asked the route from its step on";
             std::cout << "broke: " << name << ": the day never asked the route from its step on\n";
@@ -909,7 +927,7 @@ void LateAnswerSweep::Sweep(const Rows rows) {
         } else if (!chat.HeardByTheNext.empty()) {
             broke = "the chat of the next session heard an answer of the last one's: " + chat.HeardByTheNext.front();
         }
-        table[route.Name][NameOf(event)] = broke.empty() ? "held" : "FAILED";
+        cell = broke.empty() ? "held" : "FAILED";
         if (!broke.empty()) {
             ++failed;
             ADD_FAILURE() << "broke: " << name << ": " << broke;
@@ -1242,13 +1260,30 @@ void SpoiledAnswerSweep::Sweep() {
     std::map<std::string, std::map<std::string, std::string>> table;
     int failed = 0;
     const std::chrono::seconds limit = Testing::SweepCaseLimit(600);
+    // What the runs before this one, which a crash ended, settled: shown and counted as they ended.
+    const std::map<std::string, std::string> settled = Testing::SettledCases();
     for (const Case& test : cases) {
         const auto& [route, spoiling] = test;
         const std::string name = nameOf(test);
+        std::string& cell = table[route.Name][spoiling->Name];
+        if (const auto earlier = settled.find(name); earlier != settled.end()) {
+            cell = earlier->second;
+            if (earlier->second != "held" && earlier->second != "n/a") {
+                ++failed;
+                ADD_FAILURE() << "The case " << name << " came to '" << earlier->second << "' in an earlier run.";
+            }
+            continue;
+        }
         const Testing::SweepCase running(name, limit);
+        // Told as the case ends, however it does, for a run after a crash in a later one.
+        const Base::ScopeExit tell([&] {
+            if (!cell.empty()) {
+                Testing::TellSettled(name, cell);
+            }
+        });
         m_KeptPay = route.KeptPay;
         const Played played = Play(run, route, *spoiling, soundDay(), identifier);
-        table[route.Name][spoiling->Name] = played.Cell;
+        cell = played.Cell;
         if (!played.Broke.empty()) {
             ++failed;
             ADD_FAILURE() << "broke: " << name << ": " << played.Broke;

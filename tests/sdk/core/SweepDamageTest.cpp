@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -232,6 +233,35 @@ TEST(WriteFaults, RefusedOnceTheProcessDiesAtTheRetryOfThatPathOrKindAndNowhereE
             << each.Kind;
         EXPECT_FALSE(std::filesystem::exists(folder / "f1")) << each.Kind;
     }
+}
+
+std::atomic<bool> s_AskedToQuit{false};
+
+// A quit at the m-th operation asks the program to quit as that operation starts, as the system does, and lets the
+// operation go on: the program hears SIGTERM before the operation returns, every write lands, and the log tells where.
+TEST(WriteFaults, AQuitAtTheMthOperationSendsTheProgramSigtermAndTheOperationGoesOn) {
+    const std::filesystem::path folder = Testing::ScratchDir() / "data";
+    const std::filesystem::path told = Testing::ScratchDir() / "told";
+    const std::filesystem::path log = Testing::ScratchDir() / "faults";
+    if (Testing::ProcessRole() == "quitter") {
+        std::signal(SIGTERM, [](int) { s_AskedToQuit = true; });
+        std::ofstream heard(told);
+        for (int index = 1; index <= 4; ++index) {
+            std::FILE* file = std::fopen((folder / fmt::format("f{}", index)).c_str(), "w");
+            const bool quit = s_AskedToQuit.exchange(false);
+            const bool written = file != nullptr && std::fputs("x\n", file) >= 0 && std::fclose(file) == 0;
+            heard << "f" << index << (written ? " written" : " refused") << (quit ? ", asked to quit" : "") << "\n";
+        }
+        return;
+    }
+    std::filesystem::create_directories(folder);
+    const std::vector<std::string> environment{
+        "LD_PRELOAD=" + (Testing::BuildDir() / "lib" / "libkvn_write_faults.so").string(),
+        "KVN_FAULT_ROOT=" + folder.string(), "KVN_FAULT_AT=3", "KVN_FAULT_MODE=quit", "KVN_FAULT_LOG=" + log.string()};
+    ASSERT_EQ(Testing::RunUnprivileged("quitter", std::chrono::seconds(120), environment), 0);
+    EXPECT_EQ(Base::File::ReadText(told.string()), "f1 written\nf2 written\nf3 written, asked to quit\nf4 written\n");
+    const std::string faults = Base::File::ReadText(log.string());
+    EXPECT_NE(faults.find(fmt::format("3 open {}/f3 quit\n", folder.string())), std::string::npos) << faults;
 }
 
 // A boot's tokens, as the owners log names them, are judged by whose they are: a token that the services never issued

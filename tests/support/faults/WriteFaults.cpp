@@ -13,11 +13,14 @@
 //                    file KVN_FAULT_CUE exists; kill: the program is killed as that operation starts; once-kill:
 //                    that one fails once, and the program is killed as the next operation on its path, or the next
 //                    that KVN_FAULT_MATCH matches (a new name of its kind), starts, so that no retry of it lands and
-//                    the next start finds what the refusal left, logged as "retry <operation> <path> killed"; list:
-//                    none fails, and each from that one on is logged as "met"
+//                    the next start finds what the refusal left, logged as "retry <operation> <path> killed"; quit: the
+//                    program is sent SIGTERM as that operation starts, and the operation goes on, so that its
+//                    graceful quit runs while the writes around it are half done; list: none fails, and each from
+//                    that one on is logged as "met"
 //   KVN_FAULT_ERROR  ENOSPC (the default) or EIO
-//   KVN_FAULT_LOG    a file that gets a line for each operation failed or killed, "<n> <operation> <path> failed"
-//                    (or "killed"), and as the program exits the count of operations it met, "total <n>"
+//   KVN_FAULT_LOG    a file that gets a line for each operation failed, killed or quit at,
+//                    "<n> <operation> <path> failed" (or "killed", "quit"), and as the program exits the count of
+//                    operations it met, "total <n>"
 //   KVN_FAULT_THEN   more operations to fail once each, as a run whose first fault took another path meets them (a
 //                    retry, a repair): lines "<m> <expression>", the m-th operation that the expression matches as
 //                    KVN_FAULT_MATCH does, counted apart; each is logged as "then <operation> <path> failed"
@@ -47,7 +50,7 @@
 
 namespace {
 
-enum class Mode { Once, Until, Kill, OnceKill, List };
+enum class Mode { Once, Until, Kill, OnceKill, Quit, List };
 
 /// A folder whose operations count, and the name that a matched path is written from.
 struct Root {
@@ -102,6 +105,7 @@ const Settings& Read() {
         settings.How = mode == "until"       ? Mode::Until
                        : mode == "kill"      ? Mode::Kill
                        : mode == "once-kill" ? Mode::OnceKill
+                       : mode == "quit"      ? Mode::Quit
                        : mode == "list"      ? Mode::List
                                              : Mode::Once;
         settings.Error = text("KVN_FAULT_ERROR") == "EIO" ? EIO : ENOSPC;
@@ -272,6 +276,14 @@ bool Fails(const char* operation, const std::string& path) {
         if (count == settings.At) {
             Note(count, operation, path, "killed");
             raise(SIGKILL);
+        }
+        return then && FailThen(operation, path);
+    case Mode::Quit:
+        // To the process, not this thread: whichever thread the program keeps for its signals takes it, as it takes
+        // a quit that the system asks for.
+        if (count == settings.At) {
+            Note(count, operation, path, "quit");
+            kill(getpid(), SIGTERM);
         }
         return then && FailThen(operation, path);
     case Mode::Once:

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -166,6 +167,10 @@ Shard SweepShard() {
 SweepCase::SweepCase(std::string name, std::chrono::seconds limit) : m_Name(std::move(name)) {
     std::fprintf(stdout, "case: %s\n", m_Name.c_str());
     std::fflush(stdout);
+    if (const char* crash = std::getenv("KVN_SWEEP_CRASH_IN"); crash != nullptr && m_Name == crash) {
+        std::fprintf(stderr, "The case %s crashes here, as KVN_SWEEP_CRASH_IN asks.\n", m_Name.c_str());
+        std::abort();
+    }
     m_Watchdog = std::thread([this, limit] {
         std::unique_lock lock(m_Mutex);
         if (!m_Over.wait_for(lock, limit, [this] { return m_Done; })) {
@@ -185,6 +190,31 @@ SweepCase::~SweepCase() {
     }
     m_Over.notify_one();
     m_Watchdog.join();
+}
+
+std::map<std::string, std::string> SettledCases() {
+    const char* file = std::getenv("KVN_SWEEP_SETTLED");
+    std::map<std::string, std::string> settled;
+    if (file == nullptr || *file == 0) {
+        return settled;
+    }
+    std::ifstream in(file);
+    if (!in) {
+        throw std::invalid_argument(std::string("The settled cases cannot be read from ") + file);
+    }
+    for (std::string line; std::getline(in, line);) {
+        const size_t tab = line.find('\t');
+        if (tab != std::string::npos && tab > 0) {
+            settled[line.substr(0, tab)] = line.substr(tab + 1);
+        }
+    }
+    return settled;
+}
+
+void TellSettled(std::string_view name, std::string_view cell) {
+    std::fprintf(stdout, "settled: %.*s\t%.*s\n", static_cast<int>(name.size()), name.data(),
+                 static_cast<int>(cell.size()), cell.data());
+    std::fflush(stdout);
 }
 
 std::chrono::seconds SweepCaseLimit(int fallback) {

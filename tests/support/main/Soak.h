@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -84,7 +85,8 @@ template <class Case, class NameOf>
 
 /// One case of a sweep while it runs. It prints "case: NAME" and flushes it at once, so that a run that a sanitizer
 /// ends or that hangs still names the case it was in; should the case outlast `limit`, it prints "hung: NAME" and
-/// aborts the process, as a deadlocked case would else wait out the whole run.
+/// aborts the process, as a deadlocked case would else wait out the whole run. KVN_SWEEP_CRASH_IN=NAME aborts the
+/// process as that case starts: a crash planted, so that the script's going on past one can be seen.
 class SweepCase {
 public:
     SweepCase(std::string name, std::chrono::seconds limit);
@@ -99,6 +101,16 @@ private:
     bool m_Done = false;
     std::thread m_Watchdog;
 };
+
+/// The cases that earlier runs of a sweep settled, by name, each with its cell in the sweep's table ("held", "FAILED",
+/// "crashed"...): a run that goes on after one that crashed skips them, and shows and counts them as they ended.
+/// KVN_SWEEP_SETTLED names a file of "NAME<tab>CELL" lines, which scripts/soak writes from the runs before (see
+/// TellSettled) and the case that crashed; none without it. Throws std::invalid_argument for a file it cannot read.
+[[nodiscard]] std::map<std::string, std::string> SettledCases();
+
+/// Prints "settled: NAME<tab>CELL" for a case that is over, with its cell in the sweep's table, and flushes it: a run
+/// that crashes in a later case still tells what the cases before it came to.
+void TellSettled(std::string_view name, std::string_view cell);
 
 /// How long one case of a sweep may run: KVN_SWEEP_LIMIT seconds, which scripts/soak sets, or the fallback.
 [[nodiscard]] std::chrono::seconds SweepCaseLimit(int fallback);
