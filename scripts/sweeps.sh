@@ -1426,13 +1426,16 @@ sweep_writes_day() {
 
 # sweep_locks: the client's boot with each of its lock calls failed in turn (see sweep_writes_client, whose cases and
 # invariants it shares, the lock calls counted instead of the writes), then a second client started at moments of a
-# first one's boot (see sweep_second_client). A case of the second table starts "second ".
+# first one's boot (see sweep_second_client); sweep_table keeps to one of them. A case of the second table starts
+# "second at ".
 sweep_locks() {
     local held=0 fault_ops=locks
     if [[ -z $sweep_case ]]; then
-        [[ $sweep_start == warm ]] || sweep_writes_client cold || held=1
-        [[ $sweep_start == cold ]] || sweep_writes_client warm || held=1
-        fault_ops=writes sweep_second_client || held=1
+        if [[ $sweep_table != second ]]; then
+            [[ $sweep_start == warm ]] || sweep_writes_client cold || held=1
+            [[ $sweep_start == cold ]] || sweep_writes_client warm || held=1
+        fi
+        [[ $sweep_table == calls ]] || fault_ops=writes sweep_second_client || held=1
     elif [[ $sweep_case == "$second_word"* ]]; then
         fault_ops=writes sweep_second_client || held=1
     elif [[ $sweep_case == "$warm_word"* ]]; then

@@ -367,6 +367,7 @@ TEST(SweepOptions, WhatASweepCannotTryEndsWithStatusTwoAndSaysWhatItTakes) {
         {"--sweep world --sample 3", "the world sweep tries every row"},
         {"--sweep world --seed 7", "the world sweep tries every row"},
         {"--sweep locks --way kill", "the locks sweep fails each lock call once, with each error"},
+        {"--sweep writes --table second", "--table chooses the tables of the locks sweep alone"},
     };
     for (const auto& each : refused) {
         const auto [told, status] = Bash("timeout 60 " + soak + " " + each.Options);
