@@ -803,7 +803,7 @@ space_landed() {
     ((retried)) || await_landed
 }
 # faulted_boot <log> <at> <mode> [error] [match] [then]: one boot from an empty data folder with the write faults
-# preloaded; the status says how it ended. With a match (an expression kind_pattern made) only the operations of that
+# preloaded, counting the lock calls instead of the writes where fault_ops is "locks"; the status says how it ended. With a match (an expression kind_pattern made) only the operations of that
 # kind count; then names more operations to fail once each, as KVN_FAULT_THEN takes them. The faults' own log is
 # <log>.faults, and every operation that the boot met, failed or not, is traced in <log>.trace. A disk full from the at-th operation on ("until") stays full until the player is
 # told, whatever the machine's pace: then it has space again and the box's retry must go on. Where the game comes up
@@ -814,7 +814,7 @@ faulted_boot() {
     rm -f "$1.faults" "$1.trace" "$work/space-again"
     export LD_PRELOAD=$out/lib/libkvn_write_faults.so KVN_FAULT_ROOT=$player KVN_FAULT_AT=$2 KVN_FAULT_MODE=$3 \
         KVN_FAULT_ERROR=${4:-ENOSPC} KVN_FAULT_LOG=$1.faults KVN_FAULT_CUE=$work/space-again KVN_FAULT_MATCH=${5:-} \
-        KVN_FAULT_THEN=${6:-} KVN_FAULT_TRACE=$1.trace
+        KVN_FAULT_THEN=${6:-} KVN_FAULT_TRACE=$1.trace KVN_FAULT_OPS=${fault_ops:-writes}
     if [[ $3 == until || $3 == once || $3 == once-kill ]]; then
         # Refused once and killed at its retry, the boot is as one refused once until the retry comes.
         local fault_mode=${3%-kill}
@@ -824,7 +824,7 @@ faulted_boot() {
         boot "$1" || status=$?
     fi
     unset LD_PRELOAD KVN_FAULT_ROOT KVN_FAULT_AT KVN_FAULT_MODE KVN_FAULT_ERROR KVN_FAULT_LOG KVN_FAULT_CUE KVN_FAULT_MATCH \
-        KVN_FAULT_THEN KVN_FAULT_TRACE
+        KVN_FAULT_THEN KVN_FAULT_TRACE KVN_FAULT_OPS
     return "$status"
 }
 
@@ -949,9 +949,10 @@ then_word=' then '
 # ways that the sweep fails them; and the case named, when it is one of those with further operations after then_word,
 # each KIND#COUNT (the operations beyond the count that it names never come in a boot without a fault).
 write_cases() {
-    local base=${2%%"$then_word"*} made
-    made=$(awk -F'\t' '!seen[$2]++ { print $2 ":once:ENOSPC\n" $2 ":once:EIO\n" $2 ":until:ENOSPC\n" $2 ":kill:ENOSPC\n" \
-        $2 ":once-kill:ENOSPC\n" $2 ":quit:ENOSPC" }' "$1")
+    local base=${2%%"$then_word"*} made ways=":once:ENOSPC :once:EIO :until:ENOSPC :kill:ENOSPC :once-kill:ENOSPC :quit:ENOSPC"
+    # shellcheck disable=SC2086 # an error a word
+    [[ ${fault_ops-} != locks ]] || ways=$(printf ':once:%s ' $lock_errors)
+    made=$(awk -F'\t' -v ways="$ways" '!seen[$2]++ { n = split(ways, way, " "); for (i = 1; i <= n; i++) print $2 way[i] }' "$1")
     echo "$made"
     [[ $2 != "$base" ]] && grep -qxF -- "$base" <<<"$made" || return 0
     sed "s/$then_word/\n/g" <<<"${2#"$base$then_word"}" | grep -qvE '^[a-z]+ .+#[0-9]+$' || echo "$2"
@@ -1039,6 +1040,16 @@ sweep_writes_case() {
         outcome=quit
     elif ((status == 124 || status == 137)); then
         outcome=failed broken="the boot hung for ${limit}s"
+    elif [[ $met == "flock $player" && $error == EAGAIN ]]; then
+        # The data folder's lock held by another: the start ends with the client's own message, and nothing goes on
+        # beside the other.
+        if ((status == 3)) && grep -qxF "$in_use $player" "$log.err"; then
+            outcome="no start: another client holds the folder"
+        else
+            outcome=failed
+            broken="the data folder's lock was held, and the start did not end saying so (status $status):"
+            broken+=" $(last_words "$log.err")"
+        fi
     elif grep -qx ready "$log.out"; then
         outcome="first state"
     elif ((retried)) && grep -q "the boot stopped" "$log.err"; then
@@ -1048,9 +1059,9 @@ sweep_writes_case() {
         if [[ $error == ENOSPC ]] && ! grep "the boot stopped" "$log.err" | grep -qi "$out_of_space"; then
             broken="a full disk was told as another failure: $(last_words "$log.err")"
         fi
-    elif [[ $met =~ ^mkdir\ $player(/files)?$ ]] && grep -q "^kvn-client: .*${met#mkdir }" "$log.err"; then
+    elif [[ $met =~ ^(mkdir|flock)\ $player(/files)?$ ]] && grep -q "^kvn-client: .*${met#* }" "$log.err"; then
         # The data folder and its files folder are the device's to give an application, and the desktop host makes
-        # them itself: where it cannot, there is no game to show a box, and it says why as it ends.
+        # and locks them itself: where it cannot, there is no game to show a box, and it says why as it ends.
         outcome="no start: the host says why"
     else
         outcome=failed broken="no first state and no box: $(last_words "$log.err")"
@@ -1168,6 +1179,14 @@ sweep_writes() {
     return "$held"
 }
 
+# The errors with which a file system refuses a lock, each of which the sweep of failed locks tries at every lock call:
+# a file system that takes no locks answers one of the first two, a lock that another holds the third, a failing disk
+# the last.
+lock_errors="ENOLCK EOPNOTSUPP EAGAIN EIO"
+
+# What the client says as it ends because another client holds its data folder, before the folder's path.
+in_use="kvn-client: another client is using the data folder"
+
 # What a case of a warm start is named by, before its operation.
 warm_word='warm '
 
@@ -1219,6 +1238,18 @@ older_version_kept() {
         -type f \( -path "*/$old_version" -o -name __data \) 2>/dev/null)
 }
 
+# sampled_operations <total> <count> <first...>: the numbers of the operations that a sample tries, the first <count>
+# of them: the first operation of each kind (the numbers given) in an order chosen by the seed, then the others of 1 to
+# <total> in one, each once.
+sampled_operations() {
+    local total=$1 count=$2
+    shift 2
+    {
+        shuf -e "$@" --random-source=<(yes "$seed")
+        shuf -i 1-"$total" --random-source=<(yes "$seed")
+    } | awk '!seen[$1]++' | head -n "$count"
+}
+
 # sweep_writes_client <cold|warm>: a boot from an empty data folder, the day whose writes are the most, or a warm start
 # (see warm_start) that updates a returning player's, once without a fault to count its operations; then again with the k-th operation failed for every k (or a sample), with no space or, for one
 # k, an I/O error; with every operation from the k-th on failed, the disk full until the boot ends; and killed at the
@@ -1228,6 +1259,9 @@ older_version_kept() {
 # failed in turn as well.
 sweep_writes_client() {
     local start=$1 label= starts="a boot from an empty data folder" beyond_per_case beyond_cap warm_folder old_version
+    # The sweep of failed locks fails the lock calls instead (see sweep_locks), under its own name.
+    local title="Failed writes" swept_name=writes what=operations example=ENOSPC
+    [[ ${fault_ops-} != locks ]] || title="Failed locks" swept_name=locks what="lock calls" example=${lock_errors%% *}
     read -r beyond_per_case beyond_cap < <(beyond_bounds)
     local total sound_files sound_tables sound_day_records case n=0 result met outcome broken failed=0 cases=() k arrived
     if [[ $start == warm ]]; then
@@ -1247,7 +1281,7 @@ sweep_writes_client() {
     kept_files >"$sound_files"
     sound_tables=$work/sweep-writes-tables
     kept_tables >"$sound_tables"
-    ((total > 0)) || { echo "The write faults met no operation; is $out/lib/libkvn_write_faults.so preloaded?" && return 1; }
+    ((total > 0)) || { echo "The write faults met no $what; is $out/lib/libkvn_write_faults.so preloaded?" && return 1; }
     # The first operation of each kind: one operation on one kind of file, whatever its hash, number or process.
     local firsts kinds=$logs/sweep-writes-kinds
     write_kinds "$count.faults" >"$kinds"
@@ -1260,18 +1294,31 @@ sweep_writes_client() {
     { cat "$kinds" && write_kinds "$count-again.faults"; } >"$sound_kinds"
     rm -rf "$player"
     if [[ -n $sweep_case ]]; then
-        sweep_case=${sweep_case#"$label"} refuse_case "failed writes" \
+        sweep_case=${sweep_case#"$label"} refuse_case "${title,,}" \
             "${label}KIND#COUNT:WAY:ERROR, each further operation after '$then_word' as KIND#COUNT" \
-            "$label$(awk -F'\t' 'NR == 1 { print $2 ":once:ENOSPC" }' "$kinds")" \
+            "$label$(awk -F'\t' -v error="$example" 'NR == 1 { print $2 ":once:" error }' "$kinds")" \
             < <(write_cases "$sound_kinds" "${sweep_case#"$label"}")
         cases=("${sweep_case#"$label"}")
+    elif [[ ${fault_ops-} == locks ]]; then
+        # Each lock call fails once with each error a file system gives; a sample takes the first call of each kind
+        # first, each with one error that the call's number chooses.
+        local errors
+        read -ra errors <<<"$lock_errors"
+        if ((sweep_sample)); then
+            # shellcheck disable=SC2086 # a number a word
+            mapfile -t cases < <(sampled_operations "$total" "$sweep_sample" $firsts | while read -r k; do
+                echo "$k:once:${errors[k % ${#errors[@]}]}"
+            done)
+        else
+            for ((k = 1; k <= total; k++)); do
+                cases+=("${errors[@]/#/$k:once:}")
+            done
+        fi
     elif ((sweep_sample)); then
         # A sample: the first operation of each kind, in an order chosen by the seed, then any others; of one way
         # alone, each that way.
-        mapfile -t cases < <({
-            shuf -e $firsts --random-source=<(yes "$seed")
-            shuf -i 1-"$total" --random-source=<(yes "$seed")
-        } | awk '!seen[$1]++' | head -n "$sweep_sample" | while read -r k; do
+        # shellcheck disable=SC2086 # a number a word
+        mapfile -t cases < <(sampled_operations "$total" "$sweep_sample" $firsts | while read -r k; do
             if [[ -n $sweep_way ]]; then
                 echo "$k:$sweep_way:ENOSPC"
                 continue
@@ -1310,7 +1357,7 @@ sweep_writes_client() {
                 "$kinds" -)
     fi
     shard_cases
-    echo "Failed writes: $starts meets $total operations of $(wc -w <<<"$firsts") kinds;" \
+    echo "$title: $starts meets $total $what of $(wc -w <<<"$firsts") kinds;" \
         "${#cases[@]} cases"
     printf '%-80s %s\n' "operation of a kind#its count, way" "outcome"
     # A case whose boot met an operation beyond the count of the boot without a fault (a retry, the box's path, a
@@ -1355,23 +1402,23 @@ sweep_writes_client() {
         if [[ -n $broken ]]; then
             failed=$((failed + 1))
             echo "    broke: ${met/"$player"/<data>}: $broken"
-            echo "    again: scripts/soak --sweep writes --case '$label$case' --preset $preset --seed $seed"
+            echo "    again: scripts/soak --sweep $swept_name --case '$label$case' --preset $preset --seed $seed"
         fi
         # A case repeated alone adds none, but tells what it met beyond the count, so that its further cases can be
         # named.
         [[ -z $sweep_case ]] || sed 's/^/    beyond the count: /' "$work/sweep-writes-beyond"
     done
     rm -rf "$player" "$work/sweep-writes-beyond" ${warm_folder:+"$warm_folder"}
-    echo "Failed writes: $added_count cases added for operations beyond the count of the boots without a fault," \
+    echo "$title: $added_count cases added for operations beyond the count of the boots without a fault," \
         "after $planned planned."
-    echo "Failed writes: $((${#cases[@]} - failed)) of ${#cases[@]} cases held every invariant."
+    echo "$title: $((${#cases[@]} - failed)) of ${#cases[@]} cases held every invariant."
     ((${#left[@]})) || { ((failed == 0)) && return; }
     # A whole sweep that reached the cap did not try all it met: it fails, naming what it left. A sample is a part.
-    echo "Failed writes: the cap of $beyond_cap added cases was reached; ${#left[@]} operations beyond it were left" \
+    echo "$title: the cap of $beyond_cap added cases was reached; ${#left[@]} operations beyond it were left" \
         "untried:"
     printf '    left untried: %s\n' "${left[@]}"
     ((sweep_sample == 0)) || { ((failed == 0)) && return; }
-    echo "Failed writes: a whole sweep must try every operation beyond the count; the cap left some untried."
+    echo "$title: a whole sweep must try every operation beyond the count; the cap left some untried."
     return 1
 }
 
@@ -1401,6 +1448,150 @@ sweep_writes_day() {
     rows="$title: the cap|operation of a kind|    beyond the count: |[a-z]+ <(data|cache)>.* +"
     rows+='(the day.*|told, then the day.*|no start, then the day|(killed|quit), then the day.*|\(not met\)|FAILED)$'
     sdk_day_sweep writes WriteFaultsDaySweep "$sweep_sample" "$only" "$title" 'operations|cases added' "$rows"
+}
+
+# sweep_locks: the client's boot with each of its lock calls failed in turn (see sweep_writes_client, whose cases and
+# invariants it shares, the lock calls counted instead of the writes), then a second client started at moments of a
+# first one's boot (see sweep_second_client); sweep_table keeps to one of them. A case of the second table starts
+# "second at ".
+sweep_locks() {
+    local held=0 fault_ops=locks
+    if [[ -z $sweep_case ]]; then
+        if [[ $sweep_table != second ]]; then
+            [[ $sweep_start == warm ]] || sweep_writes_client cold || held=1
+            [[ $sweep_start == cold ]] || sweep_writes_client warm || held=1
+        fi
+        [[ $sweep_table == calls ]] || fault_ops=writes sweep_second_client || held=1
+    elif [[ $sweep_case == "$second_word"* ]]; then
+        fault_ops=writes sweep_second_client || held=1
+    elif [[ $sweep_case == "$warm_word"* ]]; then
+        sweep_writes_client warm || held=1
+    else
+        sweep_writes_client cold || held=1
+    fi
+    return "$held"
+}
+
+# What a case of the second client is named by, before the first client's operation at which the second starts.
+second_word='second at '
+
+# How many moments of the first client's boot the second client is started at, without --sample.
+second_moments=24
+
+# sweep_second_client: a boot from an empty data folder, once with its operations counted as the writes sweep counts
+# them; then, at a sample of them chosen by the seed (the first of each kind first), the boot again, held at that
+# operation while a second client starts on the same data folder (see sweep_second_case).
+sweep_second_client() {
+    local start=cold count=$logs/sweep-second-count kinds=$logs/sweep-second-kinds cases=() case n=0 failed=0
+    local total firsts result met outcome broken moments=$second_moments
+    ((!sweep_sample)) || moments=$sweep_sample
+    fresh_player
+    faulted_boot "$count" 1 list || { fail "the boot without a fault" "$count" && return 1; }
+    total=$(awk '$1 == "total" && $2 > n { n = $2 } END { print n + 0 }' "$count.faults")
+    ((total > 0)) || { echo "The write faults met no operation; is $out/lib/libkvn_write_faults.so preloaded?" && return 1; }
+    write_kinds "$count.faults" >"$kinds"
+    rm -rf "$player"
+    if [[ -n $sweep_case ]]; then
+        refuse_case "second client" "${second_word}KIND#COUNT" "$second_word$(awk -F'\t' 'NR == 1 { print $2 }' "$kinds")" \
+            < <(awk -F'\t' -v word="$second_word" '{ print word $2 }' "$kinds")
+        cases=("${sweep_case#"$second_word"}")
+    else
+        firsts=$(awk -F'\t' '$2 ~ /#1$/ { print $1 }' "$kinds")
+        # shellcheck disable=SC2086 # a number a word
+        mapfile -t cases < <(sampled_operations "$total" "$moments" $firsts | sort -n |
+            awk -F'\t' 'NR == FNR { kind[$1] = $2; next } { print kind[$1] }' "$kinds" -)
+        mapfile -t cases < <(printf '%s\n' "${cases[@]/#/$second_word}")
+        shard_cases
+        mapfile -t cases < <(printf '%s\n' "${cases[@]#"$second_word"}")
+    fi
+    echo "A second client: $total operations in a boot from an empty data folder; a second started at ${#cases[@]}"
+    printf '%-80s %s\n' "the first client's operation of a kind#its count" "outcome"
+    for case in "${cases[@]}"; do
+        n=$((n + 1))
+        result=$(sweep_second_case "$case" "$n")
+        IFS=$'\t' read -r met outcome broken <<<"$result"
+        printf '%-80s %s\n' "$second_word$case" "$outcome"
+        if [[ -n $broken ]]; then
+            failed=$((failed + 1))
+            echo "    broke: ${met/"$player"/<data>}: $broken"
+            echo "    again: scripts/soak --sweep locks --case '$second_word$case' --preset $preset --seed $seed"
+        fi
+    done
+    rm -rf "$player"
+    echo "A second client: $((${#cases[@]} - failed)) of ${#cases[@]} cases held every invariant."
+    ((failed == 0))
+}
+
+# sweep_second_case <kind#m> <n>: the first client boots from an empty data folder, held as it comes to the m-th
+# operation of that kind, while a second client starts on the same folder with every operation under it listed. The
+# second must end at once with the client's message that another holds the folder and make no operation there, and the
+# first, let go, must reach the first state with the published content, present the tokens of one account and one
+# character, and leave a next start sound with the identifier it made. Only at the making of the data folder, before
+# there is a folder to hold, may the second come first: it then plays, and the first after it. Prints what the first
+# met, the outcome and, after a tab, the invariant broken if any.
+sweep_second_case() {
+    local at=${1##*#} log=$logs/sweep-second-$2 status=0 second=0 met= outcome= broken= from deadline problems
+    local hook=$out/lib/libkvn_write_faults.so go=$work/second-go
+    fresh_player
+    rm -f "$log".* "$log"-second.* "$log"-again.* "$go"
+    trust_chat_proxy
+    from=$(owners_length)
+    LD_PRELOAD=$hook KVN_FAULT_ROOT=$player KVN_FAULT_AT=$at KVN_FAULT_MODE=pause KVN_FAULT_CUE=$go \
+        KVN_FAULT_MATCH=$(kind_pattern "${1%#*}") KVN_FAULT_LOG=$log.faults \
+        setpriv --pdeathsig KILL timeout -s KILL "$limit" setpriv --pdeathsig KILL \
+        "$bin/kvn-client" "${client_options[@]}" --exit-when-ready >"$log.out" 2>"$log.err" &
+    client=$!
+    deadline=$((SECONDS + limit))
+    while kill -0 "$client" 2>/dev/null && ! grep -qs ' paused$' "$log.faults" && ((SECONDS < deadline)); do
+        sleep 0.1
+    done
+    met=$(awk '$NF == "paused" { print $2 " " $3; exit }' "$log.faults" 2>/dev/null)
+    if [[ -n $met ]]; then
+        LD_PRELOAD=$hook KVN_FAULT_ROOT=$player KVN_FAULT_AT=1 KVN_FAULT_MODE=list KVN_FAULT_LOG=$log-second.faults \
+            setpriv --pdeathsig KILL timeout -s KILL "$limit" setpriv --pdeathsig KILL \
+            "$bin/kvn-client" "${client_options[@]}" --exit-when-ready >"$log-second.out" 2>"$log-second.err" ||
+            second=$?
+    fi
+    : >"$go"
+    wait "$client" 2>/dev/null || status=$?
+    client=
+    owners_since "$from" >"$log.owners"
+    local changed
+    changed=$(awk '$NF == "met" { print $2 " " $3 }' "$log-second.faults" 2>/dev/null | head -n 3 | paste -sd ' ')
+    if [[ -z $met ]]; then
+        broken=$(unsound_end "$log" "$status" pause)
+        [[ -z $sweep_case ]] || broken=${broken:-"$unmet, so the case tried nothing"}
+        printf '%s\t%s\t%s\n' "$unmet" "$([[ -n $broken ]] && echo failed || echo "(not met)")" "$broken"
+        [[ -n $broken ]] || rm -f "$log".*
+        return
+    elif grep -q Sanitizer "$log.err" "$log-second.err" 2>/dev/null; then
+        broken="a sanitizer report: $(grep -h -m1 Sanitizer "$log.err" "$log-second.err" | head -n 1)"
+    elif [[ $met == "mkdir $player" ]] && ((second == 0)) && grep -qx ready "$log-second.out"; then
+        # Before the folder stands there is none to hold: the second made it and played, and the first plays after.
+        outcome="before the folder stood: the second played first"
+    elif ((second != 3)) || ! grep -qxF "$in_use $player" "$log-second.err"; then
+        broken="the second client did not end saying that another holds the folder (status $second):"
+        broken+=" $(last_words "$log-second.err")"
+    elif [[ -n $changed ]]; then
+        broken="the second client changed the data folder: ${changed//"$player"/<data>}"
+    else
+        outcome="the second refused"
+    fi
+    if [[ -z $broken ]] && { ((status != 0)) || ! grep -qx ready "$log.out"; }; then
+        broken="the first client did not reach the first state (status $status): $(last_words "$log.err")"
+    fi
+    if [[ -z $broken ]]; then
+        problems=$(check || true)
+        [[ -z $problems ]] || broken="the first state, but $(paste -sd ';' <<<"$problems" | sed 's/;/; /g')"
+    fi
+    [[ -n $broken ]] || broken=$(tokens_kept "" "" "$log")
+    if [[ -z $broken ]] && ! boot_and_check "$log-again" "$(device_identity)" >"$log-again.result"; then
+        broken="the next start: $(cat "$log-again.result")"
+    fi
+    [[ -n $broken ]] || outcome+=", the first reached the first state"
+    [[ -z $broken ]] || outcome=failed
+    [[ -n $broken ]] || rm -f "$log".* "$log"-second.* "$log"-again.*
+    printf '%s\t%s\t%s\n' "$met" "$outcome" "$broken"
 }
 
 # tell_broken <log> <sweep> [options]: each case that a sweep's test named on a "broke:" line, with the command that

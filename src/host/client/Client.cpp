@@ -67,16 +67,11 @@ using DataFolderLock = std::unique_ptr<int, void (*)(int*)>;
 
 /// The player's folders are the client's own, and one that it may not enter or change would stop every start, so
 /// their rights are mended before anything opens them. What they hold cannot be taken again: a link to another disk
-/// is followed, and a file in the place of either is moved aside, never deleted. Answers the lines to log.
-std::vector<std::string> ReclaimDataFolder(const fs::path& data) {
-    fs::create_directories(data.parent_path());
-    std::vector<std::string> said;
-    for (const fs::path& folder : {data, data / "files"}) {
-        if (std::string done = Base::Directory::Reclaim(folder); !done.empty()) {
-            said.push_back(std::move(done));
-        }
+/// is followed, and a file in the place of either is moved aside, never deleted. Adds the lines to log to `said`.
+void ReclaimFolder(const fs::path& folder, std::vector<std::string>& said) {
+    if (std::string done = Base::Directory::Reclaim(folder); !done.empty()) {
+        said.push_back(std::move(done));
     }
-    return said;
 }
 
 /// Two clients over one data folder would write the same downloads and files over each other: the first to start holds
@@ -181,13 +176,18 @@ int RunClient(const Options& options, const std::function<void()>& launch) {
     }
     try {
         const fs::path data = fs::absolute(options.DataDir);
-        const std::vector<std::string> reclaimed = ReclaimDataFolder(data);
+        fs::create_directories(data.parent_path());
+        std::vector<std::string> reclaimed;
+        // The lock is the data folder's own, which must stand to be locked; all else in it is mended only once the
+        // folder is held, so that a second client changes nothing of a folder that another holds.
+        ReclaimFolder(data, reclaimed);
         std::string unlocked;
         const auto lock = LockDataFolder(data, unlocked);
         if (!lock) {
             fmt::print(stderr, "kvn-client: another client is using the data folder {}\n", data.string());
             return DataFolderInUse;
         }
+        ReclaimFolder(data / "files", reclaimed);
         ConfigureEngine(options);
         for (const std::string& line : reclaimed) {
             Log::Warning(line);

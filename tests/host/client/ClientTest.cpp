@@ -31,6 +31,7 @@
 #include <poll.h>
 #include <set>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -881,6 +882,20 @@ TEST_F(Boot, ASecondClientOnTheSameDataFolderSaysSoAndEnds) {
               "kvn-client: another client is using the data folder " + (ScratchDir() / "player").string() + "\n");
     Stop(first);
     EXPECT_EQ(Launch(), 0) << m_Output;
+}
+
+// A first client holds its data folder from the moment the folder stands, before it has made anything in it. A second
+// started then changes nothing of the folder: the files folder is the holder's to make, not the second's.
+TEST_F(Client, ASecondClientChangesNothingOfAFolderThatAnotherHoldsBeforeItMadeItsFiles) {
+    const fs::path player = ScratchDir() / "player";
+    Base::Directory::Create(player);
+    const int held = open(player.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    const Base::ScopeExit release([&] { close(held); });
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(Run("--headless --exit-when-ready"), 3) << m_Output;
+    EXPECT_EQ(m_Output, "kvn-client: another client is using the data folder " + player.string() + "\n");
+    EXPECT_TRUE(fs::is_empty(player)) << fs::directory_iterator(player)->path();
 }
 
 /// A command that runs the client with its manifest cache on a small disk of its own, which holds what the cache held

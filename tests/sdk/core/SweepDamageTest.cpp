@@ -27,7 +27,11 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -264,6 +268,114 @@ TEST(WriteFaults, AQuitAtTheMthOperationSendsTheProgramSigtermAndTheOperationGoe
     EXPECT_NE(faults.find(fmt::format("3 open {}/f3 quit\n", folder.string())), std::string::npos) << faults;
 }
 
+// In a mode of their own the write faults count the lock calls under the folder alone: flock, and fcntl taking or
+// letting go of a byte-range lock (through the 64-bit name that the database library calls too), but no write, no
+// other command of fcntl and no lock outside the folder; the k-th fails with the error asked for. In the writes' mode
+// no lock call counts. A pause holds the run at its operation until the cue, and then lets it go on unfailed.
+TEST(WriteFaults, InTheirLockModeTheLockCallsAloneCountAndTheKthFailsWithTheErrorAsked) {
+    const std::filesystem::path folder = Testing::ScratchDir() / "data";
+    const std::filesystem::path outside = Testing::ScratchDir() / "outside";
+    const std::filesystem::path told = Testing::ScratchDir() / "told";
+    const std::filesystem::path log = Testing::ScratchDir() / "faults";
+    const std::filesystem::path cue = Testing::ScratchDir() / "cue";
+    if (Testing::ProcessRole() == "locker") {
+        // Where the run is to pause, the cue comes once the faults' log says it paused, as a sweep makes it.
+        std::thread cueing;
+        if (const char* mode = std::getenv("KVN_FAULT_MODE"); mode != nullptr && std::strcmp(mode, "pause") == 0) {
+            cueing = std::thread([&] {
+                while (!std::filesystem::exists(log) ||
+                       Base::File::ReadText(log.string()).find(" paused\n") == std::string::npos) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+                std::ofstream{cue};
+            });
+        }
+        const int data = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int file = open((folder / "kept.db").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        const int other = open((outside / "kept.db").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        struct flock range{};
+        range.l_type = F_WRLCK;
+        range.l_whence = SEEK_SET;
+        range.l_len = 1;
+        struct flock asked = range, released = range, beside = range;
+        released.l_type = F_UNLCK;
+        // An open file description's lock conflicts with the process's own lock on the same byte.
+        beside.l_start = 1;
+        std::ofstream answers(told);
+        const auto tell = [&](int call, int result) {
+            answers << call << " " << (result == 0 ? "ok" : strerrorname_np(errno)) << "\n";
+        };
+        tell(1, flock(data, LOCK_EX | LOCK_NB));
+        tell(2, fcntl(file, F_SETLK, &range));
+        // None of these counts: a query, a write, a lock outside the folder, another command.
+        static_cast<void>(fcntl(file, F_GETLK, &asked));
+        static_cast<void>(write(file, "x", 1));
+        static_cast<void>(fcntl(other, F_SETLK, &range));
+        static_cast<void>(fcntl(file, F_GETFD));
+        tell(3, fcntl64(file, F_OFD_SETLK, &beside));
+        tell(4, fcntl(file, F_SETLKW, &released));
+        if (cueing.joinable()) {
+            cueing.join();
+        }
+        return;
+    }
+    const std::string all = "1 ok\n2 ok\n3 ok\n4 ok\n";
+    const std::string met = fmt::format("1 flock {0} met\n2 lock {0}/kept.db met\n3 lock {0}/kept.db met\n"
+                                        "4 unlock {0}/kept.db met\ntotal 4\n",
+                                        folder.string());
+    const struct {
+        const char* Name;
+        std::vector<std::string> Settings;
+        std::string Told;
+        std::string Logged;
+    } cases[] = {
+        {"every lock call listed", {"KVN_FAULT_OPS=locks", "KVN_FAULT_MODE=list"}, all, met},
+        {"the folder's own lock held by another",
+         {"KVN_FAULT_OPS=locks", "KVN_FAULT_ERROR=EAGAIN"},
+         "1 EAGAIN\n2 ok\n3 ok\n4 ok\n",
+         fmt::format("1 flock {} failed\ntotal 4\n", folder.string())},
+        {"a lock of a file system that takes none",
+         {"KVN_FAULT_OPS=locks", "KVN_FAULT_AT=3", "KVN_FAULT_ERROR=ENOLCK"},
+         "1 ok\n2 ok\n3 ENOLCK\n4 ok\n",
+         fmt::format("3 lock {}/kept.db failed\ntotal 4\n", folder.string())},
+        {"an unlock of a failing disk",
+         {"KVN_FAULT_OPS=locks", "KVN_FAULT_AT=4", "KVN_FAULT_ERROR=EIO"},
+         "1 ok\n2 ok\n3 ok\n4 EIO\n",
+         fmt::format("4 unlock {}/kept.db failed\ntotal 4\n", folder.string())},
+        {"the unsupported, matched by kind",
+         {"KVN_FAULT_OPS=locks", "KVN_FAULT_MATCH=^lock <data>/kept\\.db$", "KVN_FAULT_AT=2",
+          "KVN_FAULT_ERROR=EOPNOTSUPP"},
+         "1 ok\n2 ok\n3 EOPNOTSUPP\n4 ok\n",
+         fmt::format("2 lock {}/kept.db failed\ntotal 2\n", folder.string())},
+        {"paused at a lock call",
+         {"KVN_FAULT_OPS=locks", "KVN_FAULT_MODE=pause", "KVN_FAULT_AT=2"},
+         all,
+         fmt::format("2 lock {}/kept.db paused\ntotal 4\n", folder.string())},
+        {"writes counted, no lock call",
+         {"KVN_FAULT_MODE=list"},
+         all,
+         fmt::format("1 open {0}/kept.db met\n2 write {0}/kept.db met\ntotal 2\n", folder.string())},
+    };
+    for (const auto& each : cases) {
+        for (const std::filesystem::path& path : {folder, outside}) {
+            std::filesystem::remove_all(path);
+            std::filesystem::create_directories(path);
+        }
+        for (const std::filesystem::path& file : {told, log, cue}) {
+            std::filesystem::remove(file);
+        }
+        std::vector<std::string> environment{"LD_PRELOAD=" +
+                                                 (Testing::BuildDir() / "lib" / "libkvn_write_faults.so").string(),
+                                             "KVN_FAULT_ROOT=" + folder.string(), "KVN_FAULT_AT=1",
+                                             "KVN_FAULT_CUE=" + cue.string(), "KVN_FAULT_LOG=" + log.string()};
+        // A later setting of a name stands over an earlier one.
+        environment.insert(environment.end(), each.Settings.begin(), each.Settings.end());
+        ASSERT_EQ(Testing::RunUnprivileged("locker", std::chrono::seconds(120), environment), 0) << each.Name;
+        EXPECT_EQ(Base::File::ReadText(told.string()), each.Told) << each.Name;
+        EXPECT_EQ(Base::File::ReadText(log.string()), each.Logged) << each.Name;
+    }
+}
+
 // A boot's tokens, as the owners log names them, are judged by whose they are: a token that the services never issued
 // is told, as a spent refresh token of another account is, while the partner's and a provider's are no account's.
 TEST(SweepTokens, ABootThatPresentedATokenNobodyIssuedIsTold) {
@@ -332,6 +444,8 @@ TEST(SweepOptions, WhatASweepCannotTryEndsWithStatusTwoAndSaysWhatItTakes) {
         {"--sweep files --case files:missing --sample 3", "--case and --sample each choose the cases"},
         {"--sweep world --sample 3", "the world sweep tries every row"},
         {"--sweep world --seed 7", "the world sweep tries every row"},
+        {"--sweep locks --way kill", "the locks sweep fails each lock call once, with each error"},
+        {"--sweep writes --table second", "--table chooses the tables of the locks sweep alone"},
     };
     for (const auto& each : refused) {
         const auto [told, status] = Bash("timeout 60 " + soak + " " + each.Options);
@@ -349,6 +463,8 @@ TEST(SweepOptions, ACaseThatIsNoneOfTheSweepsOwnEndsWithStatusTwo) {
     std::ofstream(kinds) << "1\topen <data>/files/preferences.bin#1\n2\trename <data>/files/kept.bin#1\n"
                          << "3\topen <data>/files/preferences.bin#2\n";
     const std::string writes = "refuse_case writes K x < <(write_cases " + kinds.string() + " \"$sweep_case\")";
+    // The failed locks fail each call once, with each error a file system gives a lock.
+    const std::string locks = "fault_ops=locks && " + writes;
     const struct {
         const char* Name;
         std::string Judged;
@@ -370,6 +486,10 @@ TEST(SweepOptions, ACaseThatIsNoneOfTheSweepsOwnEndsWithStatusTwo) {
          "open <data>/files/preferences.bin#1:once:ENOSPC then rename <data>/files/kept.bin", 2},
         {"a further operation after a case that is none", writes,
          "open <data>/files/preferences.bin#9:once:ENOSPC then rename <data>/files/kept.bin#2", 2},
+        {"a lock call failed with an error of a lock's", locks, "rename <data>/files/kept.bin#1:once:EAGAIN", 0},
+        {"a lock call failed for want of space", locks, "rename <data>/files/kept.bin#1:once:ENOSPC", 2},
+        {"a lock call failed until space again", locks, "rename <data>/files/kept.bin#1:until:ENOLCK", 2},
+        {"a write failed with an error of a lock's", writes, "rename <data>/files/kept.bin#1:once:EAGAIN", 2},
     };
     for (const auto& each : cases) {
         const auto [told, status] =

@@ -1,7 +1,12 @@
 // Preloaded into a program under test (LD_PRELOAD), it fails one of the program's writes, or all of them from one on,
 // the way a full or failing disk does, or kills the program there. It counts every operation that a full disk can
 // refuse: a file opened to be written or made, a write, a truncation, a sync, a rename, a folder made. Only those under
-// one folder count, so that the log, sockets and pipes do not.
+// one folder count, so that the log, sockets and pipes do not. In a mode of its own it counts the program's lock calls
+// instead, and fails one the way a file system that cannot lock, a lock another holds or a failing disk does.
+//
+//   KVN_FAULT_OPS    writes (the default) or locks: the lock calls alone count, "flock" (flock(2) taking a lock),
+//                    "lock" (fcntl(2) taking a byte-range lock, F_SETLK, F_SETLKW, F_OFD_SETLK or F_OFD_SETLKW) and
+//                    "unlock" (either letting one go), the database library's through its own table of calls too
 //
 //   KVN_FAULT_ROOT   the folders whose operations count (absolute, separated by ':'); nothing is failed without it
 //   KVN_FAULT_AT     which operation is the first to fail, from 1
@@ -16,8 +21,10 @@
 //                    the next start finds what the refusal left, logged as "retry <operation> <path> killed"; quit: the
 //                    program is sent SIGTERM as that operation starts, and the operation goes on, so that its
 //                    graceful quit runs while the writes around it are half done; list: none fails, and each from
-//                    that one on is logged as "met"
-//   KVN_FAULT_ERROR  ENOSPC (the default) or EIO
+//                    that one on is logged as "met"; pause: that one waits, logged as "paused", until the file
+//                    KVN_FAULT_CUE exists, and then goes on unfailed, so that a moment of a run can be held while
+//                    something else is done
+//   KVN_FAULT_ERROR  ENOSPC (the default), EIO, or for a lock ENOLCK, EOPNOTSUPP or EAGAIN
 //   KVN_FAULT_LOG    a file that gets a line for each operation failed, killed or quit at,
 //                    "<n> <operation> <path> failed" (or "killed", "quit"), and as the program exits the count of
 //                    operations it met, "total <n>"
@@ -37,12 +44,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <regex.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/uio.h>
@@ -50,7 +59,7 @@
 
 namespace {
 
-enum class Mode { Once, Until, Kill, OnceKill, Quit, List };
+enum class Mode { Once, Until, Kill, OnceKill, Quit, List, Pause };
 
 /// A folder whose operations count, and the name that a matched path is written from.
 struct Root {
@@ -70,6 +79,8 @@ struct Settings {
     std::vector<Then*> Thens;
     std::string Trace;
     long At = 0;
+    /// Whether the lock calls count, rather than the writes.
+    bool Locks = false;
     Mode How = Mode::Once;
     int Error = ENOSPC;
     std::string Cue;
@@ -107,8 +118,15 @@ const Settings& Read() {
                        : mode == "once-kill" ? Mode::OnceKill
                        : mode == "quit"      ? Mode::Quit
                        : mode == "list"      ? Mode::List
+                       : mode == "pause"     ? Mode::Pause
                                              : Mode::Once;
-        settings.Error = text("KVN_FAULT_ERROR") == "EIO" ? EIO : ENOSPC;
+        settings.Locks = text("KVN_FAULT_OPS") == "locks";
+        const std::string error = text("KVN_FAULT_ERROR");
+        settings.Error = error == "EIO"          ? EIO
+                         : error == "ENOLCK"     ? ENOLCK
+                         : error == "EOPNOTSUPP" ? EOPNOTSUPP
+                         : error == "EAGAIN"     ? EAGAIN
+                                                 : ENOSPC;
         settings.Cue = text("KVN_FAULT_CUE");
         settings.Log = text("KVN_FAULT_LOG");
         settings.Trace = text("KVN_FAULT_TRACE");
@@ -236,11 +254,21 @@ void KillAtTheRetry(const char* operation, const std::string& path, bool sameKin
     }
 }
 
-/// Whether the operation on `path` is to fail; kills the process where it is to die.
-bool Fails(const char* operation, const std::string& path) {
+/// Holds the calling thread until the cue exists, which whoever asked for the pause makes.
+void PauseUntilTheCue() {
+    const std::string& cue = Read().Cue;
+    for (struct stat made{}; !cue.empty() && stat(cue.c_str(), &made) != 0;) {
+        const timespec step{0, 10'000'000};
+        nanosleep(&step, nullptr);
+    }
+}
+
+/// Whether the operation on `path`, a lock call or not, is to fail; kills the process where it is to die. Only the
+/// family that KVN_FAULT_OPS names counts.
+bool Fails(const char* operation, const std::string& path, bool lock = false) {
     const Settings& settings = Read();
     const Root* root = Under(path);
-    if (settings.At <= 0 || root == nullptr) {
+    if (settings.At <= 0 || root == nullptr || lock != settings.Locks) {
         return false;
     }
     if (!settings.Trace.empty()) {
@@ -271,6 +299,12 @@ bool Fails(const char* operation, const std::string& path) {
     switch (settings.How) {
     case Mode::List:
         Note(count, operation, path, "met");
+        return then && FailThen(operation, path);
+    case Mode::Pause:
+        if (count == settings.At) {
+            Note(count, operation, path, "paused");
+            PauseUntilTheCue();
+        }
         return then && FailThen(operation, path);
     case Mode::Kill:
         if (count == settings.At) {
@@ -305,6 +339,25 @@ bool Fails(const char* operation, const std::string& path) {
     Note(count, operation, path, "failed");
     errno = settings.Error;
     return true;
+}
+
+/// Whether an fcntl(2) command takes or lets go a lock, and which: "lock", "unlock", or null for any other command.
+const char* LockCall(int command, const void* argument) {
+    switch (command) {
+    case F_SETLK:
+    case F_SETLKW:
+    case F_OFD_SETLK:
+    case F_OFD_SETLKW:
+        return argument != nullptr && static_cast<const struct flock*>(argument)->l_type == F_UNLCK ? "unlock" : "lock";
+    default:
+        return nullptr;
+    }
+}
+
+/// Whether an fcntl(2) call on the descriptor is a lock call to fail.
+bool LockFails(int descriptor, int command, const void* argument) {
+    const char* operation = LockCall(command, argument);
+    return operation != nullptr && Fails(operation, PathOf(descriptor), true);
 }
 
 bool Writes(int flags) {
@@ -490,6 +543,30 @@ int renameat2(int fromFolder, const char* from, int toFolder, const char* to, un
     }
     return s_Next(fromFolder, from, toFolder, to, flags);
 }
+
+int flock(int descriptor, int operation) {
+    using Function = int (*)(int, int);
+    KVN_NEXT("flock", Function);
+    if (Fails((operation & LOCK_UN) != 0 ? "unlock" : "flock", PathOf(descriptor), true)) {
+        return -1;
+    }
+    return s_Next(descriptor, operation);
+}
+
+// fcntl(2) takes one argument after its command, of a type that the command says, or none: it is passed on as the
+// word it came in, as the C library's own wrapper does. The database library calls the 64-bit name.
+#define KVN_FCNTL(name)                                                                                                \
+    int name(int descriptor, int command, ...) {                                                                       \
+        using Function = int (*)(int, int, ...);                                                                       \
+        KVN_NEXT(#name, Function);                                                                                     \
+        va_list arguments;                                                                                             \
+        va_start(arguments, command);                                                                                  \
+        void* const argument = va_arg(arguments, void*);                                                               \
+        va_end(arguments);                                                                                             \
+        return LockFails(descriptor, command, argument) ? -1 : s_Next(descriptor, command, argument);                  \
+    }
+KVN_FCNTL(fcntl)
+KVN_FCNTL(fcntl64)
 
 int mkdir(const char* path, mode_t mode) {
     using Function = int (*)(const char*, mode_t);
