@@ -34,7 +34,11 @@
 //   KVN_FAULT_TRACE  a file that gets "<n> <operation> <path> met" for every operation under KVN_FAULT_ROOT, matched
 //                    or not, n counting them all, as mode list logs them: what a faulted run met, retries included
 //
-// Nothing in the framework knows of it: the program's calls into the C library meet it first.
+// Nothing in the framework knows of it: the program's calls into the C library meet it first. It stands in front of
+// the C library rather than in the framework's own file layer, so that it sees every write of the process, those of
+// the libraries that write for themselves (the database, the HTTP cache, the log) too, and the product carries no
+// hook for tests. What it leaves out: a close that fails (where a network file system tells a write's failure late),
+// and fallocate and writes through a mapped file, which the framework does not use.
 
 #include <algorithm>
 #include <atomic>
