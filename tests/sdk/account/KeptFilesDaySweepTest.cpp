@@ -1374,9 +1374,10 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
         // those further operations, each KIND#COUNT: those beyond the count never come in a day without a fault.
         std::vector<std::string> made;
         for (const std::string& kind : sound) {
-            for (const char* way : {":once:ENOSPC", ":once:EIO", ":until:ENOSPC", ":kill:ENOSPC", ":quit:ENOSPC"}) {
-                made.push_back(kind + way);
+            for (const char* way : WriteWays) {
+                made.push_back(kind + ":" + way + ":ENOSPC");
             }
+            made.push_back(kind + ":once:EIO");
         }
         const std::vector<std::string> parts = Base::Split(std::string(only), ThenWord);
         static const std::regex further(R"([a-z]+ .+#[0-9]+)");
