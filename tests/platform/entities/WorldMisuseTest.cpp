@@ -12,6 +12,7 @@
 #include "platform/entities/System.h"
 #include "platform/entities/Transforms.h"
 #include "support/main/Folders.h"
+#include "support/main/Process.h"
 #include "support/main/Soak.h"
 
 #include <fmt/format.h>
@@ -1701,21 +1702,6 @@ TEST(WorldMisuse, EachPublicCallMadeEachWrongWayEndsInAClearErrorOrTheRightResul
     std::cout << fmt::format("World misuse: {} of {} cases held every invariant.\n", cases - failed, cases);
 }
 
-/// What a shell command prints, "no shell" where none could start.
-std::string ShellSays(const std::string& command) {
-    std::string told;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return "no shell";
-    }
-    std::array<char, 256> chunk{};
-    while (fgets(chunk.data(), static_cast<int>(chunk.size()), pipe) != nullptr) {
-        told += chunk.data();
-    }
-    pclose(pipe);
-    return told;
-}
-
 /// What scripts/soak says of a sweep's log that ends inside a case, as an ASan abort or a watchdog leaves it.
 std::string ToldOfACutLog(const std::string& log, int status) {
     const std::filesystem::path file = Testing::ScratchDir() / "sweep-world.txt";
@@ -1723,7 +1709,7 @@ std::string ToldOfACutLog(const std::string& log, int status) {
     const std::string command =
         fmt::format("bash -c 'source \"{}\" && preset=asan && tell_unfinished \"{}\" world {}'",
                     (Testing::SourceDir() / "scripts" / "sweeps.sh").string(), file.string(), status);
-    return ShellSays(command);
+    return Testing::RunShell(command).Said;
 }
 
 // The sweep's script names the case a run ended in, from its last "case:" line, and whether it crashed or hung.
@@ -1784,7 +1770,7 @@ echo "Fake: 4 of 4"
         "1 Fake.* \"{}\" "
         "&& for log in \"${{swept_logs[@]}}\"; do echo \"== ${{log##*/}}\"; cat \"$log\"; done'",
         (Testing::SourceDir() / "scripts" / "sweeps.sh").string(), crashIn, hungIn, folder.string(), fake.string());
-    return ShellSays(command);
+    return Testing::RunShell(command).Said;
 }
 
 // A crash in one case of a sweep that shares one process hides none after it: the script goes on past it in a fresh

@@ -1,4 +1,5 @@
 #include "base/io/File.h"
+#include "base/text/Strings.h"
 #include "support/main/Folders.h"
 #include "support/main/Process.h"
 #include "support/main/Soak.h"
@@ -94,15 +95,8 @@ std::vector<std::vector<std::string>> ShardsOf(const std::vector<std::string>& c
                         "\"${{cases[@]}}\"'",
                         (Testing::SourceDir() / "scripts" / "sweeps.sh").string(), shard,
                         std::regex_replace(listed, std::regex("'"), "'\\''"));
-        std::vector<std::string> kept;
-        FILE* pipe = popen(command.c_str(), "r");
-        std::array<char, 256> line{};
-        while (pipe != nullptr && fgets(line.data(), static_cast<int>(line.size()), pipe) != nullptr) {
-            kept.emplace_back(line.data(), std::strcspn(line.data(), "\n"));
-        }
-        if (pipe != nullptr) {
-            pclose(pipe);
-        }
+        std::vector<std::string> kept = Base::Split(Testing::RunShell(command).Said, '\n');
+        std::erase_if(kept, [](const std::string& each) { return each.empty(); });
         shards.push_back(kept);
     }
     return shards;
@@ -402,15 +396,7 @@ TEST(SweepTokens, ABootThatPresentedATokenNobodyIssuedIsTold) {
         const std::string command =
             fmt::format("bash -c 'source \"{}\" && tokens_kept 7001 1001 \"{}\"'",
                         (Testing::SourceDir() / "scripts" / "sweeps.sh").string(), log.string());
-        std::string told;
-        FILE* pipe = popen(command.c_str(), "r");
-        std::array<char, 256> line{};
-        while (pipe != nullptr && fgets(line.data(), static_cast<int>(line.size()), pipe) != nullptr) {
-            told += line.data();
-        }
-        if (pipe != nullptr) {
-            pclose(pipe);
-        }
+        const std::string told = Testing::RunShell(command).Said;
         EXPECT_EQ(told, each.Told.empty() ? "" : each.Told + "\n") << each.Name;
     }
 }
@@ -419,14 +405,9 @@ namespace {
 
 /// What a bash command prints, both streams, and its exit status.
 std::pair<std::string, int> Bash(const std::string& command) {
-    std::string told;
-    FILE* pipe = popen(("bash -c '" + std::regex_replace(command, std::regex("'"), "'\\''") + "' 2>&1").c_str(), "r");
-    std::array<char, 256> line{};
-    while (pipe != nullptr && fgets(line.data(), static_cast<int>(line.size()), pipe) != nullptr) {
-        told += line.data();
-    }
-    const int status = pipe != nullptr ? pclose(pipe) : -1;
-    return {told, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    const Testing::ShellRun run =
+        Testing::RunShell("bash -c '" + std::regex_replace(command, std::regex("'"), "'\\''") + "' 2>&1");
+    return {run.Said, run.Status};
 }
 
 } // namespace

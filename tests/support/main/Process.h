@@ -62,4 +62,12 @@ constexpr int TimedOut = 124;
 /// a number of its own.
 [[nodiscard]] int TestsBegun();
 
+/// What a shell command printed on its standard output, and its exit status (-1 where it did not exit of itself).
+struct ShellRun {
+    std::string Said;
+    int Status = -1;
+};
+/// Runs `command` through /bin/sh and waits for it.
+[[nodiscard]] ShellRun RunShell(const std::string& command);
+
 } // namespace Testing
