@@ -71,11 +71,11 @@
 // later joins by itself), and each case plays the day with the first frame of that kind spoiled one way and every other
 // frame and answer sound: its text empty, cut halfway, its JSON object set in a list, each top-level member given a
 // value of another type, padded past the chat's cap, sent twice, or a frame of a kind no client knows in its place.
-// Beside the invariants above, the game hears its login at most once and its message sent or failed, not both nor
-// twice; as the next start quits the chat, its connection is up again or the game last heard that it is down; and after
-// the next start, a day of sound frames, its message is kept once and the device's private history after its sync
-// holds each of the proxy's messages between the character and its peer exactly once, and none that is not the
-// proxy's. KVN_SWEEP_CASE takes chat:TYPE:SPOILING.
+// Beside the invariants above, the game hears no login again but after a drop, no message received twice, and its own
+// message sent or failed, not both nor twice; as the next start quits the chat, its connection is up again or the game
+// last heard that it is down; and after the next start, a day of sound frames, its message is kept once and the
+// device's private history after its sync holds each of the proxy's messages between the character and its peer exactly
+// once, and none that is not the proxy's. KVN_SWEEP_CASE takes chat:TYPE:SPOILING.
 //
 // Every file the day keeps, damaged in every way: see KeptFilesDaySweepTest.cpp.
 #include "AccountDay.h"
