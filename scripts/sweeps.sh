@@ -1718,16 +1718,25 @@ sweep_late() {
 }
 
 # sweep_spoiled: the late sweep's day, with the first answer of each route it asks at each step spoiled in each way (see
-# the help), every other answer sound, and the next start played as a day of sound answers after it. The test prints the
-# table; each case that broke an invariant is named on a "broke:" line, from which the command that repeats it is made.
+# the help), every other answer sound, and the next start played as a day of sound answers after it; and a second table
+# of the chat's frames, the first frame of each kind that the day's chat receives spoiled in each way. The test prints
+# the tables; each case that broke an invariant is named on a "broke:" line, from which the command that repeats it is
+# made.
 sweep_spoiled() {
-    local log=$logs/sweep-spoiled.txt status=0 sample=$sweep_sample
+    local log=$logs/sweep-spoiled.txt status=0 sample=$sweep_sample filter='SpoiledAnswerSweep.*'
     # Each case plays two whole days: beside the other sweeps, a sample tries a tenth as many cases, one at least.
     [[ $sweep != all ]] || ((sample == 0)) || sample=$((sample >= 10 ? sample / 10 : 1))
+    # One case is one table's, and --table keeps to one: only the test of that table runs.
+    local tables=1 count='^Spoiled (answers|chat frames): [0-9]* of' each
+    case $sweep_case:$sweep_table in
+    chat:* | :frames) filter='SpoiledAnswerSweep.NoSpoiledChatFrame*' ;;
+    :answers) filter='SpoiledAnswerSweep.NoSpoiledAnswer*' ;;
+    :*) tables=2 ;;
+    *) filter='SpoiledAnswerSweep.NoSpoiledAnswer*' ;;
+    esac
     # A case may play four days, and the whole run is bounded as the late sweep's is. A crash goes on past its case
     # in a fresh process (see past_crashes).
-    local count='^Spoiled answers: [0-9]* of' each
-    past_crashes "$log" "$count" 1 'SpoiledAnswerSweep.*' env KVN_SWEEP_SAMPLE="$sample" KVN_SWEEP_CASE="$sweep_case" \
+    past_crashes "$log" "$count" "$tables" "$filter" env KVN_SWEEP_SAMPLE="$sample" KVN_SWEEP_CASE="$sweep_case" \
         KVN_SWEEP_SHARD="$shard" KVN_SOAK_SEED="$seed" KVN_SWEEP_LIMIT=$((limit * 10)) \
         timeout -s KILL $((limit * 600)) "$bin/sdk-tests"
     status=$swept_status
@@ -1735,12 +1744,12 @@ sweep_spoiled() {
     ! cat "${swept_logs[@]}" | grep -m1 "^No case '" >&2 || exit 2
     for each in "${!swept_logs[@]}"; do
         log=${swept_logs[each]}
-        grep -E '^(Spoiled answers: [0-9]+ routes|route  |/[^ ]+ +(held|FAILED|not met|n/a|crashed|hung|-) )' "$log" || true
+        grep -E '^(Spoiled (answers|chat frames): [0-9]+ (routes|kinds)|route  |chat frame  |(/|chat:)[^ ]+ +(held|FAILED|not met|n/a|crashed|hung|-) )' "$log" || true
         tell_broken "$log" spoiled --seed "$seed"
         ! crashed_log "$log" || tell_unfinished "$log" spoiled "${swept_statuses[each]}" --seed "$seed"
     done
-    # A filter that matches no test passes too: the sweep counts only when it printed its count.
-    if ! cat "${swept_logs[@]}" | grep -E "$count"; then
+    # A filter that matches no test passes too: the sweep counts only when each table printed its count.
+    if (($(cat "${swept_logs[@]}" | grep -cE "$count") < tables)) || ! cat "${swept_logs[@]}" | grep -E "$count"; then
         tell_unfinished "${swept_logs[-1]}" spoiled "$status" --seed "$seed"
         echo "The spoiled-answer sweep ended without its table (status $status): see ${swept_logs[-1]}"
         return 1

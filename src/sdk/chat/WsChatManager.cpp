@@ -357,7 +357,16 @@ bool WsChatManager::IsEcho(const std::string& frame) {
 }
 
 bool WsChatManager::HasEnded(const std::string& msgId) const {
-    return std::ranges::find(m_Ended, msgId) != m_Ended.end();
+    return m_Ended.Contains(msgId);
+}
+
+void WsChatManager::RecentIds::Add(const std::string& id) {
+    if (m_Ids.size() < Capacity) {
+        m_Ids.push_back(id);
+    } else {
+        m_Ids[m_Next] = id;
+        m_Next = (m_Next + 1) % Capacity;
+    }
 }
 
 void WsChatManager::FailPending(const std::string& msgId, const std::string& type, int64_t code,
@@ -469,12 +478,7 @@ void WsChatManager::InvokeStanzaCallbacks(const std::string& frame, const std::s
     const StanzaCallback callback = pending->Callback;
     if (ends) {
         m_Callbacks.Remove(msgId);
-        if (m_Ended.size() < MaxEndedKept) {
-            m_Ended.push_back(msgId);
-        } else {
-            m_Ended[m_EndedNext] = msgId;
-            m_EndedNext = (m_EndedNext + 1) % MaxEndedKept;
-        }
+        m_Ended.Add(msgId);
     }
     try {
         callback(frame);
@@ -665,6 +669,18 @@ void WsChatManager::OnReceiveNewMessage(const std::string& frame, const QuickObj
             // A body that is no payload gives no message, and no session to file it under.
             NYX_LOG("WsChatManager OnReceiveNewMessage dropped a message whose body is no payload");
             return;
+        }
+        // A message is known by its conversation and its dbid, which a server may number per conversation; one that
+        // names no dbid (0) cannot be told from another, and is heard as it comes.
+        if (envelope.Result->Dbid > 0) {
+            const std::string heard = message.from.value_or("") + "\n" + message.to.value_or("") + "\n" +
+                                      std::to_string(envelope.Result->Dbid);
+            if (m_HeardDbids.Contains(heard)) {
+                NYX_LOG("WsChatManager OnReceiveNewMessage dropped message {0}, which the game heard already",
+                        envelope.Result->Dbid);
+                return;
+            }
+            m_HeardDbids.Add(heard);
         }
         if (message.messageType == MsgType::PeerToPeer && m_History) {
             m_History->StoreReceived(*envelope.Result, message);

@@ -6,6 +6,7 @@
 #include "sdk/chat/IChatTransport.h"
 #include "sdk/chat/WsChatMessage.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -139,6 +140,17 @@ private:
         std::string Type;
     };
     class CoreListener;
+    /// The last ids added, the oldest overwritten first: enough to know a frame that repeats a recent one.
+    class RecentIds {
+    public:
+        void Add(const std::string& id);
+        [[nodiscard]] bool Contains(const std::string& id) const { return std::ranges::find(m_Ids, id) != m_Ids.end(); }
+
+    private:
+        static constexpr size_t Capacity = 256;
+        std::vector<std::string> m_Ids;
+        size_t m_Next = 0;
+    };
 
     WsChatManager() = default;
     friend class Base::Immortal<WsChatManager>;
@@ -155,10 +167,11 @@ private:
     std::shared_ptr<IChatSessionStore> m_Sessions;
     std::shared_ptr<IChatHistoryStore> m_History;
     Base::OrderedMap<std::string, Pending> m_Callbacks;
-    /// The ids of the requests that ended last, oldest overwritten first.
-    static constexpr size_t MaxEndedKept = 256;
-    std::vector<std::string> m_Ended;
-    size_t m_EndedNext = 0;
+    /// The ids of the requests that ended last.
+    RecentIds m_Ended;
+    /// The messages that the game heard last, each by its sender, receiver and dbid: a proxy that pushes one again (a
+    /// retry on its side, a frame repeated on the way) must not have the game hear it, or count it unread, twice.
+    RecentIds m_HeardDbids;
     std::string m_SavePath;
     std::optional<std::string> m_ClientID;
     std::optional<std::string> m_CharacterId;

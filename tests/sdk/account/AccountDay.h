@@ -1129,6 +1129,10 @@ protected:
         Settle();
     }
 
+    /// How long a step may take to answer once nothing holds its answer: longer than the SDK's own longest wait for an
+    /// answer that never comes (the chat's two minutes for a request's), after which the game is told of a failure.
+    static constexpr double AnswerLimit = 180;
+
     /// Runs the day. With `held`, holds the first answer of that route asked from step `holdAt` on, makes the event
     /// while it is held and lets it go; without, makes the event after step `eventAfter` answered (before the first
     /// step when it is -1), or ends the day there without it when `makeTheEvent` is false. The day ends with the event,
@@ -1192,13 +1196,13 @@ protected:
                 answeredBefore = answer->has_value();
                 LetGo();
                 // A game that has quit waits for nothing more: only the restarted one plays on.
-                EXPECT_TRUE(quit || StepUntil([&] { return answer->has_value(); }, 120))
+                EXPECT_TRUE(quit || StepUntil([&] { return answer->has_value(); }, AnswerLimit))
                     << steps[at].first << " was not answered after its answer was let go.";
             } else if (!held && at == eventAfter) {
                 EXPECT_TRUE(StepUntil([&] { return answer->has_value(); }, 120)) << steps[at].first;
                 make();
             }
-            EXPECT_TRUE(quit || StepUntil([&] { return answer->has_value(); }, 120))
+            EXPECT_TRUE(quit || StepUntil([&] { return answer->has_value(); }, AnswerLimit))
                 << steps[at].first << " was not answered.";
         }
         if (!made && held) {

@@ -66,6 +66,17 @@
 // nothing to change (a body that is no JSON, or no JSON object) is told "n/a". KVN_SWEEP_CASE takes ROUTE:SPOILING
 // (with @STEP as a late answer's case); the suite runs a smaller sample.
 //
+// Every frame of the chat, spoiled: a second table has a row for each kind of frame that the chat proxy sent the game
+// in those days (by the frame's type, "chat:TYPE", from the proxy's own account of what it sent, so that a kind added
+// later joins by itself), and each case plays the day with the first frame of that kind spoiled one way and every other
+// frame and answer sound: its text empty, cut halfway, its JSON object set in a list, each top-level member given a
+// value of another type, padded past the chat's cap, sent twice, or a frame of a kind no client knows in its place.
+// Beside the invariants above, the game hears no login again but after a drop, no message received twice, and its own
+// message sent or failed, not both nor twice; as the next start quits the chat, its connection is up again or the game
+// last heard that it is down; and after the next start, a day of sound frames, its message is kept once and the
+// device's private history after its sync holds each of the proxy's messages between the character and its peer exactly
+// once, and none that is not the proxy's. KVN_SWEEP_CASE takes chat:TYPE:SPOILING.
+//
 // Every file the day keeps, damaged in every way: see KeptFilesDaySweepTest.cpp.
 #include "AccountDay.h"
 
@@ -80,6 +91,9 @@
 #include "integrations/analytics/KinesisConfig.h"
 #include "sdk/chat/ChatClient.h"
 #include "sdk/chat/ChatFixture.h"
+#include "sdk/chat/ChatHistoryStore.h"
+#include "sdk/chat/ChatJson.h"
+#include "sdk/chat/WsChatManager.h"
 #include "sdk/core/foundation/Foundation.h"
 #include "sdk/core/runtime/TimerManager.h"
 #include "sdk/services/mail/MailCacheManager.h"
@@ -501,6 +515,15 @@ protected:
         }
         return outcome;
     }
+
+    /// The chat proxy of the days, the game's chat client in force (none once the game quit it) and the handler of
+    /// the day's first chat.
+    DevServer::ChatServer& ChatProxy() { return m_Chat; }
+    [[nodiscard]] const Chat::ChatClient* ChatInForce() const { return m_Client.get(); }
+    [[nodiscard]] const Testing::RecordingChatHandler& FirstChat() const { return *m_First; }
+    /// The character of the day's first chat, and the peer it writes to.
+    [[nodiscard]] const std::string& ChatCharacter() const { return m_ChatCharacter; }
+    static constexpr const char* ChatPeer = "peer";
 
 private:
     static constexpr const char* PlayOnTimer = "day-play-on";
@@ -1024,11 +1047,31 @@ const Spoiling Spoilings[] = {
     {"reset", {.ResetAfterHeaders = true}},
 };
 
+/// A way to spoil a frame that the chat proxy sends, a column of the spoiled sweep's table of chat frames.
+struct FrameSpoil {
+    const char* Name;
+    DevServer::FrameSpoiling Spoiling;
+};
+
+/// Every column of the chat frames' table: a frame is JSON text of its own, so each applies to every kind.
+const FrameSpoil FrameSpoilings[] = {
+    {"empty", DevServer::FrameSpoiling::Empty},
+    {"half", DevServer::FrameSpoiling::Half},
+    {"in-a-list", DevServer::FrameSpoiling::InAList},
+    {"retyped", DevServer::FrameSpoiling::Retyped},
+    {"over-cap", DevServer::FrameSpoiling::OverCap},
+    {"twice", DevServer::FrameSpoiling::Twice},
+    {"unknown-kind", DevServer::FrameSpoiling::UnknownKind},
+};
+
 /// The day of the late-answer sweep, with the first answer of one route in one step spoiled in one way and every other
-/// answer sound, then the next start played as a day of sound answers (see the file's header).
+/// answer sound, then the next start played as a day of sound answers (see the file's header). A second table spoils,
+/// in place of an HTTP answer, the first frame of one kind that the chat proxy sends the game in the day.
 class SpoiledAnswerSweep : public LateAnswerSweep {
 protected:
-    void Sweep();
+    /// The services' answers, a route and step a row; or the chat proxy's frames, a kind of frame a row.
+    enum class Table { Answers, Frames };
+    void Sweep(Table table);
 
     /// What one case left: its cell of the table, and what it broke (empty where it held every invariant).
     struct Played {
@@ -1038,6 +1081,11 @@ protected:
     /// Plays the case of `route` and `spoiling`: the spoiled day, then the next start as a day of sound answers, which
     /// must end as `expected`, a day with nothing spoiled, and keep the device's `identifier`; `run` counts the days.
     Played Play(int& run, const Route& route, const Spoiling& spoiling, const Outcome& expected,
+                const std::string& identifier) {
+        return Play(run, route, [&](int day) { return Spoil(day, route, spoiling); }, expected, identifier);
+    }
+    /// Plays a case whose spoiled day `spoil` plays, as above.
+    Played Play(int& run, const Route& route, const std::function<DayRun(int)>& spoil, const Outcome& expected,
                 const std::string& identifier);
 
     /// The player of the day answers each conflict of saved accounts that the SDK asks about, keeping the device's
@@ -1052,11 +1100,147 @@ protected:
                                                        [] { (void)Simulated::AnswerConflictDialog(false); });
                 step(std::move(done));
             };
+            if (name == "next start") {
+                step = [this, step = std::move(step)](Done done) {
+                    LookAtTheChatBeforeItQuits();
+                    step(std::move(done));
+                };
+            }
         }
         return steps;
     }
 
+    /// What the chat of the day left as the next start quits it: whether its connection came back by itself or the
+    /// game was told it is down, and what the device's private history after the day's sync lacks of the chat proxy's
+    /// or holds beside it.
+    struct ChatLeft {
+        bool RecoveredOrTold = true;
+        std::string LastHeard;
+        std::string HistoryBroken;
+    };
+    ChatLeft m_ChatLeft;
+
+    void LookAtTheChatBeforeItQuits() {
+        m_ChatLeft = {};
+        const Chat::ChatClient* chat = ChatInForce();
+        if (chat == nullptr) {
+            return;
+        }
+        // The last word the game heard of its connection: a login or a reconnection, and whether it held, or a drop.
+        const auto lastHeard = [this] {
+            std::string last;
+            for (const std::string& heard : FirstChat().Events) {
+                if (heard.starts_with("OnLogin ") || heard.starts_with("OnReLogin ") ||
+                    heard.starts_with("OnDisconnect")) {
+                    last = heard;
+                }
+            }
+            return last;
+        };
+        const auto told = [&] {
+            const std::string last = lastHeard();
+            return !last.starts_with("OnLogin true") && !last.starts_with("OnReLogin true");
+        };
+        // A connection that a spoiled frame cut comes back by itself within its reconnection's wait.
+        m_ChatLeft.RecoveredOrTold = StepUntil([&] { return chat->IsOnline() || told(); }, 120);
+        m_ChatLeft.LastHeard = lastHeard();
+        m_ChatLeft.HistoryBroken = PrivateHistoryBroken();
+    }
+
+    /// What the device's private history lacks of the chat proxy's messages between the day's character and its
+    /// peer ("lost"), holds of no such message, as another account's would be ("not the proxy's"), or holds twice;
+    /// empty where it is the proxy's, each message once.
+    std::string PrivateHistoryBroken() {
+        std::map<std::string, int> held;
+        auto& history = dynamic_cast<Chat::ChatHistoryStore&>(*Chat::WsChatManager::Instance().HistoryStore());
+        for (const Chat::ChatMessageDataBaseModel& message : history.GetPrivateMessageWithTimeDesc()) {
+            ++held[message.Dbid];
+        }
+        std::set<std::string> kept;
+        for (const auto& [dbid, body] : ChatProxy().Kept(AppInfo().ClientId(), ChatCharacter(), ChatPeer)) {
+            kept.insert(std::to_string(dbid));
+        }
+        std::vector<std::string> broken;
+        for (const auto& [dbid, count] : held) {
+            if (!kept.contains(dbid)) {
+                broken.push_back(dbid + " not the proxy's");
+            } else if (count > 1) {
+                broken.push_back(fmt::format("{} {} times", dbid, count));
+            }
+        }
+        for (const std::string& dbid : kept) {
+            if (!held.contains(dbid)) {
+                broken.push_back(dbid + " lost");
+            }
+        }
+        return Base::Join(", ", broken);
+    }
+
+    /// What the game heard of the spoiled day's chat that no sound chat tells it: a login twice with no drop between
+    /// (a connection that went and came back is told as a drop and a login again), or its one message both sent and
+    /// failed, or sent twice, or a message received twice; empty where it heard each at most once.
+    [[nodiscard]] std::string ChatHeardBroken() const {
+        const Testing::RecordingChatHandler& heard = FirstChat();
+        bool loggedIn = false;
+        for (const std::string& event : heard.Events) {
+            const bool login = event.starts_with("OnLogin true") || event.starts_with("OnReLogin true");
+            if (login && loggedIn) {
+                return "the game heard its chat logged in again with no drop between";
+            }
+            if (login || event.starts_with("OnDisconnect") || event.starts_with("OnLogin ") ||
+                event.starts_with("OnReLogin ")) {
+                loggedIn = login;
+            }
+        }
+        std::map<std::string, int> received;
+        for (const Chat::ChatMessage& message : heard.Received) {
+            if (message.dbid && ++received[*message.dbid] == 2) {
+                return "the game heard the message " + *message.dbid + " received twice";
+            }
+        }
+        const size_t sent = heard.Count("OnSendMessageComplete");
+        if (sent > 1 || (sent == 1 && heard.Has("OnSendMessageFailed"))) {
+            return fmt::format("the game heard its one message sent {} times and failed {} times", sent,
+                               heard.Count("OnSendMessageFailed"));
+        }
+        return "";
+    }
+
+    /// What a case of a chat frame broke of the chat's own invariants (see the file's header), empty where nothing.
+    static std::string ChatBroken(const ChatLeft& spoiled, const std::string& heard, const ChatOutcome& next,
+                                  const ChatLeft& nextLeft) {
+        if (!heard.empty()) {
+            return "in the spoiled day, " + heard;
+        }
+        if (!spoiled.RecoveredOrTold) {
+            return "in the spoiled day, the chat was offline and the game last heard '" + spoiled.LastHeard + "'";
+        }
+        if (!nextLeft.RecoveredOrTold) {
+            return "in the next start, the chat was offline and the game last heard '" + nextLeft.LastHeard + "'";
+        }
+        if (next.Kept > 1) {
+            return fmt::format("the chat server keeps the next start's message {} times", next.Kept);
+        }
+        if (next.HeardSent && next.Kept == 0) {
+            return "the next start heard its message sent, and the chat server has none";
+        }
+        if (!nextLeft.HistoryBroken.empty()) {
+            return "the device's private history after the next start's sync is not the chat proxy's: " +
+                   nextLeft.HistoryBroken;
+        }
+        return "";
+    }
+
     void Hold(const std::string& route) override {
+        if (m_Frame != nullptr && route.starts_with(ChatRoute)) {
+            m_Route = route;
+            m_AskedBefore = ChatProxy().SpoiledSent();
+            m_Armed = true;
+            m_Met = false;
+            ChatProxy().SpoilSent(route.substr(ChatRoute.size()), m_Frame->Spoiling,
+                                  Chat::ChatLimits::MaxFrameBytes + OverCapBy);
+            return;
+        }
         if (m_Spoiling == nullptr) {
             LateAnswerSweep::Hold(route);
             return;
@@ -1070,13 +1254,16 @@ protected:
     /// The spoiled answer is nothing that waits: the route counts as met once it was asked after the fault was armed,
     /// until the day lets it go.
     size_t Holding(const std::string& route) override {
+        if (m_Frame != nullptr && route.starts_with(ChatRoute)) {
+            return m_Armed && ChatProxy().SpoiledSent() > m_AskedBefore ? 1 : 0;
+        }
         if (m_Spoiling == nullptr) {
             return LateAnswerSweep::Holding(route);
         }
         return m_Armed && Server().Requests(route).size() > m_AskedBefore ? 1 : 0;
     }
     void LetGo() override {
-        if (m_Spoiling != nullptr && m_Armed && Holding(m_Route) > 0) {
+        if ((m_Spoiling != nullptr || m_Frame != nullptr) && m_Armed && Holding(m_Route) > 0) {
             m_Armed = false;
             m_Met = true;
         }
@@ -1084,7 +1271,20 @@ protected:
     }
     void Unhold() override {
         m_Armed = false;
+        ChatProxy().StopSpoilingSent();
         LateAnswerSweep::Unhold();
+    }
+
+    /// The day `run` played with the first frame of `route`'s kind that the chat proxy sends spoiled so.
+    DayRun SpoilFrame(int run, const Route& route, const FrameSpoil& spoiling) {
+        m_Frame = &spoiling;
+        m_Armed = false;
+        m_Met = false;
+        DayRun day = RunDay(run, route.Path, Event::Logout, -1, WholeDay, false);
+        ChatProxy().StopSpoilingSent();
+        m_Frame = nullptr;
+        m_Armed = false;
+        return day;
     }
 
     /// The day `run` played with `route`'s first answer spoiled so, from the route's step on.
@@ -1114,7 +1314,11 @@ private:
     static constexpr int WholeDay = 1000;
     static constexpr const char* ConflictLook = "day-conflict-look";
 
+    /// How far past the chat's cap an over-cap frame goes.
+    static constexpr size_t OverCapBy = 1024;
+
     const Spoiling* m_Spoiling = nullptr;
+    const FrameSpoil* m_Frame = nullptr;
     /// The route whose answer is spoiled, whether its fault waits for its request, and whether the request came.
     std::string m_Route;
     bool m_Armed = false;
@@ -1122,8 +1326,9 @@ private:
     size_t m_AskedBefore = 0;
 };
 
-SpoiledAnswerSweep::Played SpoiledAnswerSweep::Play(int& run, const Route& route, const Spoiling& spoiling,
-                                                    const Outcome& expected, const std::string& identifier) {
+SpoiledAnswerSweep::Played SpoiledAnswerSweep::Play(int& run, const Route& route,
+                                                    const std::function<DayRun(int)>& spoil, const Outcome& expected,
+                                                    const std::string& identifier) {
     const testing::TestResult& result = *testing::UnitTest::GetInstance()->current_test_info()->result();
     // What broke the day's own invariants, empty where nothing did.
     const auto brokenBy = [&](const DayRun& day, const std::string& records) -> std::string {
@@ -1146,10 +1351,12 @@ SpoiledAnswerSweep::Played SpoiledAnswerSweep::Play(int& run, const Route& route
     const size_t unspoilable = Server().Unspoilable(route.Path);
     const int thisRun = ++run;
     const std::map<std::string, int64_t> arrived = m_Analytics.Arrived();
-    const DayRun spoiled = Spoil(thisRun, route, spoiling);
+    const DayRun spoiled = spoil(thisRun);
     // Each day begins with no wait that ran out: the spoiled day's are told before the next start begins.
     const std::vector<std::string> spoiledWaits = m_WaitsRanOut;
     const ChatOutcome chat = LookAtTheChat(thisRun);
+    const ChatLeft chatLeft = m_ChatLeft;
+    const std::string chatHeard = ChatHeardBroken();
     const std::string records = RecordsBrokenBy(thisRun, arrived, spoiled);
     const bool applies = Server().Unspoilable(route.Path) == unspoilable;
     // The next start, a day of sound answers on what the spoiled one left.
@@ -1158,6 +1365,8 @@ SpoiledAnswerSweep::Played SpoiledAnswerSweep::Play(int& run, const Route& route
     const DayRun next = Sound(nextRun);
     const std::vector<std::string> nextWaits = m_WaitsRanOut;
     const std::string nextRecords = RecordsBrokenBy(nextRun, arrivedNext, next);
+    const ChatOutcome nextChat = LookAtTheChat(nextRun);
+    const ChatLeft nextChatLeft = m_ChatLeft;
     if (spoiled.HeldAt < 0) {
         return {.Cell = "not met", .Broke = "the day never asked the route from its step on"};
     }
@@ -1183,6 +1392,11 @@ SpoiledAnswerSweep::Played SpoiledAnswerSweep::Play(int& run, const Route& route
         broke = fmt::format("the chat server keeps the day's message {} times", chat.Kept);
     } else if (chat.HeardSent && chat.Kept == 0) {
         broke = "the game heard its message sent, and the chat server has none";
+    } else if (const std::string broken = route.Path.starts_with(ChatRoute)
+                                              ? ChatBroken(chatLeft, chatHeard, nextChat, nextChatLeft)
+                                              : std::string();
+               !broken.empty()) {
+        broke = broken;
     } else if (const std::string now = Foundation::GetUDID(); now != identifier) {
         broke = fmt::format("the device identifier changed from '{}' to '{}'", identifier, now);
     } else if (!next.Left.SessionEquals(expected) || next.Left.Granted != expected.Granted) {
@@ -1191,11 +1405,23 @@ SpoiledAnswerSweep::Played SpoiledAnswerSweep::Play(int& run, const Route& route
     return {.Cell = !broke.empty() ? "FAILED" : applies ? "held" : "n/a", .Broke = broke};
 }
 
-void SpoiledAnswerSweep::Sweep() {
+void SpoiledAnswerSweep::Sweep(const Table table) {
     const char* only = std::getenv("KVN_SWEEP_CASE");
+    const bool frames = table == Table::Frames;
+    // A case of the other table is that table's test's alone (scripts/soak runs only that test for it).
+    ASSERT_FALSE(only && *only && std::string_view(only).starts_with(ChatRoute) != frames)
+        << only << " is a case of the other table.";
     std::vector<std::string> columns;
-    std::ranges::transform(Spoilings, std::back_inserter(columns), [](const Spoiling& each) { return each.Name; });
-    const std::string like = "ROUTE:SPOILING or ROUTE@STEP:SPOILING, SPOILING one of " + Base::Join(" ", columns);
+    if (frames) {
+        std::ranges::transform(FrameSpoilings, std::back_inserter(columns),
+                               [](const FrameSpoil& each) { return each.Name; });
+    } else {
+        std::ranges::transform(Spoilings, std::back_inserter(columns), [](const Spoiling& each) { return each.Name; });
+    }
+    const std::string like =
+        (frames ? "chat:KIND:SPOILING, KIND a kind of frame that the day's chat receives and SPOILING one of "
+                : "ROUTE:SPOILING or ROUTE@STEP:SPOILING, SPOILING one of ") +
+        Base::Join(" ", columns);
     // A spoiling that is none of the columns is told before the day is learned.
     if (only && *only) {
         if (const std::string told = NoSuchColumn(only, columns, "spoiled", like); !told.empty()) {
@@ -1209,25 +1435,34 @@ void SpoiledAnswerSweep::Sweep() {
     int run = 0;
     std::vector<Route> routes;
     ASSERT_NO_FATAL_FAILURE(LearnTheDay(Rows::Routes, run, routes));
-    // The chat speaks frames, not HTTP answers; its spoiled frames are the chat soak's.
-    std::erase_if(routes, [](const Route& route) { return route.Path.starts_with(ChatRoute); });
+    // The chat speaks frames, not HTTP answers: the table of answers leaves its routes out, and the table of frames
+    // has a row for each kind of frame that the chat proxy sent the game in those days, its first frame of that kind
+    // spoiled from the day's start on.
+    std::erase_if(routes, [&](const Route& route) { return frames || route.Path.starts_with(ChatRoute); });
+    if (frames) {
+        for (const std::string& kind : ChatProxy().SentTypes()) {
+            const std::string path = std::string(ChatRoute) + kind;
+            routes.push_back({.Path = path, .Step = 0, .Name = path, .At = "start"});
+        }
+    }
     ASSERT_FALSE(routes.empty());
-    using Case = std::pair<Route, const Spoiling*>;
-    const auto nameOf = [](const Case& each) { return each.first.Name + ":" + each.second->Name; };
+    using Case = std::pair<Route, size_t>;
+    const auto nameOf = [&](const Case& each) { return each.first.Name + ":" + columns[each.second]; };
     const auto casesOf = [&](const std::vector<Route>& rows) {
         std::vector<Case> cases;
         for (const Route& route : rows) {
-            for (const Spoiling& spoiling : Spoilings) {
-                cases.emplace_back(route, &spoiling);
+            for (size_t column = 0; column < columns.size(); ++column) {
+                cases.emplace_back(route, column);
             }
         }
         return cases;
     };
     const bool plainCase =
         only && *only && std::ranges::any_of(casesOf(routes), [&](const Case& each) { return nameOf(each) == only; });
-    // As in the late-answer sweep, the day whose payments the device keeps adds its own routes, for a sweep alone.
+    // As in the late-answer sweep, the day whose payments the device keeps adds its own routes, for a sweep alone; the
+    // chat's frames are no payment's.
     if (const bool sweepAsked = std::getenv("KVN_SWEEP_SAMPLE") != nullptr || (only && *only);
-        !plainCase && sweepAsked) {
+        !frames && !plainCase && sweepAsked) {
         ASSERT_NO_FATAL_FAILURE(LearnTheKeptPayDay(Rows::Routes, run, routes));
         std::erase_if(routes, [](const Route& route) { return route.Path.starts_with(ChatRoute); });
     }
@@ -1240,13 +1475,13 @@ void SpoiledAnswerSweep::Sweep() {
             Refuse(NoSuchCase(only, "spoiled", like, example));
             return;
         }
-    } else if (const int sample = Testing::SoakNumber("KVN_SWEEP_SAMPLE", 2);
+    } else if (const int sample = Testing::SoakNumber("KVN_SWEEP_SAMPLE", frames ? 1 : 2);
                sample > 0 && sample < static_cast<int>(cases.size())) {
         std::mt19937 random(static_cast<uint32_t>(Testing::SoakNumber("KVN_SOAK_SEED", 1)));
         std::ranges::shuffle(cases, random);
         cases.resize(static_cast<size_t>(sample));
     }
-    cases = ShardOfRows(std::move(cases), [](const Case& each) { return each.second->Name; });
+    cases = ShardOfRows(std::move(cases), [&](const Case& each) { return columns[each.second]; });
 
     // The day with nothing spoiled, of the plain day or of the one whose payments the device keeps.
     std::map<bool, Outcome> sound;
@@ -1257,15 +1492,15 @@ void SpoiledAnswerSweep::Sweep() {
         }
         return sound[m_KeptPay];
     };
-    std::map<std::string, std::map<std::string, std::string>> table;
+    std::map<std::string, std::map<std::string, std::string>> cells;
     int failed = 0;
     const std::chrono::seconds limit = Testing::SweepCaseLimit(600);
     // What the runs before this one, which a crash ended, settled: shown and counted as they ended.
     const std::map<std::string, std::string> settled = Testing::SettledCases();
     for (const Case& test : cases) {
-        const auto& [route, spoiling] = test;
+        const auto& [route, column] = test;
         const std::string name = nameOf(test);
-        std::string& cell = table[route.Name][spoiling->Name];
+        std::string& cell = cells[route.Name][columns[column]];
         if (const auto earlier = settled.find(name); earlier != settled.end()) {
             cell = earlier->second;
             if (earlier->second != "held" && earlier->second != "n/a") {
@@ -1282,7 +1517,11 @@ void SpoiledAnswerSweep::Sweep() {
             }
         });
         m_KeptPay = route.KeptPay;
-        const Played played = Play(run, route, *spoiling, soundDay(), identifier);
+        const Played played =
+            frames ? Play(
+                         run, route, [&](int day) { return SpoilFrame(day, route, FrameSpoilings[column]); },
+                         soundDay(), identifier)
+                   : Play(run, route, Spoilings[column], soundDay(), identifier);
         cell = played.Cell;
         if (!played.Broke.empty()) {
             ++failed;
@@ -1291,28 +1530,35 @@ void SpoiledAnswerSweep::Sweep() {
         }
     }
 
-    std::cout << fmt::format("Spoiled answers: {} routes and steps of the day, {} cases\n", routes.size(),
+    const char* const title = frames ? "Spoiled chat frames" : "Spoiled answers";
+    std::cout << fmt::format("{}: {} {}, {} cases\n", title, routes.size(),
+                             frames ? "kinds of frame that the day's chat receives" : "routes and steps of the day",
                              cases.size());
-    std::string header = fmt::format("{:<56}", "route");
-    for (const Spoiling& spoiling : Spoilings) {
-        header += fmt::format(" {:<10}", spoiling.Name);
+    std::string header = fmt::format("{:<56}", frames ? "chat frame" : "route");
+    // The frames' columns are longer names than the answers'.
+    const size_t width = frames ? 12 : 10;
+    for (const std::string& column : columns) {
+        header += fmt::format(" {:<{}}", column, width);
     }
     std::cout << header << "\n";
     for (const Route& route : routes) {
         std::string row = fmt::format("{:<56}", route.Name);
-        for (const Spoiling& spoiling : Spoilings) {
-            const auto& cells = table[route.Name];
-            const auto cell = cells.find(spoiling.Name);
-            row += fmt::format(" {:<10}", cell == cells.end() ? "-" : cell->second);
+        for (const std::string& column : columns) {
+            const auto& ofRow = cells[route.Name];
+            const auto cell = ofRow.find(column);
+            row += fmt::format(" {:<{}}", cell == ofRow.end() ? "-" : cell->second, width);
         }
         std::cout << row << "\n";
     }
-    std::cout << fmt::format("Spoiled answers: {} of {} cases held every invariant.\n", cases.size() - failed,
-                             cases.size());
+    std::cout << fmt::format("{}: {} of {} cases held every invariant.\n", title, cases.size() - failed, cases.size());
 }
 
 TEST_F(SpoiledAnswerSweep, NoSpoiledAnswerIsTakenOrLosesWhatTheNextStartMends) {
-    Sweep();
+    Sweep(Table::Answers);
+}
+
+TEST_F(SpoiledAnswerSweep, NoSpoiledChatFrameLosesOrDoublesAMessageOrLeavesTheGameUntold) {
+    Sweep(Table::Frames);
 }
 
 // The wait for the uploaders after the day, while the stream turns every record down, runs out: it fails the case with

@@ -356,5 +356,80 @@ TEST_F(ChatLoopback, AnOversizedFrameIsDroppedAndTheConnectionStaysUsable) {
     EXPECT_FALSE(Handler().Has("OnReLogin"));
 }
 
+// A message that the proxy pushes twice, as a retry on its side or a frame repeated on the way does, is heard once: the
+// game would show it twice and count it unread twice. The next message is heard as ever.
+TEST_F(ChatLoopback, AMessagePushedTwiceIsHeardOnce) {
+    ASSERT_TRUE(LoginAs("1001"));
+    Sender other("1002", Chat().Port());
+    ASSERT_TRUE(StepUntil([&] { return other.Count("login") == 1; }, 30));
+    // The first "chat" frame of a private message goes to its receiver, before the sender's own copy.
+    Chat().SpoilSent("chat", DevServer::FrameSpoiling::Twice);
+    other.Send(JidOf("1001"), "twice");
+    other.Send(JidOf("1001"), "after");
+    const auto texts = [&] {
+        std::vector<std::string> heard;
+        for (const ChatMessage& message : Handler().Received) {
+            heard.push_back(message.payload && message.payload->textPayloadValue
+                                ? message.payload->textPayloadValue->content.value_or("")
+                                : "");
+        }
+        return heard;
+    };
+    ASSERT_TRUE(StepUntil([&] { return std::ranges::count(texts(), "after") == 1; }, 30)) << Base::Join("|", texts());
+    EXPECT_EQ(Chat().SpoiledSent(), 1u);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"twice", "after"}));
+    EXPECT_EQ(Handler().Count("OnReceiveMessage"), 2u);
+}
+
+// The proxy's spoiling of a frame on its way out, on which the spoiled sweep's table of chat frames stands: each way
+// changes the first frame of its kind alone, as a raw socket reads it, and the kinds it sent are named once each, by
+// the frame's own type, never by what the spoiling made of it.
+TEST_F(ChatLoopback, AFrameSpoiledOnItsWayOutIsTheFirstOfItsKindAloneAndEachKindSentIsNamedOnce) {
+    ASSERT_TRUE(LoginAs("1001"));
+    const struct {
+        DevServer::FrameSpoiling Spoiling;
+        const char* Heard;
+    } cases[] = {
+        {DevServer::FrameSpoiling::Twice, "chat_ack chat_ack chat_ack"},
+        {DevServer::FrameSpoiling::UnknownKind, "no_such_kind chat_ack"},
+        {DevServer::FrameSpoiling::InAList, "list chat_ack"},
+        {DevServer::FrameSpoiling::Retyped, "7 chat_ack"},
+        {DevServer::FrameSpoiling::Half, "no-json chat_ack"},
+    };
+    size_t spoiled = 0;
+    for (const auto& each : cases) {
+        Sender other("1002", Chat().Port());
+        ASSERT_TRUE(StepUntil([&] { return other.Count("login") == 1; }, 30));
+        Chat().SpoilSent("chat_ack", each.Spoiling);
+        // What the socket read after its login, but the copies of its own messages, by type.
+        const auto heard = [&] {
+            std::vector<std::string> types;
+            for (const std::string& frame : other.m_Listener->Frames) {
+                const std::optional<Base::Value> value = Base::Json::TryParse(frame);
+                const Base::Value* type = value && value->IsMap() ? value->Find("type") : nullptr;
+                const std::string name = !value            ? "no-json"
+                                         : value->IsList() ? "list"
+                                         : !type           ? "none"
+                                         : type->IsText()  ? type->AsText()
+                                         : type->IsInt()   ? std::to_string(type->AsInt())
+                                                           : "other";
+                if (name != "login" && name != "chat") {
+                    types.push_back(name);
+                }
+            }
+            return Base::Join(" ", types);
+        };
+        other.Send(JidOf("1001"), "first");
+        other.Send(JidOf("1001"), "second");
+        EXPECT_TRUE(StepUntil([&] { return heard() == each.Heard; }, 30)) << each.Heard << ": " << heard();
+        EXPECT_EQ(Chat().SpoiledSent(), ++spoiled) << each.Heard;
+    }
+    const std::vector<std::string> sent = Chat().SentTypes();
+    for (const char* kind : {"login", "chat", "chat_ack"}) {
+        EXPECT_EQ(std::ranges::count(sent, kind), 1) << kind;
+    }
+    EXPECT_EQ(std::ranges::count(sent, "no_such_kind"), 0);
+}
+
 } // namespace
 } // namespace Testing

@@ -426,7 +426,9 @@ TEST(SweepOptions, WhatASweepCannotTryEndsWithStatusTwoAndSaysWhatItTakes) {
         {"--sweep world --sample 3", "the world sweep tries every row"},
         {"--sweep world --seed 7", "the world sweep tries every row"},
         {"--sweep locks --way kill", "the locks sweep fails each lock call once, with each error"},
-        {"--sweep writes --table second", "--table chooses the tables of the locks sweep alone"},
+        {"--sweep writes --table second", "--table chooses the tables of the locks and spoiled sweeps alone"},
+        {"--sweep spoiled --table calls", "--table chooses the spoiled sweep's answers, frames or both"},
+        {"--sweep locks --table frames", "--table chooses the locks sweep's calls, second or both"},
     };
     for (const auto& each : refused) {
         const auto [told, status] = Bash("timeout 60 " + soak + " " + each.Options);

@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -145,6 +146,40 @@ std::string Frame(std::string_view type, std::string_view msgId, const Base::Val
     return Base::Json::Write(frame);
 }
 
+// The frame as SpoilSent's spoiling makes it: what goes in its place, none, one or two frames.
+std::vector<std::string> SpoiledFrame(std::string frame, FrameSpoiling spoiling, size_t overCap) {
+    std::optional<Base::Value> json = Base::Json::TryParse(frame);
+    switch (spoiling) {
+    case FrameSpoiling::Empty:
+        return {std::string()};
+    case FrameSpoiling::Half:
+        return {frame.substr(0, frame.size() / 2)};
+    case FrameSpoiling::InAList:
+        return {"[" + frame + "]"};
+    case FrameSpoiling::Twice:
+        return {frame, frame};
+    case FrameSpoiling::Retyped:
+        if (json && json->IsMap()) {
+            for (auto& [name, value] : json->AsMap()) {
+                value = value.IsText() ? Base::Value(int64_t{7}) : Base::Value(std::string("7"));
+            }
+        }
+        break;
+    case FrameSpoiling::UnknownKind:
+        if (json && json->IsMap()) {
+            json->AsMap().Set("type", std::string("no_such_kind"));
+        }
+        break;
+    case FrameSpoiling::OverCap:
+        // The padding comes last, so that the frame's head still names its type and id.
+        if (json && json->IsMap()) {
+            json->AsMap().Set("padding", std::string(std::max(overCap, frame.size()), 'x'));
+        }
+        break;
+    }
+    return {json ? Base::Json::Write(*json) : frame};
+}
+
 } // namespace
 
 struct ChatServer::State {
@@ -196,6 +231,20 @@ struct ChatServer::State {
     };
     std::vector<HeldAnswer> HeldAnswers;
     std::vector<std::string> TypesSeen;
+    // What goes to clients: the types sent so far, and SpoilSent's spoiling while it waits for its frame. Frames go
+    // from under the state's lock and from timers, so these have a lock of their own.
+    mutable std::mutex SentMutex;
+    std::vector<std::string> TypesSent;
+    struct SentSpoiling {
+        std::string Type;
+        FrameSpoiling Spoiling;
+        size_t OverCap;
+    };
+    std::optional<SentSpoiling> SpoilNextSent;
+    size_t SpoiledSent = 0;
+
+    // The frames that go in the place of one about to be sent: itself, or what SpoilSent makes of it.
+    std::vector<std::string> Outgoing(std::string frame);
 
     // Whether the answer to a frame of this type is to be held, counting it against its rule.
     bool TakeHold(const std::string& type);
@@ -244,12 +293,14 @@ public:
             Capture->push_back(std::move(frame));
             return;
         }
-        net::post(m_Ws.get_executor(), [self = shared_from_this(), frame = std::move(frame)]() mutable {
-            self->m_Outbox.push_back(std::move(frame));
-            if (self->m_Outbox.size() == 1) {
-                self->WriteNext();
-            }
-        });
+        for (std::string& each : m_State->Outgoing(std::move(frame))) {
+            net::post(m_Ws.get_executor(), [self = shared_from_this(), frame = std::move(each)]() mutable {
+                self->m_Outbox.push_back(std::move(frame));
+                if (self->m_Outbox.size() == 1) {
+                    self->WriteNext();
+                }
+            });
+        }
     }
 
     /// The "login" frame, as the settings say now. Under the state's lock.
@@ -518,6 +569,21 @@ void ChatServer::State::Handle(Session& session, const std::string& text) {
     Dispatch(in, session, frame ? *frame : none);
     session.Capture = nullptr;
     HeldAnswers.push_back(std::move(held));
+}
+
+std::vector<std::string> ChatServer::State::Outgoing(std::string frame) {
+    const std::optional<Base::Value> json = Base::Json::TryParse(frame);
+    const std::string type = json ? Text(*json, "type") : std::string();
+    const std::lock_guard lock(SentMutex);
+    if (std::ranges::find(TypesSent, type) == TypesSent.end()) {
+        TypesSent.push_back(type);
+    }
+    if (!SpoilNextSent || SpoilNextSent->Type != type) {
+        return {std::move(frame)};
+    }
+    const SentSpoiling spoiling = *std::exchange(SpoilNextSent, std::nullopt);
+    ++SpoiledSent;
+    return SpoiledFrame(std::move(frame), spoiling.Spoiling, spoiling.OverCap);
 }
 
 bool ChatServer::State::TakeHold(const std::string& type) {
@@ -999,6 +1065,26 @@ void ChatServer::ReleaseAnswers() {
             }
         }
     }
+}
+
+void ChatServer::SpoilSent(std::string type, FrameSpoiling spoiling, size_t overCap) {
+    const std::lock_guard lock(m_State->SentMutex);
+    m_State->SpoilNextSent = State::SentSpoiling{std::move(type), spoiling, overCap};
+}
+
+void ChatServer::StopSpoilingSent() {
+    const std::lock_guard lock(m_State->SentMutex);
+    m_State->SpoilNextSent.reset();
+}
+
+size_t ChatServer::SpoiledSent() const {
+    const std::lock_guard lock(m_State->SentMutex);
+    return m_State->SpoiledSent;
+}
+
+std::vector<std::string> ChatServer::SentTypes() const {
+    const std::lock_guard lock(m_State->SentMutex);
+    return m_State->TypesSent;
 }
 
 std::vector<std::string> ChatServer::ReceivedTypes() const {

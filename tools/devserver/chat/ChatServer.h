@@ -12,6 +12,24 @@
 
 namespace DevServer {
 
+/// A way to spoil a frame that the chat proxy sends: what a broken proxy or a cut link hands the client in its place.
+enum class FrameSpoiling {
+    /// A frame with no text at all.
+    Empty,
+    /// The first half of the frame's text.
+    Half,
+    /// The frame's JSON object as the one value of a list.
+    InAList,
+    /// Each top-level member of the frame a value of another type: a text a number, anything else a text.
+    Retyped,
+    /// The frame with a member of padding that takes it past the client's cap.
+    OverCap,
+    /// The frame sent twice.
+    Twice,
+    /// A frame of a kind that no client knows in its place, with the frame's other members.
+    UnknownKind,
+};
+
 struct ChatOptions {
     /// 0 takes a free one.
     int Port = 0;
@@ -87,6 +105,16 @@ public:
     /// The types of the frames received so far, each once, in the order they first came; "login" stands for a
     /// connection, whose first answer is its "login" frame, held as the answer of a frame is.
     [[nodiscard]] std::vector<std::string> ReceivedTypes() const;
+    /// Spoils the next frame sent to a client whose "type" is `type` in that way (for OverCap, made `overCap` bytes
+    /// long at least); every other frame goes as it is. Replaces a spoiling that has not met its frame yet.
+    void SpoilSent(std::string type, FrameSpoiling spoiling, size_t overCap = 0);
+    /// Spoils no frame more that SpoilSent asked for.
+    void StopSpoilingSent();
+    /// How many frames SpoilSent spoiled so far.
+    [[nodiscard]] size_t SpoiledSent() const;
+    /// The types of the frames sent to clients so far, each once, in the order they first went: the kinds of frame
+    /// that a client receives. Held answers count once they go.
+    [[nodiscard]] std::vector<std::string> SentTypes() const;
     /// Answers that many more private-history sync pages and holds later requests until it is called again; -1,
     /// the default, answers every one, held ones first.
     void AnswerSyncPages(int64_t pages);
