@@ -569,6 +569,83 @@ TEST(SweepJudges, RecordsBrokenTellsARecordLostSentAndStillWaitingOrSentTwice) {
     }
 }
 
+namespace {
+
+/// What stands at a path, as the sweep's damages change it: its type, its mode, and a file's bytes, or what a folder
+/// (or the folder that a link leads to) holds, each file with its bytes.
+std::string StateOf(const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    const fs::file_status status = fs::symlink_status(path);
+    if (!fs::exists(status)) {
+        return "none";
+    }
+    std::string state =
+        fmt::format("{} {:o}", static_cast<int>(status.type()), static_cast<unsigned>(status.permissions()));
+    if (fs::is_regular_file(status)) {
+        return state + " " + Base::File::ReadText(path.string());
+    }
+    if (fs::is_symlink(status)) {
+        state += " to " + fs::read_symlink(path).string();
+    }
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(path, error), end; !error && it != end; it.increment(error)) {
+        state += " " + it->path().lexically_relative(path).string();
+        if (it->is_regular_file()) {
+            state += "=" + Base::File::ReadText(it->path().string());
+        }
+    }
+    return state;
+}
+
+} // namespace
+
+// Both halves of the kept-files sweep damage their entries through the shell's damage_entry, the one place that makes
+// each damage: every damage that the rules name for a kind of entry is one it makes, and it leaves the entry changed;
+// a link leads outside the data folder, to what stood there for a folder.
+TEST(SweepDamage, EveryDamageOfTheRulesIsMadeByTheShellAndChangesItsEntry) {
+    namespace fs = std::filesystem;
+    const fs::path player = Testing::ScratchDir() / "player";
+    const fs::path elsewhere = Testing::ScratchDir() / "elsewhere";
+    const std::string sweeps = (Testing::SourceDir() / "scripts" / "sweeps.sh").string();
+    for (const auto& [entry, path] :
+         {std::pair{"data", "."}, std::pair{"folder", "sub"}, std::pair{"file", "kept.bin"}}) {
+        for (const std::string& damage : Testing::SweepRules::DamagesOf(entry)) {
+            for (const fs::path& each : {player, elsewhere}) {
+                if (fs::exists(each)) {
+                    fs::permissions(each, fs::perms::owner_all, fs::perm_options::add);
+                }
+                fs::remove_all(each);
+            }
+            fs::create_directories(player / "sub");
+            fs::create_directories(elsewhere);
+            std::ofstream(player / "kept.bin") << "kept bytes of a file\n";
+            std::ofstream(player / "sub" / "inner.bin") << "inner\n";
+            const fs::path target = std::string(path) == "." ? player : player / path;
+            const std::string sound = StateOf(target);
+            const auto [told, status] =
+                Bash(fmt::format("source \"{}\" && player={} elsewhere={} work={} seed=1 && damage_entry {} {}", sweeps,
+                                 player.string(), elsewhere.string(), Testing::ScratchDir().string(), path, damage));
+            EXPECT_EQ(status, 0) << entry << " " << damage << ": " << told;
+            EXPECT_NE(StateOf(target), sound) << entry << " " << damage;
+            if (damage == "link") {
+                EXPECT_TRUE(fs::is_symlink(target)) << entry;
+                EXPECT_EQ(fs::read_symlink(target), elsewhere / "moved") << entry;
+                if (std::string(entry) != "file") {
+                    EXPECT_EQ(Base::File::ReadText(
+                                  (elsewhere / "moved" / (std::string(entry) == "data" ? "sub/inner.bin" : "inner.bin"))
+                                      .string()),
+                              "inner\n")
+                        << entry;
+                }
+            }
+            // So that the next damage's fixture can be cleared; a link has no mode of its own.
+            if (const fs::file_status after = fs::symlink_status(target); fs::exists(after) && !fs::is_symlink(after)) {
+                fs::permissions(target, fs::perms::owner_all, fs::perm_options::add);
+            }
+        }
+    }
+}
+
 // Each boot that ran played the device's character, and one that reached the first state logged in; a boot that never
 // ran (no log) is no boot to judge.
 TEST(SweepJudges, AccountKeptTellsTheBootThatPlayedAnotherCharacterOrNone) {
