@@ -827,8 +827,7 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
         // A case's damage is its own: "--case" repeats it byte for byte, alone or among the others.
         const bool folderDamaged = fs::is_directory(fs::symlink_status(path == "." ? data : data / path));
         if (const std::string wrong = DamageEntry(data, path, damage, elsewhere, seed); !wrong.empty()) {
-            ADD_FAILURE() << test << ": " << wrong;
-            ++failed;
+            TellBroken(test, "the damage could not be made: " + wrong, failed);
             continue;
         }
         const std::set<std::string> behind = FilesUnder(elsewhere);
