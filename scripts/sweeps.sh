@@ -203,27 +203,42 @@ sent_records() {
     done <<<"$sound_records"
 }
 
-# records_broken <path> <before> <waited>: what the boots since <before> (what had arrived then) did wrong with the
-# records that waited on the device (<waited>, as waiting_records writes them): each must have arrived once or wait
-# still (unless the damage reached its file or a folder above it; "" where nothing was damaged), and none may have come
-# twice. Prints the broken invariant, if any.
+# record_reached <path> <damage> <file>: whether damaging <path> ("" for nothing, "." for the folder of everything)
+# that way may have lost the analytics record kept in <file>: any damage of its own file, and of a folder above it
+# those of the rules' records line, which take away what the folder held.
+record_reached() {
+    [[ -z $1 || $3 != "$1" ]] || return 0
+    [[ $1 == . || (-n $1 && $3 == "$1"/*) ]] && rule records | tr '\t' '\n' | grep -qxF -- "$2"
+}
+
+# rights_only <damage>: whether that damage of a folder takes its rights away and nothing else (the rules' rights
+# line), so that every file below it is kept.
+rights_only() {
+    rule rights | tr '\t' '\n' | grep -qxF -- "$1"
+}
+
+# records_broken <path> <damage> <before> <waited>: what the boots since <before> (what had arrived then) did wrong with
+# the records that waited on the device (<waited>, as waiting_records writes them) after <path> was damaged that way
+# ("" where nothing was): each must have arrived once or wait still, unless the damage may have lost it (see
+# record_reached), but none that arrived may wait still, for the next start sends each file it finds; and none may
+# have come twice. Prints the broken invariant, if any.
 records_broken() {
-    local path=$1 identity file times
+    local path=$1 damage=$2 identity file times
     local -A before=() after=() waiting=()
-    while read -r identity times; do [[ -z $identity ]] || before[$identity]=$times; done <<<"$2"
+    while read -r identity times; do [[ -z $identity ]] || before[$identity]=$times; done <<<"$3"
     while read -r identity times; do [[ -z $identity ]] || after[$identity]=$times; done < <(arrived_records)
     while read -r identity file; do [[ -z $identity ]] || waiting[$identity]=1; done < <(waiting_records "$player")
-    sent_twice "$2" && return
+    sent_twice "$3" && return
     while read -r identity file; do
         [[ -n $identity ]] || continue
-        [[ $path != . && $file != "$path" && $file != "$path"/* ]] || continue
         times=$((${after[$identity]-0} - ${before[$identity]-0}))
+        ((times != 0 || ${waiting[$identity]-0})) || ! record_reached "$path" "$damage" "$file" || continue
         if ((times == 0 && !${waiting[$identity]-0})); then
             echo "an analytics record was lost: $file" && return
         elif ((times == 1 && ${waiting[$identity]-0})); then
             echo "an analytics record was sent and waits to be sent again: $file" && return
         fi
-    done <<<"$3"
+    done <<<"$4"
 }
 
 # records_by_table <before> <waiting>: how many analytics records of each table have reached the stream since <before>
@@ -476,8 +491,11 @@ sweep_files_case() {
     fi
     damage_entry "$path" "$harm"
     before=$(cd "$elsewhere" && find . -type f 2>/dev/null | sort)
-    # What the player keeps outside the caches, but for the damaged entry itself, which the client may set aside.
-    kept=$(outside_caches "$player" | awk -v entry="./$path" '
+    # What the player keeps outside the caches, but for the damaged entry itself, which the client may set aside; a
+    # folder whose rights alone were taken keeps every file below it.
+    local set_aside=./$path
+    ((!folder_damaged)) || ! rights_only "$harm" || set_aside=./.
+    kept=$(outside_caches "$player" | awk -v entry="$set_aside" '
         entry == "./." || !(index($0, entry) == 1 && (length($0) == length(entry) ||
                                                       substr($0, length(entry) + 1, 1) == "/"))')
     [[ $EUID != 0 ]] || chown -R 65534:65534 "$elsewhere"
@@ -553,14 +571,10 @@ sweep_files_case() {
     if [[ -z $broken && -n $deleted && $outcome != "no start"* ]]; then
         outcome=failed broken="deleted outside a cache: $deleted"
     fi
-    # Every analytics record that waited is sent once by the next starts or waits still, but where the damage reached it.
-    # A folder moved elsewhere and linked in its place keeps its records whole behind the link, a folder at mode 300 or
-    # 555 keeps them where they were, and so does the data folder at mode 000: none of them reached a record.
+    # Every analytics record that waited is sent once by the next starts or waits still, but where the damage may have
+    # lost it.
     if [[ -z $broken ]]; then
-        local reached=$path
-        [[ $folder_damaged != 1 || ($harm != link && $harm != writeonly && $harm != readonly &&
-            ($path != . || $harm == missing || $harm == file)) ]] || reached=
-        broken=$(records_broken "$reached" "$arrived" "$sound_records")
+        broken=$(records_broken "$path" "$harm" "$arrived" "$sound_records")
         [[ -z $broken ]] || outcome=failed
     fi
     if [[ -z $broken && $outcome != "no start"* ]] && ! identity_file "$path" "$harm" &&

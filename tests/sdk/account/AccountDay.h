@@ -507,7 +507,8 @@ protected:
     /// twice, but one of `cut` (by its identity), which may come twice and no more: the stream took it as its process
     /// was killed or quit, the answer never took effect, and the next start sends it again; each of `waited` (those
     /// that waited on the device as the day began, by their identity, with their files) reached it, or still waits,
-    /// unless `excused` allows the loss of its file; and each that the days of `days` (by their identities) logged
+    /// unless `excused` allows the loss of its file, and none of them that reached it still waits, but one of `cut`;
+    /// and each that the days of `days` (by their identities) logged
     /// reached it, or still waits whole. The game is never told of a record that its disk refused, so nothing else
     /// excuses a loss.
     [[nodiscard]] std::string RecordsBroken(const std::map<std::string, int64_t>& before,
@@ -531,6 +532,10 @@ protected:
                 (later == now.end() ? 0 : later->second) - (earlier == before.end() ? 0 : earlier->second);
             if (since == 0 && !waiting.contains(identity) && !excused(file)) {
                 return "an analytics record that waited on the device was lost: " + file;
+            }
+            // The next start sends every record file it finds: one that came and still waits comes again.
+            if (since > 0 && waiting.contains(identity) && !cut.contains(identity)) {
+                return "an analytics record that waited on the device was sent and waits to be sent again: " + file;
             }
         }
         std::vector<std::string> lost;

@@ -69,11 +69,11 @@ std::atomic<bool> s_QuitAsked{false};
 /// token is at the services, must be those of a day after no damage, and none of those tokens another account's or
 /// another character's; each waiting payment must reach the pay service again, and be granted once, whatever the
 /// damage short of the data folder deleted whole; each waiting analytics record must reach its service once, unless the
-/// damage reached its file, each that the day logs once, and none twice; the device identifier stays unless the damage
+/// damage may have lost it, each that the day logs once, and none twice; the device identifier stays unless the damage
 /// reached its own file; the private history that the device keeps after its sync holds every private message of the
 /// server exactly once; the push token is uploaded once a day at most and its upload kept; no day may outlast
-/// KVN_SWEEP_LIMIT seconds; and no file goes, behind a link or beside the damaged entry, that a day after no damage
-/// keeps.
+/// KVN_SWEEP_LIMIT seconds; and no file goes, behind a link, beside the damaged entry or below a folder whose rights
+/// alone were taken, that a day after no damage keeps.
 ///
 /// scripts/soak --sweep files runs every case (KVN_SWEEP_SAMPLE=0), a shard of them (KVN_SWEEP_SHARD=K/N) or one
 /// (KVN_SWEEP_CASE=path:damage); the suite runs a sample chosen by KVN_SOAK_SEED.
@@ -508,29 +508,26 @@ std::vector<std::string> GoneBehindTheLink(const std::set<std::string>& before, 
     return gone;
 }
 
-/// The damages of an entry of the data folder, by the name a case gives them; which fit which kind of entry is the
-/// sweeps' rules' (the data folder's own are a folder's and mode 300, which leaves its owner the rights to write in it
-/// and pass through it, but not to read it).
-struct NamedHarm {
-    const char* Name;
-    Testing::Harm Harm;
-};
-constexpr NamedHarm Damages[] = {
-    {"missing", Testing::Harm::Removed},    {"empty", Testing::Harm::Empty},
-    {"halved", Testing::Harm::Halved},      {"zeroed", Testing::Harm::Zeroed},
-    {"flipped", Testing::Harm::Flipped},    {"folder", Testing::Harm::Folder},
-    {"link", Testing::Harm::Link},          {"unreadable", Testing::Harm::Unreadable},
-    {"file", Testing::Harm::FileForFolder}, {"writeonly", Testing::Harm::WriteOnly},
-    {"readonly", Testing::Harm::ReadOnly},
-};
+/// A word for a shell, whatever it holds.
+std::string Quoted(const std::string& text) {
+    return "'" + std::regex_replace(text, std::regex("'"), "'\\''") + "'";
+}
 
-/// A case is only ever made of the names above.
-Testing::Harm HarmNamed(std::string_view name) {
-    if (const auto found = std::ranges::find_if(Damages, [&](const NamedHarm& each) { return name == each.Name; });
-        found != std::end(Damages)) {
-        return found->Harm;
-    }
-    throw std::invalid_argument(std::string("No damage is named ") + std::string(name));
+/// Damages an entry of the data folder (its path from it, "." for the folder itself) the way a case names, as the
+/// client's boot's sweep does: by damage_entry of scripts/sweeps.sh, the one place that makes each damage, so that both
+/// halves mean one thing by each name and a new damage is made once. A link leads to "moved" in `elsewhere`; the bytes
+/// flipped are the seed's and the case's, so that a case repeated alone flips the same ones. Says what went wrong, if
+/// anything: a damage that is none of the sweeps' ends with status 2.
+std::string DamageEntry(const std::filesystem::path& data, const std::string& path, const std::string& damage,
+                        const std::filesystem::path& elsewhere, int seed) {
+    const std::string script = fmt::format("source {} && player={} elsewhere={} work={} seed={} && damage_entry {} {}",
+                                           Quoted((Testing::SourceDir() / "scripts" / "sweeps.sh").string()),
+                                           Quoted(data.string()), Quoted(elsewhere.string()),
+                                           Quoted(Testing::ScratchDir().string()), seed, Quoted(path), Quoted(damage));
+    const Testing::ShellRun run = Testing::RunShell("bash -c " + Quoted(script) + " 2>&1");
+    return run.Status == 0
+               ? std::string()
+               : fmt::format("damage_entry {} {} ended with status {}: {}", path, damage, run.Status, run.Said);
 }
 
 /// Whether the damage reaches the file that holds the device identifier (the preferences and the copy of their last
@@ -744,21 +741,19 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
     const std::map<std::string, std::string> records = RecordsWaitingIn(sound);
     ASSERT_EQ(records.size(), static_cast<size_t>(DayRecords + DayLogRecords))
         << "The day left not every analytics record waiting.";
-    // What the stream took since `before`: the broken invariant, if any, of a day that left `damaged` as it was and
-    // ended with `status`: each record that waited, unless its file was damaged, and each that the day logged arrived,
-    // and none twice.
+    // What the stream took since `before`: the broken invariant, if any, of a day after `damaged` took `damage`: each
+    // record that waited, unless the damage may have lost it (as the sweeps' rules say), and each that the day logged
+    // arrived, none that arrived still waits, and none came twice.
     const auto recordsBroken = [&](const std::map<std::string, int64_t>& before, const std::string& damaged,
-                                   const Day& day) {
+                                   std::string_view damage, const Day& day) {
         return RecordsBroken(
             before, day.Status == 0 ? records : std::map<std::string, std::string>{},
-            [&](const std::string& file) {
-                return damaged == "." || file == damaged || file.starts_with(damaged + "/");
-            },
+            [&](const std::string& file) { return Testing::SweepRules::MayLoseTheRecord(damaged, damage, file); },
             day.Status == 0 ? std::vector<std::string>{day.Identity} : std::vector<std::string>{});
     };
     const std::map<std::string, int64_t> beforeTheReference = m_Analytics.Arrived();
     const Day reference = play(deliver());
-    ASSERT_EQ(recordsBroken(beforeTheReference, "", reference), "");
+    ASSERT_EQ(recordsBroken(beforeTheReference, "", "", reference), "");
     ASSERT_EQ(reference.Status, 0) << reference.Text();
     ASSERT_EQ(reference.NotItsOwn, "") << "A day without damage ended with a token of another.";
     ASSERT_EQ(reference.HistoryBroken, "") << "A day without damage kept a private history not the proxy's.";
@@ -830,8 +825,11 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
         fs::remove_all(elsewhere);
         fs::create_directories(elsewhere);
         // A case's damage is its own: "--case" repeats it byte for byte, alone or among the others.
-        std::mt19937 random = Testing::RandomOfCase(seed, test);
-        Testing::Damage(path == "." ? data : data / path, HarmNamed(damage), random, elsewhere);
+        const bool folderDamaged = fs::is_directory(fs::symlink_status(path == "." ? data : data / path));
+        if (const std::string wrong = DamageEntry(data, path, damage, elsewhere, seed); !wrong.empty()) {
+            TellBroken(test, "the damage could not be made: " + wrong, failed);
+            continue;
+        }
         const std::set<std::string> behind = FilesUnder(elsewhere);
         const std::vector<int> before = sent();
         const std::map<std::string, int64_t> arrived = m_Analytics.Arrived();
@@ -839,8 +837,8 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
         const std::vector<int> after = sent();
         // With the data folder itself gone, the device keeps nothing of what it held, a charged purchase included.
         const bool wholeFolderGone = path == "." && (damage == "missing" || damage == "file");
-        // A folder's mode of 300 or 555 takes rights away and nothing else: each record below it still waits whole.
-        const bool rightsOnly = damage == "writeonly" || damage == "readonly";
+        // A folder whose rights alone were taken keeps every file below it.
+        const bool rightsOnly = folderDamaged && Testing::SweepRules::RightsOnly(damage);
         // The data folder is the host's to give the engine: with a file in its place the engine cannot start, and
         // says why.
         const bool noStart = path == "." && damage == "file" && day.Status != 0 && day.Told.empty();
@@ -870,8 +868,7 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
             broke = "a kept payment never reached the pay service again: " + Base::Join(" ", lost);
         } else if (!twice.empty()) {
             broke = "a kept payment was granted twice: " + Base::Join(" ", twice);
-        } else if (const std::string analytics = recordsBroken(arrived, rightsOnly ? "" : path, day);
-                   !analytics.empty()) {
+        } else if (const std::string analytics = recordsBroken(arrived, path, damage, day); !analytics.empty()) {
             broke = analytics;
         } else if (!day.CollectedTwice.empty()) {
             broke = "a mail was collected twice: " + day.CollectedTwice;
@@ -882,7 +879,7 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
             if (!Base::Contains(day.Report, "'" + data.string() + "' cannot be made: a file stands in its place.")) {
                 broke = "the day did not start, and did not say that a file stands in the data folder's place";
             } else if (!fs::is_regular_file(fs::symlink_status(data)) ||
-                       Base::File::ReadText(data.string()) != "not a folder") {
+                       Base::File::ReadText(data.string()) != "not a folder\n") {
                 broke = "the file in the data folder's place did not stay as it stood";
             }
         } else if (day.Status != 0) {
@@ -896,14 +893,18 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
         } else if (std::vector<std::string> gone = GoneBehindTheLink(behind, FilesUnder(elsewhere), path, dropped);
                    !gone.empty()) {
             broke = "deleted behind the link: " + Base::Join(" ", gone);
-        } else if (path != ".") {
+        } else if (!wholeFolderGone) {
             // Nothing outside the damaged entry goes that a day after no damage keeps. This asks more than the sweeps'
             // rules' cache folders, which the client's boot and the late-answer sweep hold to: the day is held to what
-            // a day after no damage does, a cache's files too, since the same steps refill them.
+            // a day after no damage does, a cache's files too, since the same steps refill them. A folder whose rights
+            // alone were taken holds its files whole: they are kept too, but those of a cache, which the client may
+            // let go where it could not read them.
             std::vector<std::string> gone;
             std::ranges::set_difference(FilesUnder(sound), FilesUnder(data), std::back_inserter(gone));
             std::erase_if(gone, [&](const std::string& file) {
-                return file == path || file.starts_with(path + "/") || std::ranges::binary_search(dropped, file);
+                const bool below = path == "." || file == path || file.starts_with(path + "/");
+                return (below && (!rightsOnly || Testing::SweepRules::InACache(file))) ||
+                       std::ranges::binary_search(dropped, file);
             });
             if (!gone.empty()) {
                 broke = "deleted beside the damaged entry: " + Base::Join(" ", gone);

@@ -529,31 +529,122 @@ TEST(SweepJudges, SentTwiceCountsSinceTheCaseAndExcusesOnlyACutAnswersSecond) {
     }
 }
 
-// Each record that waited arrived once or waits still, unless the damage reached its file or a folder above it (the
-// whole data folder for "."); and none came twice.
+// Each record that waited arrived once or waits still, unless the damage may have lost it: any damage of its own file,
+// and of a folder above it (the whole data folder for ".") only what takes away what the folder held, never a link,
+// which keeps the records whole behind it, nor a mode, which deletes none. None that arrived waits still, since the
+// next start sends every record file it finds; and none came twice.
 TEST(SweepJudges, RecordsBrokenTellsARecordLostSentAndStillWaitingOrSentTwice) {
     const std::string waited = "r1 files/KinesisCachedData/KinesisRecord_1.bin\nr2 "
                                "files/KinesisCachedData/KinesisRecord_2.bin\n";
+    const std::string lost = "an analytics record was lost: files/KinesisCachedData/KinesisRecord_2.bin";
     const struct {
         const char* Name;
-        std::string Path, Arrived, Waiting, Told;
+        std::string Path, Damage, Arrived, Waiting, Told;
     } cases[] = {
-        {"one sent, one waiting", "", "r1 1\n", "r2 files/KinesisCachedData/KinesisRecord_2.bin\n", ""},
-        {"one neither sent nor waiting", "", "r1 1\n", "",
-         "an analytics record was lost: files/KinesisCachedData/KinesisRecord_2.bin"},
-        {"the lost one's own file damaged", "files/KinesisCachedData/KinesisRecord_2.bin", "r1 1\n", "", ""},
-        {"a folder above it damaged", "files/KinesisCachedData", "", "", ""},
-        {"a folder whose name it begins damaged", "files/KinesisCached", "r1 1\n", "",
-         "an analytics record was lost: files/KinesisCachedData/KinesisRecord_2.bin"},
-        {"the data folder damaged", ".", "", "", ""},
-        {"sent, and waiting to be sent again", "", "r1 1\nr2 1\n", "r2 files/KinesisCachedData/KinesisRecord_2.bin\n",
+        {"one sent, one waiting", "", "", "r1 1\n", "r2 files/KinesisCachedData/KinesisRecord_2.bin\n", ""},
+        {"one neither sent nor waiting", "", "", "r1 1\n", "", lost},
+        {"the lost one's own file damaged", "files/KinesisCachedData/KinesisRecord_2.bin", "flipped", "r1 1\n", "", ""},
+        {"a link in its own file's place", "files/KinesisCachedData/KinesisRecord_2.bin", "link", "r1 1\n", "", ""},
+        {"a folder above it missing", "files/KinesisCachedData", "missing", "", "", ""},
+        {"a file in a folder's place above it", "files", "file", "", "", ""},
+        {"a folder above it linked elsewhere", "files/KinesisCachedData", "link", "r1 1\n", "", lost},
+        {"a folder above it at mode 000", "files/KinesisCachedData", "unreadable", "r1 1\n", "", lost},
+        {"a folder above it at mode 300", "files", "writeonly", "r1 1\n", "", lost},
+        {"a folder above it at mode 555", "files/KinesisCachedData", "readonly", "r1 1\n", "", lost},
+        {"a folder whose name it begins missing", "files/KinesisCached", "missing", "r1 1\n", "", lost},
+        {"the data folder missing", ".", "missing", "", "", ""},
+        {"the data folder at mode 000", ".", "unreadable", "r1 1\n", "", lost},
+        {"sent, and waiting to be sent again", "", "", "r1 1\nr2 1\n",
+         "r2 files/KinesisCachedData/KinesisRecord_2.bin\n",
          "an analytics record was sent and waits to be sent again: files/KinesisCachedData/KinesisRecord_2.bin"},
-        {"sent twice, though its file was damaged", ".", "r1 2\n", "", "an analytics record was sent 2 times"},
+        {"sent, and waiting again, though its folder was lost", "files/KinesisCachedData", "missing", "r1 1\nr2 1\n",
+         "r2 files/KinesisCachedData/KinesisRecord_2.bin\n",
+         "an analytics record was sent and waits to be sent again: files/KinesisCachedData/KinesisRecord_2.bin"},
+        {"sent twice, though its file was damaged", ".", "missing", "r1 2\n", "",
+         "an analytics record was sent 2 times"},
     };
     for (const auto& each : cases) {
-        const auto [told, status] = Judged(RecordsFixture(each.Arrived, each.Waiting),
-                                           fmt::format("records_broken \"{}\" \"\" \"{}\"", each.Path, waited));
+        const auto [told, status] =
+            Judged(RecordsFixture(each.Arrived, each.Waiting),
+                   fmt::format("records_broken \"{}\" \"{}\" \"\" \"{}\"", each.Path, each.Damage, waited));
         EXPECT_EQ(told, each.Told.empty() ? "" : each.Told + "\n") << each.Name;
+    }
+}
+
+namespace {
+
+/// What stands at a path, as the sweep's damages change it: its type, its mode, and a file's bytes, or what a folder
+/// (or the folder that a link leads to) holds, each file with its bytes.
+std::string StateOf(const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    const fs::file_status status = fs::symlink_status(path);
+    if (!fs::exists(status)) {
+        return "none";
+    }
+    std::string state =
+        fmt::format("{} {:o}", static_cast<int>(status.type()), static_cast<unsigned>(status.permissions()));
+    if (fs::is_regular_file(status)) {
+        return state + " " + Base::File::ReadText(path.string());
+    }
+    if (fs::is_symlink(status)) {
+        state += " to " + fs::read_symlink(path).string();
+    }
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(path, error), end; !error && it != end; it.increment(error)) {
+        state += " " + it->path().lexically_relative(path).string();
+        if (it->is_regular_file()) {
+            state += "=" + Base::File::ReadText(it->path().string());
+        }
+    }
+    return state;
+}
+
+} // namespace
+
+// Both halves of the kept-files sweep damage their entries through the shell's damage_entry, the one place that makes
+// each damage: every damage that the rules name for a kind of entry is one it makes, and it leaves the entry changed;
+// a link leads outside the data folder, to what stood there for a folder.
+TEST(SweepDamage, EveryDamageOfTheRulesIsMadeByTheShellAndChangesItsEntry) {
+    namespace fs = std::filesystem;
+    const fs::path player = Testing::ScratchDir() / "player";
+    const fs::path elsewhere = Testing::ScratchDir() / "elsewhere";
+    const std::string sweeps = (Testing::SourceDir() / "scripts" / "sweeps.sh").string();
+    for (const auto& [entry, path] :
+         {std::pair{"data", "."}, std::pair{"folder", "sub"}, std::pair{"file", "kept.bin"}}) {
+        for (const std::string& damage : Testing::SweepRules::DamagesOf(entry)) {
+            for (const fs::path& each : {player, elsewhere}) {
+                if (fs::exists(each)) {
+                    fs::permissions(each, fs::perms::owner_all, fs::perm_options::add);
+                }
+                fs::remove_all(each);
+            }
+            fs::create_directories(player / "sub");
+            fs::create_directories(elsewhere);
+            std::ofstream(player / "kept.bin") << "kept bytes of a file\n";
+            std::ofstream(player / "sub" / "inner.bin") << "inner\n";
+            const fs::path target = std::string(path) == "." ? player : player / path;
+            const std::string sound = StateOf(target);
+            const auto [told, status] =
+                Bash(fmt::format("source \"{}\" && player={} elsewhere={} work={} seed=1 && damage_entry {} {}", sweeps,
+                                 player.string(), elsewhere.string(), Testing::ScratchDir().string(), path, damage));
+            EXPECT_EQ(status, 0) << entry << " " << damage << ": " << told;
+            EXPECT_NE(StateOf(target), sound) << entry << " " << damage;
+            if (damage == "link") {
+                EXPECT_TRUE(fs::is_symlink(target)) << entry;
+                EXPECT_EQ(fs::read_symlink(target), elsewhere / "moved") << entry;
+                if (std::string(entry) != "file") {
+                    EXPECT_EQ(Base::File::ReadText(
+                                  (elsewhere / "moved" / (std::string(entry) == "data" ? "sub/inner.bin" : "inner.bin"))
+                                      .string()),
+                              "inner\n")
+                        << entry;
+                }
+            }
+            // So that the next damage's fixture can be cleared; a link has no mode of its own.
+            if (const fs::file_status after = fs::symlink_status(target); fs::exists(after) && !fs::is_symlink(after)) {
+                fs::permissions(target, fs::perms::owner_all, fs::perm_options::add);
+            }
+        }
     }
 }
 
@@ -654,7 +745,7 @@ TEST(SweepJudges, BeyondMetNamesWhatNoRunWithoutAFaultMetTheRetriesFirst) {
 }
 
 // The shell's half and the SDK's read one file of rules: the bounds of added cases, the damages of each kind of entry,
-// the identity file, and the cache folders.
+// the identity file, the damages that may lose a record or take only rights, and the cache folders.
 TEST(SweepJudges, TheShellAndTheSdksSweepsReadTheSameRules) {
     for (const size_t sample : {0, 1, 3, 8, 16, 40}) {
         const auto [told, status] = Judged(fmt::format("sweep_sample={}", sample), "beyond_bounds");
@@ -684,6 +775,33 @@ TEST(SweepJudges, TheShellAndTheSdksSweepsReadTheSameRules) {
         EXPECT_EQ(shell, Testing::SweepRules::ReachesTheIdentity(each.Path, each.Damage)) << path << ":" << each.Damage;
     }
     EXPECT_TRUE(Judged("", "identity_file . missing").second == 0);
+    // Which damages may lose an analytics record, and which leave every file below a folder kept.
+    const std::string record = "KinesisCachedData/KinesisRecord_1.bin";
+    std::set<std::string> every;
+    for (const char* entry : {"data", "folder", "file"}) {
+        for (const std::string& damage : Testing::SweepRules::DamagesOf(entry)) {
+            every.insert(damage);
+        }
+    }
+    for (const std::string& path : {std::string("."), std::string("KinesisCachedData"), record,
+                                    std::string("KinesisCached"), std::string("nyx"), std::string()}) {
+        for (const std::string& damage : every) {
+            const std::string shellPath = path.empty() ? "" : path == "." ? "files" : "files/" + path;
+            const bool shell =
+                Judged("", fmt::format("record_reached '{}' {} 'files/{}'", shellPath, damage, record)).second == 0;
+            EXPECT_EQ(shell, Testing::SweepRules::MayLoseTheRecord(path, damage, record)) << path << ":" << damage;
+        }
+    }
+    for (const std::string& damage : every) {
+        EXPECT_EQ(Judged("", "rights_only " + damage).second == 0, Testing::SweepRules::RightsOnly(damage)) << damage;
+    }
+    EXPECT_TRUE(Testing::SweepRules::MayLoseTheRecord(".", "file", record));
+    EXPECT_TRUE(Testing::SweepRules::MayLoseTheRecord(record, "link", record));
+    EXPECT_FALSE(Testing::SweepRules::MayLoseTheRecord("KinesisCachedData", "link", record));
+    EXPECT_FALSE(Testing::SweepRules::MayLoseTheRecord(".", "unreadable", record));
+    EXPECT_TRUE(Judged("", fmt::format("record_reached . missing 'files/{}'", record)).second == 0);
+    EXPECT_TRUE(Testing::SweepRules::RightsOnly("writeonly"));
+    EXPECT_FALSE(Testing::SweepRules::RightsOnly("link"));
     const std::filesystem::path folder = Testing::ScratchDir() / "client";
     const std::vector<std::string> files{"cache/a",
                                          "files/KinesisCachedData/r.bin",

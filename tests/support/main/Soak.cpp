@@ -30,74 +30,24 @@ std::string NameOf(Harm harm) {
         return "flipped";
     case Harm::Folder:
         return "a folder in its place";
-    case Harm::Empty:
-        return "emptied";
-    case Harm::Halved:
-        return "halved";
-    case Harm::FileForFolder:
-        return "a file in its place";
-    case Harm::Link:
-        return "a link to a folder elsewhere";
-    case Harm::Unreadable:
-        return "no rights";
-    case Harm::WriteOnly:
-        return "written but not read";
-    case Harm::ReadOnly:
-        return "read but not written";
     }
     return "?";
 }
 
-void Damage(const std::filesystem::path& file, Harm harm, std::mt19937& random,
-            const std::filesystem::path& elsewhere) {
+void Damage(const std::filesystem::path& file, Harm harm, std::mt19937& random) {
     namespace fs = std::filesystem;
     if (harm == Harm::Removed) {
         fs::remove_all(file);
         return;
     }
-    const bool folder = fs::is_directory(fs::symlink_status(file));
     if (!fs::exists(fs::symlink_status(file))) {
         throw Base::FileNotFoundException("Could not find file '" + file.string() + "'.");
     }
-    switch (harm) {
-    case Harm::Folder:
+    if (harm == Harm::Folder) {
         fs::remove(file);
         fs::create_directories(file);
         Base::File::WriteAtomic((file / "inside").string(), Base::AsBytes(std::string_view("not the file")));
         return;
-    case Harm::FileForFolder:
-        fs::remove_all(file);
-        Base::File::WriteAtomic(file.string(), Base::AsBytes(std::string_view("not a folder")));
-        return;
-    case Harm::Link:
-        if (elsewhere.empty()) {
-            throw Base::ArgumentException("A link needs a folder elsewhere to lead to.");
-        }
-        if (folder) {
-            fs::rename(file, elsewhere / "moved");
-        } else {
-            fs::remove(file);
-            fs::create_directories(elsewhere / "moved");
-            Base::File::WriteAtomic((elsewhere / "moved" / "note").string(), Base::AsBytes(std::string_view("kept")));
-        }
-        fs::create_directory_symlink(elsewhere / "moved", file);
-        return;
-    case Harm::Unreadable:
-        fs::permissions(file, fs::perms::none);
-        return;
-    case Harm::WriteOnly:
-        fs::permissions(file, fs::perms::owner_write | fs::perms::owner_exec);
-        return;
-    case Harm::ReadOnly:
-        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-        return;
-    case Harm::Empty:
-    case Harm::Halved:
-        fs::resize_file(file, harm == Harm::Empty ? 0 : fs::file_size(file) / 2);
-        return;
-    default:
-        break;
     }
     Base::Bytes bytes = Base::File::ReadBytes(file.string());
     const size_t at = bytes.empty() ? 0 : random() % bytes.size();

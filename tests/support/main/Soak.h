@@ -19,38 +19,17 @@ namespace Testing {
 /// A number that scripts/soak sets in the environment, such as how many kills a round does, or the fallback.
 [[nodiscard]] int SoakNumber(const char* name, int fallback);
 
-/// What a crash, a full disk or a failing card does to a kept file; or a folder that stands in its place. The last
-/// five are what a player or another program may leave: the file emptied or cut to half, a file in a folder's place,
-/// a symbolic link in the entry's place to a folder elsewhere (as a player who moved it to another disk leaves it), and
-/// the entry's rights taken from everyone.
-/// Unreadable takes every right away (mode 000); WriteOnly leaves a folder's owner the rights to write in it and pass
-/// through it, but not to read it (mode 300); ReadOnly leaves everyone the rights to read a folder and pass through it,
-/// but not to write in it (mode 555).
-enum class Harm {
-    Removed,
-    Truncated,
-    Zeroed,
-    Flipped,
-    Folder,
-    Empty,
-    Halved,
-    FileForFolder,
-    Link,
-    Unreadable,
-    WriteOnly,
-    ReadOnly
-};
+/// What a crash, a full disk or a failing card does to a kept file; or a folder that stands in its place. The soaks
+/// draw these at random; the kept-files sweep's damages, every one of its table's, are made by the shell's
+/// damage_entry alone (scripts/sweeps.sh), for both of its halves.
+enum class Harm { Removed, Truncated, Zeroed, Flipped, Folder };
 
 [[nodiscard]] std::string NameOf(Harm harm);
 
-/// Does the harm to the entry (a file; Removed, FileForFolder, Link, Unreadable, WriteOnly and ReadOnly fit a
-/// folder too), at a
-/// place that `random` chooses: cut to a shorter length, every byte zeroed, up to eight bytes with every bit turned
-/// over, or the file replaced by a folder that holds a file. Link moves a folder to "moved" in `elsewhere`, or puts a
-/// folder with a file there in a file's stead, and links the entry to it. Throws IOException when the entry is not
-/// there, but for Removed.
-void Damage(const std::filesystem::path& file, Harm harm, std::mt19937& random,
-            const std::filesystem::path& elsewhere = {});
+/// Does the harm to the file at a place that `random` chooses: cut to a shorter length, every byte zeroed, up to eight
+/// bytes with every bit turned over, or the file replaced by a folder that holds a file. Throws IOException when the
+/// file is not there, but for Removed.
+void Damage(const std::filesystem::path& file, Harm harm, std::mt19937& random);
 
 /// The random source for one case of a sweep, drawn from the seed and the case's own name alone: the same case
 /// damages the same bytes on every run with that seed, whichever cases came before it or were left out.

@@ -127,6 +127,30 @@ bool ReachesTheIdentity(const std::string& path, std::string_view damage) {
            std::find(line.begin() + 1, line.end(), damage) != line.end();
 }
 
+namespace {
+
+/// Whether the rule's one line names the damage.
+bool Names(std::string_view rule, std::string_view damage) {
+    const std::vector<std::string> line = OneLine(rule, 1);
+    return std::ranges::find(line, damage) != line.end();
+}
+
+} // namespace
+
+bool MayLoseTheRecord(const std::string& path, std::string_view damage, const std::string& file) {
+    if (path.empty()) {
+        return false;
+    }
+    if (file == path) {
+        return true;
+    }
+    return (path == "." || file.starts_with(path + "/")) && Names("records", damage);
+}
+
+bool RightsOnly(std::string_view damage) {
+    return Names("rights", damage);
+}
+
 Sends SentAtMost() {
     const std::vector<std::string> line = OneLine("sent", 2);
     return {.Once = std::stoll(line[0]), .Cut = std::stoll(line[1])};

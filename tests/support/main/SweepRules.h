@@ -41,6 +41,14 @@ struct Beyond {
 /// that holds the device identifier, the one case in which a start may make a new one.
 [[nodiscard]] bool ReachesTheIdentity(const std::string& path, std::string_view damage);
 
+/// Whether damaging the entry `path` (from the data folder, "." for the folder itself, "" for no damage) the way
+/// `damage` may have lost the analytics record kept in `file`: any damage of its own file, and of a folder above it
+/// those that take away what the folder held. A link keeps the records whole behind it, a folder's mode deletes none.
+[[nodiscard]] bool MayLoseTheRecord(const std::string& path, std::string_view damage, const std::string& file);
+
+/// Whether that damage of a folder takes its rights away and nothing else, so that every file below it is kept.
+[[nodiscard]] bool RightsOnly(std::string_view damage);
+
 /// How often an analytics record may reach its service: once, and where the end of a process cut its answer after
 /// the service took it, up to Cut times.
 struct Sends {
