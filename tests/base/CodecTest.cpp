@@ -50,6 +50,13 @@ TEST(Zip, RoundTripsWithinItsBoundAndNoticesDamage) {
     EXPECT_THROW((void)ReadZip(archive, 50'002), InvalidDataException);
     EXPECT_THROW((void)ReadZip(ByteView(archive).first(60), SIZE_MAX), InvalidDataException);
     EXPECT_THROW((void)WriteZip({{"a", {}}, {"a", {}}}), InvalidDataException);
+    // The first local header's checksum and sizes, which the central directory repeats and a reader of it alone
+    // never looks at.
+    for (const size_t inLocalHeader : {14u, 18u, 22u}) {
+        Bytes damaged = archive;
+        damaged[inLocalHeader] ^= 1;
+        EXPECT_THROW((void)ReadZip(damaged, SIZE_MAX), InvalidDataException) << inLocalHeader;
+    }
     constexpr size_t InsideFirstFile = 32;
     archive[InsideFirstFile] ^= 1;
     EXPECT_THROW((void)ReadZip(archive, SIZE_MAX), InvalidDataException);

@@ -88,7 +88,9 @@ std::vector<ZipEntry> ReadZip(ByteView bytes, size_t maxTotalSize) {
         throw InvalidDataException("Bad zip archive: it is empty");
     }
     const Source source = MakeSource(bytes);
-    const Archive archive = Open(source, ZIP_RDONLY);
+    // Each entry's local header must agree with the central directory: a reader that trusts the other record would
+    // see other sizes or names, and a kept copy damaged there would otherwise pass for whole.
+    const Archive archive = Open(source, ZIP_RDONLY | ZIP_CHECKCONS);
     std::vector<ZipEntry> entries;
     for (zip_int64_t index = 0; index < zip_get_num_entries(archive.get(), 0); ++index) {
         const char* name = zip_get_name(archive.get(), index, 0);
