@@ -370,6 +370,42 @@ TEST(WriteFaults, InTheirLockModeTheLockCallsAloneCountAndTheKthFailsWithTheErro
     }
 }
 
+// A mode, family of operations or error that the write faults do not know ends the program as it starts, saying which
+// setting it was, rather than letting it run with the default fault in place of the one asked for.
+TEST(WriteFaults, AMistypedSettingEndsTheProgramAtItsStartSayingWhich) {
+    if (Testing::ProcessRole() == "mistyped") {
+        std::puts("the program ran");
+        return;
+    }
+    const std::filesystem::path folder = Testing::ScratchDir() / "data";
+    std::filesystem::create_directories(folder);
+    const testing::TestInfo& test = *testing::UnitTest::GetInstance()->current_test_info();
+    const struct {
+        const char* Settings;
+        const char* Told;
+    } cases[] = {
+        {"KVN_FAULT_MODE=onse", "KVN_FAULT_MODE=onse names none of once until kill once-kill quit list pause"},
+        {"KVN_FAULT_MODE=Once KVN_FAULT_ERROR=EIO", "KVN_FAULT_MODE=Once names none of"},
+        {"KVN_FAULT_ERROR=ENOSPACE", "KVN_FAULT_ERROR=ENOSPACE names none of ENOSPC EIO ENOLCK EOPNOTSUPP EAGAIN"},
+        {"KVN_FAULT_OPS=locks KVN_FAULT_ERROR=EBUSY", "KVN_FAULT_ERROR=EBUSY names none of"},
+        {"KVN_FAULT_OPS=lock", "KVN_FAULT_OPS=lock names none of writes locks"},
+    };
+    for (const auto& each : cases) {
+        const Testing::ShellRun run = Testing::RunShell(
+            // A program that does run makes its scratch folder inside this test's, which goes with it.
+            fmt::format("TMPDIR='{}' {}=mistyped LD_PRELOAD='{}' KVN_FAULT_ROOT='{}' KVN_FAULT_AT=1 {} '{}' "
+                        "--gtest_filter={}.{} 2>&1",
+                        Testing::ScratchDir().string(), Testing::RoleVariable,
+                        (Testing::BuildDir() / "lib" / "libkvn_write_faults.so").string(), folder.string(),
+                        each.Settings, std::filesystem::read_symlink("/proc/self/exe").string(), test.test_suite_name(),
+                        test.name()));
+        EXPECT_EQ(run.Status, 2) << each.Settings << ": " << run.Said;
+        EXPECT_NE(run.Said.find(std::string("the write faults refuse their settings: ") + each.Told), std::string::npos)
+            << each.Settings << ": " << run.Said;
+        EXPECT_EQ(run.Said.find("the program ran"), std::string::npos) << each.Settings << ": " << run.Said;
+    }
+}
+
 // A boot's tokens, as the owners log names them, are judged by whose they are: a token that the services never issued
 // is told, as a spent refresh token of another account is, while the partner's and a provider's are no account's.
 TEST(SweepTokens, ABootThatPresentedATokenNobodyIssuedIsTold) {
