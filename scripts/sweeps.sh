@@ -710,19 +710,33 @@ out_of_space='The disk is full'
 retry_button="860 492"
 repair_button="60 44"
 
-# await_landed: gives the disk space again and waits, while the client plays on and for the boot's limit at most,
-# until nothing that a boot without a fault keeps is unlanded; landed says whether it all landed.
+# What the client logs as it puts off a try of what the disk or a lock refused, with the seconds until that try: the
+# database's open and the private chat history's sync each wait longer after each refusal, up to a minute.
+retry_due=' again in [0-9]+(\.[0-9]+)? seconds'
+
+# await_landed <log>: gives the disk space again and waits, while the client plays on, until nothing that a boot
+# without a fault keeps is unlanded; landed says whether it all landed. The wait is bounded by the client's progress:
+# the boot's limit, from the start and again from each try that the client logs as put off (see retry_due) once that
+# try's own wait has passed, so that a refusal met again at each retry, each wait longer, is waited for as long as the
+# client still means to try; a client that ended, or whose last try is past with no other due, has what it has.
 await_landed() {
-    local deadline=$((SECONDS + limit))
+    local deadline=$((SECONDS + limit)) tries=0 told wait
     landed=0
     : >"$work/space-again"
     local lacking lost
-    while ((SECONDS < deadline)) && kill -0 "$client" 2>/dev/null; do
+    while kill -0 "$client" 2>/dev/null; do
         LD_PRELOAD='' unlanded
         if [[ -z $lost ]]; then
             landed=1
             return
         fi
+        told=$(grep -cE -- "$retry_due" "$1.err" 2>/dev/null) || true
+        if ((told > tries)); then
+            tries=$told
+            wait=$(grep -oE -- "$retry_due" "$1.err" | tail -n 1 | awk '{ print int($3 + 0.999) }')
+            deadline=$((SECONDS + wait + limit > deadline ? SECONDS + wait + limit : deadline))
+        fi
+        ((SECONDS < deadline)) || break
         sleep 0.2
     done
     return 0
@@ -732,9 +746,9 @@ await_landed() {
 # stop of the boot: "<at stop> <reason> <log>" runs in this shell, so that it may keep what the player did, and sets
 # taps to the lines that the player writes to the client's input (as kvn-client --input reads them) and returns 0, or
 # returns 1 to end the boot at that stop. From its start, and again from each answer, the boot has the boot's limit to
-# come to the first state ("[Sample] Home: " is logged) or to a stop. At the first state "<at ready>" runs, if given,
-# the client is ended and "ready" joins <log>.out, as a boot that quits when ready prints it; ended at a stop, "the
-# boot stopped" joins <log>.err, with the reason. A boot that comes to neither in time is killed, with status 124.
+# come to the first state ("[Sample] Home: " is logged) or to a stop. At the first state "<at ready> <log>" runs, if
+# given, the client is ended and "ready" joins <log>.out, as a boot that quits when ready prints it; ended at a stop,
+# "the boot stopped" joins <log>.err, with the reason. A boot that comes to neither in time is killed, with status 124.
 boot_at_the_screen() {
     local status=0 input=$work/taps fd stop stops=0 reason ended= deadline=$((SECONDS + limit)) from
     from=$(owners_length)
@@ -748,7 +762,7 @@ boot_at_the_screen() {
     while kill -0 "$client" 2>/dev/null; do
         if grep -qs '\[Sample\] Home: ' "$1.out" "$1.err"; then
             ended=ready
-            [[ -z ${3-} ]] || "$3"
+            [[ -z ${3-} ]] || "$3" "$1"
             break
         fi
         stop=$(grep -cs '\[Boot\] .* Stopped: ' "$1.err" || true)
@@ -797,10 +811,10 @@ told_of_space() {
     taps=$(printf 'frames 10\ntap %s' "$retry_button")
 }
 
-# space_landed: a game that came up with no box retried was never told of the full disk, so its player gave it no
-# space: it has space again now, and what it refused must land while the game plays on (see await_landed).
+# space_landed <log>: a game that came up with no box retried was never told of the full disk, so its player gave it
+# no space: it has space again now, and what it refused must land while the game plays on (see await_landed).
 space_landed() {
-    ((retried)) || await_landed
+    ((retried)) || await_landed "$1"
 }
 # faulted_boot <log> <at> <mode> [error] [match] [then]: one boot from an empty data folder with the write faults
 # preloaded, counting the lock calls instead of the writes where fault_ops is "locks"; the status says how it ended. With a match (an expression kind_pattern made) only the operations of that
