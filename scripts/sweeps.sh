@@ -710,17 +710,20 @@ out_of_space='The disk is full'
 retry_button="860 492"
 repair_button="60 44"
 
-# What the client logs as it puts off a try of what the disk or a lock refused, with the seconds until that try: the
-# database's open and the private chat history's sync each wait longer after each refusal, up to a minute.
-retry_due=' again in [0-9]+(\.[0-9]+)? seconds'
+# The longest that the client puts off a try of what the disk or a lock refused: the database's open and the private
+# chat history's sync wait twice as long after each refusal, up to a minute (RealmManager's OpenRetryLongestSeconds and
+# ChatHistoryStore's StoreRetryLongestSeconds). The client's own lines of those waits are the SDK's log, which is off
+# but in a debug run.
+longest_retry=60
 
 # await_landed <log>: gives the disk space again and waits, while the client plays on, until nothing that a boot
-# without a fault keeps is unlanded; landed says whether it all landed. The wait is bounded by the client's progress:
-# the boot's limit, from the start and again from each try that the client logs as put off (see retry_due) once that
-# try's own wait has passed, so that a refusal met again at each retry, each wait longer, is waited for as long as the
-# client still means to try; a client that ended, or whose last try is past with no other due, has what it has.
+# without a fault keeps is unlanded; landed says whether it all landed. The wait is bounded by the client's progress,
+# not by one stretch: the boot's limit from the start, and from each refusal that the write faults logged in
+# <log>.faults (the case's own, and each further one at a retry) the longest wait of a retry and the limit again, so
+# that a chain of refusals, each met at the next retry after a longer wait, is waited out however long it grows; a
+# client that ended, or met no refusal for that long, has what it has.
 await_landed() {
-    local deadline=$((SECONDS + limit)) tries=0 told wait
+    local deadline=$((SECONDS + limit)) refusals=0 met
     landed=0
     : >"$work/space-again"
     local lacking lost
@@ -730,11 +733,10 @@ await_landed() {
             landed=1
             return
         fi
-        told=$(grep -cE -- "$retry_due" "$1.err" 2>/dev/null) || true
-        if ((told > tries)); then
-            tries=$told
-            wait=$(grep -oE -- "$retry_due" "$1.err" | tail -n 1 | awk '{ print int($3 + 0.999) }')
-            deadline=$((SECONDS + wait + limit > deadline ? SECONDS + wait + limit : deadline))
+        met=$(grep -c ' failed$' "$1.faults" 2>/dev/null) || true
+        if ((met > refusals)); then
+            refusals=$met
+            deadline=$((SECONDS + longest_retry + limit > deadline ? SECONDS + longest_retry + limit : deadline))
         fi
         ((SECONDS < deadline)) || break
         sleep 0.2

@@ -591,36 +591,38 @@ TEST(SweepJudges, RecordsBrokenTellsARecordLostSentAndStillWaitingOrSentTwice) {
     }
 }
 
-// What a refusal left undone is waited for while the client still means to try it again: a try that it puts off past
-// the boot's limit is waited for, and once the last try is past with nothing landed, or the client ended, the wait
-// ends with the write unlanded.
-TEST(SweepJudges, AwaitLandedWaitsForATryThatTheClientPutsOffAndNoLonger) {
+// What a refusal left undone is waited for while the client may still try it again: from each refusal that the write
+// faults logged, the longest wait of a retry and the boot's limit, which is no bound of the whole wait; once that is
+// past with nothing landed, or the client ended, the wait ends with the write unlanded.
+TEST(SweepJudges, AwaitLandedWaitsForTheRetryOfEachRefusalAndNoLonger) {
     const std::filesystem::path work = Testing::ScratchDir() / "await";
-    const std::string retry = "[Nyx] RealmManager: the database of 1001 is opened again in";
+    const std::string refused = "3 lock /p/files/files/nyx/database/1001.realm failed";
     const struct {
         const char* Name;
-        /// The boot's limit, and what the client had logged as the wait began.
+        /// The boot's limit, the longest wait of a retry, and what the write faults had logged as the wait began.
         int Limit;
+        int LongestRetry;
         std::string Logged;
         /// What the stand-in for the client does, in the background, and whether it then ends or plays on.
         std::string Client;
         bool Ends;
         int Landed;
     } cases[] = {
-        // A second's limit: the try put off for two minutes lands after three, never within it.
-        {"a try put off past the limit lands", 1, retry + " 120 seconds", "sleep 3; touch \"$player/kept\"", false, 1},
-        {"no try put off, nothing lands", 1, "", ":", false, 0},
-        {"the last try past, nothing lands", 1, retry + " 1 seconds", ":", false, 0},
-        {"the client ended with a try put off, nothing landed", 600, retry + " 120 seconds", ":", true, 0},
+        // A second's limit: the retry lands after three, never within it.
+        {"a retry after the limit lands", 1, 600, refused, "sleep 3; touch \"$player/kept\"", false, 1},
+        {"no refusal, nothing lands", 1, 600, "", ":", false, 0},
+        {"the longest retry past, nothing lands", 1, 1, refused, ":", false, 0},
+        {"the client ended after a refusal, nothing landed", 600, 600, refused, ":", true, 0},
     };
     for (const auto& each : cases) {
         std::filesystem::remove_all(work);
         std::filesystem::create_directories(work / "data");
         const std::string fixture =
-            fmt::format("work='{0}' player='{0}/data' log='{0}/boot' limit={1} sound_files='{0}/files' "
-                        "sound_tables='{0}/tables'; echo ./kept >\"$sound_files\"; : >\"$sound_tables\"; "
-                        "echo '{2}' >\"$log.err\"; ({3}{4}) >/dev/null 2>&1 & client=$!",
-                        work.string(), each.Limit, each.Logged, each.Client, each.Ends ? "" : "; exec sleep 600");
+            fmt::format("work='{0}' player='{0}/data' log='{0}/boot' limit={1} longest_retry={2} "
+                        "sound_files='{0}/files' sound_tables='{0}/tables'; echo ./kept >\"$sound_files\"; "
+                        ": >\"$sound_tables\"; echo '{3}' >\"$log.faults\"; ({4}{5}) >/dev/null 2>&1 & client=$!",
+                        work.string(), each.Limit, each.LongestRetry, each.Logged, each.Client,
+                        each.Ends ? "" : "; exec sleep 600");
         const auto [told, status] = Judged(fixture, "await_landed \"$log\"; echo \"landed $landed\"; "
                                                     "{ kill -KILL \"$client\"; wait; } 2>/dev/null");
         EXPECT_EQ(told, fmt::format("landed {}\n", each.Landed)) << each.Name;
