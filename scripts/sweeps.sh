@@ -1552,9 +1552,11 @@ sweep_second_case() {
     rm -f "$log".* "$log"-second.* "$log"-again.* "$go"
     trust_chat_proxy
     from=$(owners_length)
+    # The first client has the boot's limit to come to its pause, and again, once let go, to end: the time it is held
+    # while the second runs is neither's. The outer limit only ends a client that this shell can no longer.
     LD_PRELOAD=$hook KVN_FAULT_ROOT=$player KVN_FAULT_AT=$at KVN_FAULT_MODE=pause KVN_FAULT_CUE=$go \
         KVN_FAULT_MATCH=$(kind_pattern "${1%#*}") KVN_FAULT_LOG=$log.faults \
-        setpriv --pdeathsig KILL timeout -s KILL "$limit" setpriv --pdeathsig KILL \
+        setpriv --pdeathsig KILL timeout -s KILL $((limit * 4)) setpriv --pdeathsig KILL \
         "$bin/kvn-client" "${client_options[@]}" --exit-when-ready >"$log.out" 2>"$log.err" &
     client=$!
     deadline=$((SECONDS + limit))
@@ -1562,6 +1564,7 @@ sweep_second_case() {
         sleep 0.1
     done
     met=$(awk '$NF == "paused" { print $2 " " $3; exit }' "$log.faults" 2>/dev/null)
+    [[ -n $met ]] || kill -KILL "$client" 2>/dev/null || true
     if [[ -n $met ]]; then
         LD_PRELOAD=$hook KVN_FAULT_ROOT=$player KVN_FAULT_AT=1 KVN_FAULT_MODE=list KVN_FAULT_LOG=$log-second.faults \
             setpriv --pdeathsig KILL timeout -s KILL "$limit" setpriv --pdeathsig KILL \
@@ -1569,6 +1572,12 @@ sweep_second_case() {
             second=$?
     fi
     : >"$go"
+    deadline=$((SECONDS + limit))
+    while kill -0 "$client" 2>/dev/null && ((SECONDS < deadline)); do
+        sleep 0.1
+    done
+    local hung=
+    ! kill -KILL "$client" 2>/dev/null || hung=", let go, it hung for ${limit}s"
     wait "$client" 2>/dev/null || status=$?
     client=
     owners_since "$from" >"$log.owners"
@@ -1594,7 +1603,7 @@ sweep_second_case() {
         outcome="the second refused"
     fi
     if [[ -z $broken ]] && { ((status != 0)) || ! grep -qx ready "$log.out"; }; then
-        broken="the first client did not reach the first state (status $status): $(last_words "$log.err")"
+        broken="the first client did not reach the first state (status $status${hung}): $(last_words "$log.err")"
     fi
     if [[ -z $broken ]]; then
         problems=$(check || true)
