@@ -1459,33 +1459,52 @@ sweep_writes_client() {
 # fault adds a case that fails that one too, as the boot's sweep does, within the same bounds. The test prints the table; a case that broke an invariant is named on a "broke:"
 # line, from which the command that repeats it is made (its case is KIND#COUNT:WAY:ERROR after "sdk/").
 sweep_writes_day() {
-    local only= title="Failed writes of the SDK's day" rows
+    sweep_faults_day writes WriteFaultsDaySweep "Failed writes of the SDK's day" operations
+}
+
+# sweep_faults_day <sweep> <test suite> <title> <what it counts>: the SDK's day of the writes sweep or of the locks
+# sweep (see sdk_day_sweep), its table's rows those of the test's cases, and the case that --case names after "sdk/".
+sweep_faults_day() {
+    local only= rows
     [[ -z $sweep_case ]] || only=${sweep_case#sdk/}
-    rows="$title: the cap|operation of a kind|    beyond the count: |[a-z]+ <(data|cache)>.* +"
+    rows="$3: the cap|operation of a kind|    beyond the count: |[a-z]+ <(data|cache)>.* +"
     rows+='(the day.*|told, then the day.*|no start, then the day|(killed|quit), then the day.*|\(not met\)|FAILED)$'
-    sdk_day_sweep writes WriteFaultsDaySweep "$sweep_sample" "$only" "$title" 'operations|cases added' "$rows"
+    sdk_day_sweep "$1" "$2" "$sweep_sample" "$only" "$3" "$4|cases added" "$rows"
 }
 
 # sweep_locks: the client's boot with each of its lock calls failed in turn (see sweep_writes_client, whose cases and
-# invariants it shares, the lock calls counted instead of the writes), then a second client started at moments of a
-# first one's boot (see sweep_second_client); sweep_table keeps to one of them. A case of the second table starts
-# "second at ".
+# invariants it shares, the lock calls counted instead of the writes), and the SDK's day with each of its own (see
+# sweep_locks_day), then a second client started at moments of a first one's boot (see sweep_second_client);
+# sweep_table keeps to the calls or the second client. A case of the second table starts "second at ", one of the
+# day "sdk/".
 sweep_locks() {
     local held=0 fault_ops=locks
     if [[ -z $sweep_case ]]; then
         if [[ $sweep_table != second ]]; then
             [[ $sweep_start == warm ]] || sweep_writes_client cold || held=1
             [[ $sweep_start == cold ]] || sweep_writes_client warm || held=1
+            # The day starts from an empty data folder: a warm start alone leaves it out.
+            [[ $sweep_start == warm ]] || sweep_locks_day || held=1
         fi
         [[ $sweep_table == calls ]] || fault_ops=writes sweep_second_client || held=1
     elif [[ $sweep_case == "$second_word"* ]]; then
         fault_ops=writes sweep_second_client || held=1
+    elif [[ $sweep_case == sdk/* ]]; then
+        sweep_locks_day || held=1
     elif [[ $sweep_case == "$warm_word"* ]]; then
         sweep_writes_client warm || held=1
     else
         sweep_writes_client cold || held=1
     fi
     return "$held"
+}
+
+# sweep_locks_day: the SDK's day of the writes sweep (see sweep_writes_day), its lock calls under the data folder and
+# the cache folder counted instead of its writes (the databases' byte-range locks, taken and let go), each failed once
+# with each error of lock_errors (or a sample, each with one), and held to the same invariants; a case of the day is
+# KIND#COUNT:once:ERROR after "sdk/".
+sweep_locks_day() {
+    sweep_faults_day locks LockFaultsDaySweep "Failed locks of the SDK's day" 'lock calls'
 }
 
 # What a case of the second client is named by, before the first client's operation at which the second starts.
