@@ -724,19 +724,35 @@ out_of_space='The disk is full'
 retry_button="860 492"
 repair_button="60 44"
 
-# await_landed: gives the disk space again and waits, while the client plays on and for the boot's limit at most,
-# until nothing that a boot without a fault keeps is unlanded; landed says whether it all landed.
+# The longest that the client puts off a try of what the disk or a lock refused: the database's open and the private
+# chat history's sync wait twice as long after each refusal, up to a minute (RealmManager's OpenRetryLongestSeconds and
+# ChatHistoryStore's StoreRetryLongestSeconds). The client's own lines of those waits are the SDK's log, which is off
+# but in a debug run.
+longest_retry=60
+
+# await_landed <log>: gives the disk space again and waits, while the client plays on, until nothing that a boot
+# without a fault keeps is unlanded; landed says whether it all landed. The wait is bounded by the client's progress,
+# not by one stretch: the boot's limit from the start, and from each refusal that the write faults logged in
+# <log>.faults (the case's own, and each further one at a retry) the longest wait of a retry and the limit again, so
+# that a chain of refusals, each met at the next retry after a longer wait, is waited out however long it grows; a
+# client that ended, or met no refusal for that long, has what it has.
 await_landed() {
-    local deadline=$((SECONDS + limit))
+    local deadline=$((SECONDS + limit)) refusals=0 met
     landed=0
     : >"$work/space-again"
     local lacking lost
-    while ((SECONDS < deadline)) && kill -0 "$client" 2>/dev/null; do
+    while kill -0 "$client" 2>/dev/null; do
         LD_PRELOAD='' unlanded
         if [[ -z $lost ]]; then
             landed=1
             return
         fi
+        met=$(grep -c ' failed$' "$1.faults" 2>/dev/null) || true
+        if ((met > refusals)); then
+            refusals=$met
+            deadline=$((SECONDS + longest_retry + limit > deadline ? SECONDS + longest_retry + limit : deadline))
+        fi
+        ((SECONDS < deadline)) || break
         sleep 0.2
     done
     return 0
@@ -746,9 +762,9 @@ await_landed() {
 # stop of the boot: "<at stop> <reason> <log>" runs in this shell, so that it may keep what the player did, and sets
 # taps to the lines that the player writes to the client's input (as kvn-client --input reads them) and returns 0, or
 # returns 1 to end the boot at that stop. From its start, and again from each answer, the boot has the boot's limit to
-# come to the first state ("[Sample] Home: " is logged) or to a stop. At the first state "<at ready>" runs, if given,
-# the client is ended and "ready" joins <log>.out, as a boot that quits when ready prints it; ended at a stop, "the
-# boot stopped" joins <log>.err, with the reason. A boot that comes to neither in time is killed, with status 124.
+# come to the first state ("[Sample] Home: " is logged) or to a stop. At the first state "<at ready> <log>" runs, if
+# given, the client is ended and "ready" joins <log>.out, as a boot that quits when ready prints it; ended at a stop,
+# "the boot stopped" joins <log>.err, with the reason. A boot that comes to neither in time is killed, with status 124.
 boot_at_the_screen() {
     local status=0 input=$work/taps fd stop stops=0 reason ended= deadline=$((SECONDS + limit)) from
     from=$(owners_length)
@@ -762,7 +778,7 @@ boot_at_the_screen() {
     while kill -0 "$client" 2>/dev/null; do
         if grep -qs '\[Sample\] Home: ' "$1.out" "$1.err"; then
             ended=ready
-            [[ -z ${3-} ]] || "$3"
+            [[ -z ${3-} ]] || "$3" "$1"
             break
         fi
         stop=$(grep -cs '\[Boot\] .* Stopped: ' "$1.err" || true)
@@ -811,10 +827,10 @@ told_of_space() {
     taps=$(printf 'frames 10\ntap %s' "$retry_button")
 }
 
-# space_landed: a game that came up with no box retried was never told of the full disk, so its player gave it no
-# space: it has space again now, and what it refused must land while the game plays on (see await_landed).
+# space_landed <log>: a game that came up with no box retried was never told of the full disk, so its player gave it
+# no space: it has space again now, and what it refused must land while the game plays on (see await_landed).
 space_landed() {
-    ((retried)) || await_landed
+    ((retried)) || await_landed "$1"
 }
 # faulted_boot <log> <at> <mode> [error] [match] [then]: one boot from an empty data folder with the write faults
 # preloaded, counting the lock calls instead of the writes where fault_ops is "locks"; the status says how it ended. With a match (an expression kind_pattern made) only the operations of that
@@ -1457,33 +1473,52 @@ sweep_writes_client() {
 # fault adds a case that fails that one too, as the boot's sweep does, within the same bounds. The test prints the table; a case that broke an invariant is named on a "broke:"
 # line, from which the command that repeats it is made (its case is KIND#COUNT:WAY:ERROR after "sdk/").
 sweep_writes_day() {
-    local only= title="Failed writes of the SDK's day" rows
+    sweep_faults_day writes WriteFaultsDaySweep "Failed writes of the SDK's day" operations
+}
+
+# sweep_faults_day <sweep> <test suite> <title> <what it counts>: the SDK's day of the writes sweep or of the locks
+# sweep (see sdk_day_sweep), its table's rows those of the test's cases, and the case that --case names after "sdk/".
+sweep_faults_day() {
+    local only= rows
     [[ -z $sweep_case ]] || only=${sweep_case#sdk/}
-    rows="$title: the cap|operation of a kind|    beyond the count: |[a-z]+ <(data|cache)>.* +"
+    rows="$3: the cap|operation of a kind|    beyond the count: |[a-z]+ <(data|cache)>.* +"
     rows+='(the day.*|told, then the day.*|no start, then the day|(killed|quit), then the day.*|\(not met\)|FAILED)$'
-    sdk_day_sweep writes WriteFaultsDaySweep "$sweep_sample" "$only" "$title" 'operations|cases added' "$rows"
+    sdk_day_sweep "$1" "$2" "$sweep_sample" "$only" "$3" "$4|cases added" "$rows"
 }
 
 # sweep_locks: the client's boot with each of its lock calls failed in turn (see sweep_writes_client, whose cases and
-# invariants it shares, the lock calls counted instead of the writes), then a second client started at moments of a
-# first one's boot (see sweep_second_client); sweep_table keeps to one of them. A case of the second table starts
-# "second at ".
+# invariants it shares, the lock calls counted instead of the writes), and the SDK's day with each of its own (see
+# sweep_locks_day), then a second client started at moments of a first one's boot (see sweep_second_client);
+# sweep_table keeps to the calls or the second client. A case of the second table starts "second at ", one of the
+# day "sdk/".
 sweep_locks() {
     local held=0 fault_ops=locks
     if [[ -z $sweep_case ]]; then
         if [[ $sweep_table != second ]]; then
             [[ $sweep_start == warm ]] || sweep_writes_client cold || held=1
             [[ $sweep_start == cold ]] || sweep_writes_client warm || held=1
+            # The day starts from an empty data folder: a warm start alone leaves it out.
+            [[ $sweep_start == warm ]] || sweep_locks_day || held=1
         fi
         [[ $sweep_table == calls ]] || fault_ops=writes sweep_second_client || held=1
     elif [[ $sweep_case == "$second_word"* ]]; then
         fault_ops=writes sweep_second_client || held=1
+    elif [[ $sweep_case == sdk/* ]]; then
+        sweep_locks_day || held=1
     elif [[ $sweep_case == "$warm_word"* ]]; then
         sweep_writes_client warm || held=1
     else
         sweep_writes_client cold || held=1
     fi
     return "$held"
+}
+
+# sweep_locks_day: the SDK's day of the writes sweep (see sweep_writes_day), its lock calls under the data folder and
+# the cache folder counted instead of its writes (the databases' byte-range locks, taken and let go), each failed once
+# with each error of lock_errors (or a sample, each with one), and held to the same invariants; a case of the day is
+# KIND#COUNT:once:ERROR after "sdk/".
+sweep_locks_day() {
+    sweep_faults_day locks LockFaultsDaySweep "Failed locks of the SDK's day" 'lock calls'
 }
 
 # What a case of the second client is named by, before the first client's operation at which the second starts.
@@ -1550,9 +1585,11 @@ sweep_second_case() {
     rm -f "$log".* "$log"-second.* "$log"-again.* "$go"
     trust_chat_proxy
     from=$(owners_length)
+    # The first client has the boot's limit to come to its pause, and again, once let go, to end: the time it is held
+    # while the second runs is neither's. The outer limit only ends a client that this shell can no longer.
     LD_PRELOAD=$hook KVN_FAULT_ROOT=$player KVN_FAULT_AT=$at KVN_FAULT_MODE=pause KVN_FAULT_CUE=$go \
         KVN_FAULT_MATCH=$(kind_pattern "${1%#*}") KVN_FAULT_LOG=$log.faults \
-        setpriv --pdeathsig KILL timeout -s KILL "$limit" setpriv --pdeathsig KILL \
+        setpriv --pdeathsig KILL timeout -s KILL $((limit * 4)) setpriv --pdeathsig KILL \
         "$bin/kvn-client" "${client_options[@]}" --exit-when-ready >"$log.out" 2>"$log.err" &
     client=$!
     deadline=$((SECONDS + limit))
@@ -1560,6 +1597,7 @@ sweep_second_case() {
         sleep 0.1
     done
     met=$(awk '$NF == "paused" { print $2 " " $3; exit }' "$log.faults" 2>/dev/null)
+    [[ -n $met ]] || kill -KILL "$client" 2>/dev/null || true
     if [[ -n $met ]]; then
         LD_PRELOAD=$hook KVN_FAULT_ROOT=$player KVN_FAULT_AT=1 KVN_FAULT_MODE=list KVN_FAULT_LOG=$log-second.faults \
             setpriv --pdeathsig KILL timeout -s KILL "$limit" setpriv --pdeathsig KILL \
@@ -1567,6 +1605,12 @@ sweep_second_case() {
             second=$?
     fi
     : >"$go"
+    deadline=$((SECONDS + limit))
+    while kill -0 "$client" 2>/dev/null && ((SECONDS < deadline)); do
+        sleep 0.1
+    done
+    local hung=
+    ! kill -KILL "$client" 2>/dev/null || hung=", let go, it hung for ${limit}s"
     wait "$client" 2>/dev/null || status=$?
     client=
     owners_since "$from" >"$log.owners"
@@ -1592,7 +1636,7 @@ sweep_second_case() {
         outcome="the second refused"
     fi
     if [[ -z $broken ]] && { ((status != 0)) || ! grep -qx ready "$log.out"; }; then
-        broken="the first client did not reach the first state (status $status): $(last_words "$log.err")"
+        broken="the first client did not reach the first state (status $status${hung}): $(last_words "$log.err")"
     fi
     if [[ -z $broken ]]; then
         problems=$(check || true)

@@ -980,6 +980,21 @@ constexpr std::array<const char*, 5> WriteWays{"once", "until", "kill", "once-ki
 constexpr std::string_view ThenWord = " then ";
 /// How a day ends that the write faults killed as its operation started (see Testing::RunUnprivileged).
 constexpr int KilledBySweep = 128 + SIGKILL;
+/// The errors with which a file system refuses a lock, with each of which the sweep of the day's lock calls fails each
+/// call once: a file system that takes no locks answers one of the first two, a lock another holds the third, a failing
+/// disk the last.
+constexpr std::array<const char*, 4> LockErrors{"ENOLCK", "EOPNOTSUPP", "EAGAIN", "EIO"};
+
+/// What a sweep of the day fails, as the write faults' KVN_FAULT_OPS names it: its writes (the data folder's and the
+/// cache's), in each of the ways above, or its lock calls, each once with each of the lock errors; and the title of
+/// its table.
+struct FaultFamily {
+    const char* Ops;
+    const char* Title;
+    const char* What;
+};
+constexpr FaultFamily Writes{"writes", "Failed writes of the SDK's day", "operations"};
+constexpr FaultFamily Locks{"locks", "Failed locks of the SDK's day", "lock calls"};
 
 /// Creates the cue file that gives the disk space again once the step of the day that met the refusal of the at-th
 /// operation has answered: the day notes each step's asking and answer in the faults' log, so the first answer after
@@ -1130,6 +1145,10 @@ protected:
         }
         return Base::Join(", ", other);
     }
+
+    /// The day played once without a fault to count what the family fails, then again with each of those failed in
+    /// turn (or a sample), and held after each to what a day without a fault keeps.
+    void SweepTheDay(const FaultFamily& family);
 };
 
 // A failed step is judged by the refusal that caused it: its own write's, refused while it was on its way, must be told
@@ -1176,7 +1195,22 @@ TEST_F(WriteFaultsDaySweep, AFailedStepIsJudgedByTheRefusalThatCausedIt) {
 }
 
 TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndTheNextStartIsSound) {
+    SweepTheDay(Writes);
+}
+
+/// The sweep of the day's lock calls: the writes sweep's day and invariants, the lock calls counted instead.
+class LockFaultsDaySweep : public WriteFaultsDaySweep {};
+
+// Each lock call of the day under the data folder (the databases' byte-range locks, taken and let go) fails once with
+// each error a file system gives a lock; the day must still answer every step, lose nothing paid, sent or claimed, and
+// leave a sound next start.
+TEST_F(LockFaultsDaySweep, EveryLockCallOfTheDayFailedInTurnIsTriedAgainOrToldAndTheNextStartIsSound) {
+    SweepTheDay(Locks);
+}
+
+void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
     namespace fs = std::filesystem;
+    const bool locks = std::string_view(family.Ops) == Locks.Ops;
     const std::string role = Testing::ProcessRole();
     if (!role.empty()) {
         PlayTheDay(Base::Split(role, ' '));
@@ -1246,6 +1280,7 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
         const std::string identity = "write-bind-" + std::to_string(++days) + "@q9";
         if (!environment.empty()) {
             environment.push_back("LD_PRELOAD=" + faults.string());
+            environment.push_back(std::string("KVN_FAULT_OPS=") + family.Ops);
             // The data folder, and the cache folder beside it, whose files (the avatars) are written as the day plays.
             environment.push_back("KVN_FAULT_ROOT=" + data.string() + ":" + cache.string());
             environment.push_back("KVN_FAULT_LOG=" + log.string());
@@ -1380,6 +1415,15 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
             }
             made.push_back(kind + ":once:EIO");
         }
+        if (locks) {
+            // A lock call fails once, with each error that a file system gives a lock.
+            made.clear();
+            for (const std::string& kind : sound) {
+                for (const char* error : LockErrors) {
+                    made.push_back(kind + ":once:" + error);
+                }
+            }
+        }
         const std::vector<std::string> parts = Base::Split(std::string(only), ThenWord);
         static const std::regex further(R"([a-z]+ .+#[0-9]+)");
         if (parts.size() > 1 && std::ranges::find(made, parts.front()) != made.end() &&
@@ -1387,14 +1431,29 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
                         [](const std::string& part) { return std::regex_match(part, further); })) {
             made.emplace_back(only);
         }
-        if (!AmongTheCases(only, made, "failed writes",
+        if (!AmongTheCases(only, made, locks ? "failed locks" : "failed writes",
                            "sdk/KIND#COUNT:WAY:ERROR, each further operation after '" + std::string(ThenWord) +
                                "' as KIND#COUNT")) {
             return;
         }
         cases = {only};
-    } else if (const int sample = Testing::SoakNumber("KVN_SWEEP_SAMPLE", 3);
-               sample > 0 && sample < static_cast<int>(kinds.size())) {
+    } else if (const int sample = Testing::SoakNumber("KVN_SWEEP_SAMPLE", 3); locks) {
+        // Each lock call once with each error; a sample takes the first call of each kind in an order that the seed
+        // chooses, each with one error, in turn.
+        const bool some = sample > 0 && sample < static_cast<int>(kinds.size() * LockErrors.size());
+        if (some) {
+            beyondCap = Testing::SweepRules::BeyondBounds(static_cast<size_t>(sample)).Cap;
+            sampled = true;
+        }
+        const std::vector<std::string> picked = some ? pick(static_cast<size_t>(sample)) : kinds;
+        for (size_t index = 0; index < picked.size(); ++index) {
+            for (size_t error = 0; error < LockErrors.size(); ++error) {
+                if (!some || error == index % LockErrors.size()) {
+                    cases.push_back(picked[index] + ":once:" + LockErrors.at(error));
+                }
+            }
+        }
+    } else if (sample > 0 && sample < static_cast<int>(kinds.size())) {
         // The first operation of each kind in an order that the seed chooses: of one way alone, that many; of all
         // ways, that many failed once, the last of them with an I/O error, and half as many of each other way.
         beyondCap = Testing::SweepRules::BeyondBounds(static_cast<size_t>(sample)).Cap;
@@ -1447,8 +1506,8 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
     }
     cases = Testing::ShardOf(std::move(cases));
 
-    std::cout << fmt::format("Failed writes of the SDK's day: {} operations of {} kinds, {} cases\n", kinds.size(),
-                             seen.size(), cases.size());
+    std::cout << fmt::format("{}: {} {} of {} kinds, {} cases\n", family.Title, kinds.size(), family.What, seen.size(),
+                             cases.size());
     std::cout << fmt::format("{:<96} {}\n", "operation of a kind#its count:way:error", "outcome");
     int failed = 0;
     // A case whose day met an operation beyond the count of a day without a fault (a retry, a repair, a manifest
@@ -1608,8 +1667,9 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
             broke = analytics;
         } else if (!killed && !toldEveryStep && !noStart) {
             broke = "a step of the faulted day was never answered: " + faulted.Told;
-        } else if (const std::string other =
-                       met && !killed ? ToldAsAnotherFailure(faulted.Failures, error, refusalsAmongSteps) : "";
+        } else if (const std::string other = met && !killed && (error == "ENOSPC" || error == "EIO")
+                                                 ? ToldAsAnotherFailure(faulted.Failures, error, refusalsAmongSteps)
+                                                 : "";
                    !other.empty()) {
             broke = "a refused write was told to the game as another failure: " + other;
         } else if (const std::string collectedTwice = CollectedTwice({faulted.Collected, next.Collected},
@@ -1708,21 +1768,20 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
         }
     }
     std::cout << fmt::format(
-        "Failed writes of the SDK's day: {} cases added for operations beyond the count of the days "
-        "without a fault, after {} planned.\n",
-        added.size(), planned);
+        "{}: {} cases added for operations beyond the count of the days without a fault, after {} planned.\n",
+        family.Title, added.size(), planned);
     if (!left.empty()) {
-        std::cout << fmt::format("Failed writes of the SDK's day: the cap of {} added cases was reached; {} "
-                                 "operations beyond it were left untried:\n",
-                                 beyondCap, left.size());
+        std::cout << fmt::format("{}: the cap of {} added cases was reached; {} operations beyond it were left "
+                                 "untried:\n",
+                                 family.Title, beyondCap, left.size());
         for (const std::string& each : left) {
             std::cout << "    left untried: " << each << "\n";
         }
         EXPECT_TRUE(sampled) << "A whole sweep must try every operation beyond the count; the cap left untried: "
                              << Base::Join(" ", left);
     }
-    std::cout << fmt::format("Failed writes of the SDK's day: {} of {} cases held every invariant.\n",
-                             cases.size() - failed, cases.size());
+    std::cout << fmt::format("{}: {} of {} cases held every invariant.\n", family.Title, cases.size() - failed,
+                             cases.size());
 }
 
 } // namespace

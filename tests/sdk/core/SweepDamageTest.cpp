@@ -370,6 +370,42 @@ TEST(WriteFaults, InTheirLockModeTheLockCallsAloneCountAndTheKthFailsWithTheErro
     }
 }
 
+// A mode, family of operations or error that the write faults do not know ends the program as it starts, saying which
+// setting it was, rather than letting it run with the default fault in place of the one asked for.
+TEST(WriteFaults, AMistypedSettingEndsTheProgramAtItsStartSayingWhich) {
+    if (Testing::ProcessRole() == "mistyped") {
+        std::puts("the program ran");
+        return;
+    }
+    const std::filesystem::path folder = Testing::ScratchDir() / "data";
+    std::filesystem::create_directories(folder);
+    const testing::TestInfo& test = *testing::UnitTest::GetInstance()->current_test_info();
+    const struct {
+        const char* Settings;
+        const char* Told;
+    } cases[] = {
+        {"KVN_FAULT_MODE=onse", "KVN_FAULT_MODE=onse names none of once until kill once-kill quit list pause"},
+        {"KVN_FAULT_MODE=Once KVN_FAULT_ERROR=EIO", "KVN_FAULT_MODE=Once names none of"},
+        {"KVN_FAULT_ERROR=ENOSPACE", "KVN_FAULT_ERROR=ENOSPACE names none of ENOSPC EIO ENOLCK EOPNOTSUPP EAGAIN"},
+        {"KVN_FAULT_OPS=locks KVN_FAULT_ERROR=EBUSY", "KVN_FAULT_ERROR=EBUSY names none of"},
+        {"KVN_FAULT_OPS=lock", "KVN_FAULT_OPS=lock names none of writes locks"},
+    };
+    for (const auto& each : cases) {
+        const Testing::ShellRun run = Testing::RunShell(
+            // A program that does run makes its scratch folder inside this test's, which goes with it.
+            fmt::format("TMPDIR='{}' {}=mistyped LD_PRELOAD='{}' KVN_FAULT_ROOT='{}' KVN_FAULT_AT=1 {} '{}' "
+                        "--gtest_filter={}.{} 2>&1",
+                        Testing::ScratchDir().string(), Testing::RoleVariable,
+                        (Testing::BuildDir() / "lib" / "libkvn_write_faults.so").string(), folder.string(),
+                        each.Settings, std::filesystem::read_symlink("/proc/self/exe").string(), test.test_suite_name(),
+                        test.name()));
+        EXPECT_EQ(run.Status, 2) << each.Settings << ": " << run.Said;
+        EXPECT_NE(run.Said.find(std::string("the write faults refuse their settings: ") + each.Told), std::string::npos)
+            << each.Settings << ": " << run.Said;
+        EXPECT_EQ(run.Said.find("the program ran"), std::string::npos) << each.Settings << ": " << run.Said;
+    }
+}
+
 // A boot's tokens, as the owners log names them, are judged by whose they are: a token that the services never issued
 // is told, as a spent refresh token of another account is, while the partner's and a provider's are no account's.
 TEST(SweepTokens, ABootThatPresentedATokenNobodyIssuedIsTold) {
@@ -645,6 +681,44 @@ TEST(SweepDamage, EveryDamageOfTheRulesIsMadeByTheShellAndChangesItsEntry) {
                 fs::permissions(target, fs::perms::owner_all, fs::perm_options::add);
             }
         }
+    }
+}
+
+// What a refusal left undone is waited for while the client may still try it again: from each refusal that the write
+// faults logged, the longest wait of a retry and the boot's limit, which is no bound of the whole wait; once that is
+// past with nothing landed, or the client ended, the wait ends with the write unlanded.
+TEST(SweepJudges, AwaitLandedWaitsForTheRetryOfEachRefusalAndNoLonger) {
+    const std::filesystem::path work = Testing::ScratchDir() / "await";
+    const std::string refused = "3 lock /p/files/files/nyx/database/1001.realm failed";
+    const struct {
+        const char* Name;
+        /// The boot's limit, the longest wait of a retry, and what the write faults had logged as the wait began.
+        int Limit;
+        int LongestRetry;
+        std::string Logged;
+        /// What the stand-in for the client does, in the background, and whether it then ends or plays on.
+        std::string Client;
+        bool Ends;
+        int Landed;
+    } cases[] = {
+        // A second's limit: the retry lands after three, never within it.
+        {"a retry after the limit lands", 1, 600, refused, "sleep 3; touch \"$player/kept\"", false, 1},
+        {"no refusal, nothing lands", 1, 600, "", ":", false, 0},
+        {"the longest retry past, nothing lands", 1, 1, refused, ":", false, 0},
+        {"the client ended after a refusal, nothing landed", 600, 600, refused, ":", true, 0},
+    };
+    for (const auto& each : cases) {
+        std::filesystem::remove_all(work);
+        std::filesystem::create_directories(work / "data");
+        const std::string fixture =
+            fmt::format("work='{0}' player='{0}/data' log='{0}/boot' limit={1} longest_retry={2} "
+                        "sound_files='{0}/files' sound_tables='{0}/tables'; echo ./kept >\"$sound_files\"; "
+                        ": >\"$sound_tables\"; echo '{3}' >\"$log.faults\"; ({4}{5}) >/dev/null 2>&1 & client=$!",
+                        work.string(), each.Limit, each.LongestRetry, each.Logged, each.Client,
+                        each.Ends ? "" : "; exec sleep 600");
+        const auto [told, status] = Judged(fixture, "await_landed \"$log\"; echo \"landed $landed\"; "
+                                                    "{ kill -KILL \"$client\"; wait; } 2>/dev/null");
+        EXPECT_EQ(told, fmt::format("landed {}\n", each.Landed)) << each.Name;
     }
 }
 

@@ -34,6 +34,9 @@
 //   KVN_FAULT_TRACE  a file that gets "<n> <operation> <path> met" for every operation under KVN_FAULT_ROOT, matched
 //                    or not, n counting them all, as mode list logs them: what a faulted run met, retries included
 //
+// A mode, family or error that names none of those above ends the program as it starts, before any code of its own,
+// with status 2 and a line on its standard error that says which setting it was.
+//
 // Nothing in the framework knows of it: the program's calls into the C library meet it first. It stands in front of
 // the C library rather than in the framework's own file layer, so that it sees every write of the process, those of
 // the libraries that write for themselves (the database, the HTTP cache, the log) too, and the product carries no
@@ -49,7 +52,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <dlfcn.h>
@@ -91,6 +96,8 @@ struct Settings {
     std::string Log;
     bool Matching = false;
     regex_t Match{};
+    /// A line for each setting whose value names nothing known.
+    std::string Mistyped;
 };
 
 // Never destroyed: the operations of the program's own exit, and the count noted after it, still read them.
@@ -116,21 +123,42 @@ const Settings& Read() {
             start = end + 1;
         }
         settings.At = std::strtol(text("KVN_FAULT_AT").c_str(), nullptr, 10);
-        const std::string mode = text("KVN_FAULT_MODE");
-        settings.How = mode == "until"       ? Mode::Until
-                       : mode == "kill"      ? Mode::Kill
-                       : mode == "once-kill" ? Mode::OnceKill
-                       : mode == "quit"      ? Mode::Quit
-                       : mode == "list"      ? Mode::List
-                       : mode == "pause"     ? Mode::Pause
-                                             : Mode::Once;
-        settings.Locks = text("KVN_FAULT_OPS") == "locks";
-        const std::string error = text("KVN_FAULT_ERROR");
-        settings.Error = error == "EIO"          ? EIO
-                         : error == "ENOLCK"     ? ENOLCK
-                         : error == "EOPNOTSUPP" ? EOPNOTSUPP
-                         : error == "EAGAIN"     ? EAGAIN
-                                                 : ENOSPC;
+        // A setting left out takes its default; one that names nothing known is refused (see RefuseMistyped), so that
+        // a run never goes on with another fault than the one asked for.
+        const auto choose = [&](const char* name, const auto& known, auto fallback) {
+            const std::string value = text(name);
+            if (value.empty()) {
+                return fallback;
+            }
+            for (const auto& [word, meaning] : known) {
+                if (value == word) {
+                    return meaning;
+                }
+            }
+            settings.Mistyped += std::string(name) + "=" + value + " names none of";
+            for (const auto& each : known) {
+                settings.Mistyped += std::string(" ") + each.first;
+            }
+            settings.Mistyped += "\n";
+            return fallback;
+        };
+        settings.How = choose("KVN_FAULT_MODE",
+                              std::initializer_list<std::pair<const char*, Mode>>{{"once", Mode::Once},
+                                                                                  {"until", Mode::Until},
+                                                                                  {"kill", Mode::Kill},
+                                                                                  {"once-kill", Mode::OnceKill},
+                                                                                  {"quit", Mode::Quit},
+                                                                                  {"list", Mode::List},
+                                                                                  {"pause", Mode::Pause}},
+                              Mode::Once);
+        settings.Locks =
+            choose("KVN_FAULT_OPS",
+                   std::initializer_list<std::pair<const char*, bool>>{{"writes", false}, {"locks", true}}, false);
+        settings.Error = choose(
+            "KVN_FAULT_ERROR",
+            std::initializer_list<std::pair<const char*, int>>{
+                {"ENOSPC", ENOSPC}, {"EIO", EIO}, {"ENOLCK", ENOLCK}, {"EOPNOTSUPP", EOPNOTSUPP}, {"EAGAIN", EAGAIN}},
+            ENOSPC);
         settings.Cue = text("KVN_FAULT_CUE");
         settings.Log = text("KVN_FAULT_LOG");
         settings.Trace = text("KVN_FAULT_TRACE");
@@ -370,6 +398,19 @@ bool Writes(int flags) {
 
 bool Writes(const char* mode) {
     return mode != nullptr && std::strpbrk(mode, "wa+") != nullptr;
+}
+
+/// A mistyped setting ends the program before any of its own code runs, saying which, with status 2: run on with a
+/// default in its place, it would meet another fault than the one asked for and be judged as if it had met that one.
+__attribute__((constructor)) void RefuseMistyped() {
+    const std::string& mistyped = Read().Mistyped;
+    if (mistyped.empty()) {
+        return;
+    }
+    const std::string told = "the write faults refuse their settings: " + mistyped;
+    using Write = ssize_t (*)(int, const void*, size_t);
+    [[maybe_unused]] const ssize_t written = Next<Write>("write")(STDERR_FILENO, told.data(), told.size());
+    _exit(2);
 }
 
 /// So that a run without a fault tells how many operations a sweep can fail.
