@@ -26,8 +26,8 @@ refuse_case() {
 }
 
 # shard_cases: keeps, of the array `cases`, only the shard's own under --shard K/N. A case's shard comes from a hash of
-# its name, never from its place in the list: each shard lists its cases from a boot of its own, whose order of
-# operations the threads change.
+# its name, never from its place in the list: a shard that learns its cases from runs of its own (the late and spoiled
+# sweeps' days) may list them in another order.
 shard_cases() {
     [[ -n $shard && ${#cases[@]} -gt 0 ]] || return 0
     mapfile -t cases < <(printf '%s\n' "${cases[@]}" | LC_ALL=C awk -v k="${shard%/*}" -v n="${shard#*/}" '
@@ -982,6 +982,44 @@ beyond_bounds() {
     echo "$per_case" "$cap"
 }
 
+# count_folder <name>: where the count of a sweep's runs without a fault is kept for every shard and every later run of
+# one build, beside the build: named by the sweep and its start, and by a key of what decides the operations that a run
+# meets (the client and the libraries beside it, the write faults among them, the installed sample it boots, the rules
+# that name the kinds and these sweeps), so that a rebuild or an edit counts again.
+count_folder() {
+    local key
+    key=$({
+        cat "$bin/kvn-client" "$out"/lib/*.so "$sweep_rules" "${BASH_SOURCE[0]}" 2>/dev/null
+        (cd "$out/app" 2>/dev/null && find . -type f -print0 | LC_ALL=C sort -z | xargs -0r sha1sum)
+    } | sha1sum)
+    echo "$out/soak-counts/$1-${key:0:16}"
+}
+
+# kept_count <folder> <make>: makes the count in <folder> unless a whole one is there, by running <make> with a new
+# folder to write it in; a shard started beside waits for the one that makes it, and then reads the same. What a
+# count of an older key left under the same name goes. Fails, keeping nothing, when <make> fails.
+kept_count() {
+    local lock status=0
+    [[ ! -f $1/whole ]] || return 0
+    mkdir -p "${1%/*}"
+    exec {lock}>"$1.lock"
+    flock "$lock"
+    if [[ ! -f $1/whole ]]; then
+        rm -rf "$1.new" && mkdir -p "$1.new"
+        if "$2" "$1.new"; then
+            find "${1%/*}" -mindepth 1 -maxdepth 1 -name "${1##*/}" -prune -o -name "${1##*/}.*" -prune -o \
+                -name "$(basename "${1%-*}")-*" -exec rm -rf {} +
+            : >"$1.new/whole"
+            rm -rf "$1" && mv "$1.new" "$1"
+        else
+            rm -rf "$1.new"
+            status=1
+        fi
+    fi
+    exec {lock}>&-
+    return "$status"
+}
+
 # sweep_writes_case <kind#m> <mode> <error> <n> [then...]: one case, the m-th operation of that kind and, once it was
 # met, each further KIND#COUNT failed once too; prints what it met (or unmet's text, for a boot that never came to it,
 # which must still have ended soundly), the outcome and, after a tab, the invariant it broke if any. The operations
@@ -1250,6 +1288,30 @@ sampled_operations() {
     } | awk '!seen[$1]++' | head -n "$count"
 }
 
+# faults_total <faults log>: how many operations the run that wrote it met, the most that any of its processes told.
+faults_total() {
+    awk '$1 == "total" && $2 > n { n = $2 } END { print n + 0 }' "$1"
+}
+
+# count_again <folder>: the count that every shard of a sweep of the client's boot and every later run of the build name
+# their cases by (see kept_count), written in <folder>: of two boots without a fault, the caller's (its log $count)
+# and a second, the operations of the one that met more, numbered as it met them ("kinds"), how many those are
+# ("total"), and each operation that either met ("sound"): what the threads' pace alone changes (a log written once
+# more, a download in more pieces) is no operation beyond the count, and a boot that meets one beyond it adds its case.
+count_again() {
+    local first again
+    fresh_player
+    faulted_boot "$count-again" 1 list || { fail "the second boot without a fault" "$count-again" && return 1; }
+    first=$(faults_total "$count.faults")
+    again=$(faults_total "$count-again.faults")
+    if ((again > first)); then
+        write_kinds "$count-again.faults" >"$1/kinds" && echo "$again" >"$1/total"
+    else
+        write_kinds "$count.faults" >"$1/kinds" && echo "$first" >"$1/total"
+    fi
+    { write_kinds "$count.faults" && write_kinds "$count-again.faults"; } >"$1/sound"
+}
+
 # sweep_writes_client <cold|warm>: a boot from an empty data folder, the day whose writes are the most, or a warm start
 # (see warm_start) that updates a returning player's, once without a fault to count its operations; then again with the k-th operation failed for every k (or a sample), with no space or, for one
 # k, an I/O error; with every operation from the k-th on failed, the disk full until the boot ends; and killed at the
@@ -1276,22 +1338,22 @@ sweep_writes_client() {
     # stream or wait on the device.
     sound_day_records=$(records_by_table "$arrived" "$(waiting_records "$player")")
     [[ -n $sound_day_records ]] || { echo "The boot without a fault made no analytics record" && return 1; }
-    total=$(awk '$1 == "total" && $2 > n { n = $2 } END { print n + 0 }' "$count.faults")
+    total=$(faults_total "$count.faults")
     sound_files=$work/sweep-writes-files
     kept_files >"$sound_files"
     sound_tables=$work/sweep-writes-tables
     kept_tables >"$sound_tables"
     ((total > 0)) || { echo "The write faults met no $what; is $out/lib/libkvn_write_faults.so preloaded?" && return 1; }
     # The first operation of each kind: one operation on one kind of file, whatever its hash, number or process.
-    local firsts kinds=$logs/sweep-writes-kinds
-    write_kinds "$count.faults" >"$kinds"
+    # The cases are named from the count kept for the build, the same for every shard and every run (see
+    # count_again); this boot's own count is only its first half, where no whole one is kept yet.
+    local firsts kinds=$logs/sweep-writes-kinds sound_kinds=$logs/sweep-writes-sound kept
+    kept=$(count_folder "$swept_name-$start")
+    kept_count "$kept" count_again || return 1
+    cp "$kept/kinds" "$kinds"
+    cp "$kept/sound" "$sound_kinds"
+    total=$(<"$kept/total")
     firsts=$(awk -F'\t' '$2 ~ /#1$/ { print $1 }' "$kinds")
-    # A second boot without a fault: what the threads' pace alone changes (a log written once more, a download in more
-    # pieces) is no operation beyond the count.
-    local sound_kinds=$logs/sweep-writes-sound
-    fresh_player
-    faulted_boot "$count-again" 1 list || { fail "the second boot without a fault" "$count-again" && return 1; }
-    { cat "$kinds" && write_kinds "$count-again.faults"; } >"$sound_kinds"
     rm -rf "$player"
     if [[ -n $sweep_case ]]; then
         sweep_case=${sweep_case#"$label"} refuse_case "${title,,}" \
