@@ -680,7 +680,7 @@ sweep_files_day() {
 # begin, the rows that match <rows>, and each case that broke an invariant with the command that repeats it. It fails
 # unless the test printed the title's last line.
 sdk_day_sweep() {
-    local log=$logs/sweep-$1-day.txt status=0
+    local log=$logs/sweep-$1-day${day_log:+-$day_log}.txt status=0
     # Each day has the boot's limit five times over, and a day that outlasts it is a failed case; the whole run is
     # bounded too, should the test itself hang between the days.
     env KVN_SWEEP_SAMPLE="$3" KVN_SWEEP_CASE="$4" KVN_SWEEP_SHARD="$shard" KVN_SWEEP_WAY="${sweep_way-}" \
@@ -982,17 +982,23 @@ beyond_bounds() {
     echo "$per_case" "$cap"
 }
 
-# count_folder <name>: where the count of a sweep's runs without a fault is kept for every shard and every later run of
-# one build, beside the build: named by the sweep and its start, and by a key of what decides the operations that a run
-# meets (the client and the libraries beside it, the write faults among them, the installed sample it boots, the rules
+# count_folder <name> [program]: where the count of a sweep's runs without a fault is kept for every shard and every
+# later run of one build, beside the build: named by the sweep and its start, and by a key of what decides the
+# operations that a run meets (the program that runs, the client unless another is named, the libraries beside it, the write faults among them, the installed sample it boots, the rules
 # that name the kinds and these sweeps), so that a rebuild or an edit counts again.
 count_folder() {
     local key
     key=$({
-        cat "$bin/kvn-client" "$out"/lib/*.so "$sweep_rules" "${BASH_SOURCE[0]}" 2>/dev/null
+        cat "$bin/${2:-kvn-client}" "$out"/lib/*.so "$sweep_rules" "${BASH_SOURCE[0]}" 2>/dev/null
         (cd "$out/app" 2>/dev/null && find . -type f -print0 | LC_ALL=C sort -z | xargs -0r sha1sum)
     } | sha1sum)
     echo "$out/soak-counts/$1-${key:0:16}"
+}
+
+# drop_older_counts <folder>: removes what counts of older keys left beside the folder under the same name.
+drop_older_counts() {
+    find "${1%/*}" -mindepth 1 -maxdepth 1 -name "${1##*/}" -prune -o -name "${1##*/}.*" -prune -o \
+        -name "$(basename "${1%-*}")-*" -exec rm -rf {} + 2>/dev/null || true
 }
 
 # kept_count <folder> <make>: makes the count in <folder> unless a whole one is there, by running <make> with a new
@@ -1007,8 +1013,7 @@ kept_count() {
     if [[ ! -f $1/whole ]]; then
         rm -rf "$1.new" && mkdir -p "$1.new"
         if "$2" "$1.new"; then
-            find "${1%/*}" -mindepth 1 -maxdepth 1 -name "${1##*/}" -prune -o -name "${1##*/}.*" -prune -o \
-                -name "$(basename "${1%-*}")-*" -exec rm -rf {} +
+            drop_older_counts "$1"
             : >"$1.new/whole"
             rm -rf "$1" && mv "$1.new" "$1"
         else
@@ -1205,12 +1210,15 @@ sweep_writes() {
     if [[ -z $sweep_case ]]; then
         [[ $sweep_start == warm ]] || sweep_writes_client cold || held=1
         [[ $sweep_start == cold ]] || sweep_writes_client warm || held=1
-        # The day starts from an empty data folder: a warm start alone leaves it out.
-        [[ $sweep_start == warm ]] || sweep_writes_day || held=1
+        # The day's cold start is a new device's, and its warm start the returning player's second day.
+        [[ $sweep_start == warm ]] || sweep_writes_day cold || held=1
+        [[ $sweep_start == cold ]] || sweep_writes_day warm || held=1
     elif [[ $sweep_case == "$warm_word"* ]]; then
         sweep_writes_client warm || held=1
+    elif [[ $sweep_case == sdk/"$warm_word"* ]]; then
+        sweep_writes_day warm || held=1
     elif [[ $sweep_case == sdk/* ]]; then
-        sweep_writes_day || held=1
+        sweep_writes_day cold || held=1
     else
         sweep_writes_client cold || held=1
     fi
@@ -1484,16 +1492,17 @@ sweep_writes_client() {
     return 1
 }
 
-# sweep_writes_day: the SDK's day (a login with a character, which uploads a push token, private chat with its history
-# synced, a purchase at the store and one with each wallet, a mail's attachment claimed, a file and an avatar
-# downloaded, a bind, analytics records logged, the stream turning down each one's first send so that their cache is
-# written too) from an empty data folder, in a process of its own against the services of the SDK's test process, with
+# sweep_writes_day <cold|warm>: the SDK's day (a login with a character, which uploads a push token, private chat with
+# its history synced, a purchase at the store and one with each wallet, a mail's attachment claimed, a file and an
+# avatar downloaded, a bind, analytics records logged, the stream turning down each one's first send so that their
+# cache is written too) from an empty data folder, or (warm) a returning player's second day from what a first day
+# without a fault left in the data folder and beside it, its cases named "sdk/warm ...", in a process of its own against the services of the SDK's test process, with
 # the write faults preloaded to count its operations under the data folder and the cache folder beside it; then again
 # for each (or a sample), that one failed for no space or, for one, with an I/O error; for the first of each kind and a
 # sample of the rest, every operation from that one on failed until the step that met its refusal answered (or the day
 # ended) and then space again while the day plays on, and the process killed there; and the day once more as the next
-# start. With --way, that way alone, at every operation; a sample of all ways is the sample failed once and half as many
-# of each other way. Every step of a day that was not killed answers once; such a day whose steps all succeeded keeps
+# start. With --way, that way alone, at every operation; a sample of all ways is the sample failed once, half as many
+# until space again and killed, and an eighth as many quit and refused then killed at the retry. Every step of a day that was not killed answers once; such a day whose steps all succeeded keeps
 # every file that a day without a fault keeps (with the disk full until its step answered, by the day's end, the player
 # leaving only once it landed or a minute of the day's clock passed); no payment is granted twice, each that the game
 # was told of is granted and each that a killed day left waiting is granted by the next start; each analytics record
@@ -1506,10 +1515,16 @@ sweep_writes_client() {
 # line, from which the command that repeats it is made (its case is KIND#COUNT:WAY:ERROR after "sdk/").
 sweep_writes_day() {
     local only= title="Failed writes of the SDK's day" rows
+    [[ $1 == cold ]] || title="Failed writes of the SDK's second day"
     [[ -z $sweep_case ]] || only=${sweep_case#sdk/}
-    rows="$title: the cap|operation of a kind|    beyond the count: |[a-z]+ <(data|cache)>.* +"
+    rows="$title: the cap|operation of a kind|    beyond the count: |($warm_word)?[a-z]+ <(data|cache)>.* +"
     rows+='(the day.*|told, then the day.*|no start, then the day|(killed|quit), then the day.*|\(not met\)|FAILED)$'
-    sdk_day_sweep writes WriteFaultsDaySweep "$sweep_sample" "$only" "$title" 'operations|cases added' "$rows"
+    # The day's cases are named from a count kept for the build too, which the test makes once (see count_folder).
+    local kept
+    kept=$(count_folder "writes-day-$1" sdk-tests)
+    drop_older_counts "$kept"
+    KVN_SWEEP_COUNT=$kept KVN_SWEEP_START=$1 day_log=${1#cold} sdk_day_sweep writes WriteFaultsDaySweep "$sweep_sample" "$only" "$title" \
+        'operations|cases added' "$rows"
 }
 
 # sweep_locks: the client's boot with each of its lock calls failed in turn (see sweep_writes_client, whose cases and

@@ -706,6 +706,41 @@ TEST(SweepOptions, EveryShardAndRunOfABuildNamesItsCasesFromOneKeptCount) {
     EXPECT_FALSE(fs::exists(at)) << "the older build's count is left";
 }
 
+// The SDK's day keeps its count as the boot's sweep does: the first run to ask makes it of its days (the operations
+// of the one that met more, and each that either met), and every shard and later run reads the same, whatever days of
+// its own it played, also when they ask at once.
+TEST(SweepOptions, TheDaysCountIsMadeOnceAndEveryShardReadsTheSame) {
+    namespace fs = std::filesystem;
+    using Testing::SweepRules::KeptCount;
+    const fs::path folder = Testing::ScratchDir() / "soak-counts" / "writes-day-cold-0123";
+    const std::vector<std::string> shorter{"open <data>/a#1", "write <data>/a#1"};
+    const std::vector<std::string> longer{"open <data>/b#1", "open <data>/a#1", "write <data>/a#1"};
+    const Testing::SweepRules::Count alone = KeptCount("", {shorter, longer});
+    EXPECT_EQ(alone.Kinds, longer);
+    EXPECT_EQ(alone.Sound, (std::set<std::string>{"open <data>/a#1", "open <data>/b#1", "write <data>/a#1"}));
+    EXPECT_FALSE(fs::exists(folder.parent_path())) << "an empty folder keeps nothing";
+    std::vector<Testing::SweepRules::Count> shards(4);
+    {
+        std::vector<std::jthread> asking;
+        for (size_t shard = 0; shard < shards.size(); ++shard) {
+            asking.emplace_back([&, shard] {
+                // Each shard's own days differ by the threads' pace.
+                std::vector<std::string> own = shard % 2 == 0 ? longer : shorter;
+                own.push_back("write <data>/log#" + std::to_string(shard + 1));
+                shards[shard] = KeptCount(folder, {own, shorter});
+            });
+        }
+    }
+    for (const Testing::SweepRules::Count& each : shards) {
+        EXPECT_EQ(each.Kinds, shards.front().Kinds);
+        EXPECT_EQ(each.Sound, shards.front().Sound);
+    }
+    EXPECT_TRUE(fs::exists(folder / "whole"));
+    const Testing::SweepRules::Count later = KeptCount(folder, {longer, longer, {"mkdir <data>#1"}});
+    EXPECT_EQ(later.Kinds, shards.front().Kinds) << "a later run reads the kept count";
+    EXPECT_EQ(later.Sound, shards.front().Sound);
+}
+
 // The shell's half and the SDK's read one file of rules: the bounds of added cases, the damages of each kind of entry,
 // the identity file, and the cache folders.
 TEST(SweepJudges, TheShellAndTheSdksSweepsReadTheSameRules) {
