@@ -984,12 +984,13 @@ beyond_bounds() {
 
 # count_folder <name> [program]: where the count of a sweep's runs without a fault is kept for every shard and every
 # later run of one build, beside the build: named by the sweep and its start, and by a key of what decides the
-# operations that a run meets (the program that runs, the client unless another is named, the libraries beside it, the write faults among them, the installed sample it boots, the rules
-# that name the kinds and these sweeps), so that a rebuild or an edit counts again.
+# operations that a run meets (the program that runs, the client unless another is named, the services that answer it,
+# the libraries beside it, the write faults among them, the installed sample it boots, the rules that name the kinds
+# and these sweeps), so that a rebuild or an edit counts again.
 count_folder() {
     local key
     key=$({
-        cat "$bin/${2:-kvn-client}" "$out"/lib/*.so "$sweep_rules" "${BASH_SOURCE[0]}" 2>/dev/null
+        cat "$bin/${2:-kvn-client}" "$bin/kvn-devserver" "$out"/lib/*.so "$sweep_rules" "${BASH_SOURCE[0]}" 2>/dev/null
         (cd "$out/app" 2>/dev/null && find . -type f -print0 | LC_ALL=C sort -z | xargs -0r sha1sum)
     } | sha1sum)
     echo "$out/soak-counts/$1-${key:0:16}"
