@@ -706,6 +706,30 @@ TEST(SweepOptions, EveryShardAndRunOfABuildNamesItsCasesFromOneKeptCount) {
     EXPECT_FALSE(fs::exists(at)) << "the older build's count is left";
 }
 
+// The writes sweep's halves: --start chooses the boot's starts and the SDK's days alike (a warm start's day is the
+// returning player's second), and a named case runs only the half whose rows it names.
+TEST(SweepOptions, TheWritesSweepRunsTheHalvesThatItsStartOrItsCaseNames) {
+    const std::string halves = "sweep_writes_client() { echo \"boot $1\"; }; sweep_writes_day() { echo \"day $1\"; }";
+    const struct {
+        const char* Case;
+        const char* Start;
+        const char* Told;
+    } cases[] = {
+        {"", "", "boot cold,boot warm,day cold,day warm"},
+        {"", "cold", "boot cold,day cold"},
+        {"", "warm", "boot warm,day warm"},
+        {"warm open <data>/a#1:once:ENOSPC", "", "boot warm"},
+        {"sdk/warm open <data>/a#1:once:ENOSPC", "cold", "day warm"},
+        {"sdk/open <data>/a#1:once:ENOSPC", "warm", "day cold"},
+        {"open <data>/a#1:once:ENOSPC", "", "boot cold"},
+    };
+    for (const auto& each : cases) {
+        const auto [told, status] = Judged(
+            halves, fmt::format("sweep_case=\"{}\" sweep_start={} sweep_writes | paste -sd,", each.Case, each.Start));
+        EXPECT_EQ(told, std::string(each.Told) + "\n") << each.Case << " " << each.Start;
+    }
+}
+
 // The SDK's day keeps its count as the boot's sweep does: the first run to ask makes it of its days (the operations
 // of the one that met more, and each that either met), and every shard and later run reads the same, whatever days of
 // its own it played, also when they ask at once.
