@@ -26,8 +26,8 @@ refuse_case() {
 }
 
 # shard_cases: keeps, of the array `cases`, only the shard's own under --shard K/N. A case's shard comes from a hash of
-# its name, never from its place in the list: each shard lists its cases from a boot of its own, whose order of
-# operations the threads change.
+# its name, never from its place in the list: a shard that learns its cases from runs of its own (the late and spoiled
+# sweeps' days) may list them in another order.
 shard_cases() {
     [[ -n $shard && ${#cases[@]} -gt 0 ]] || return 0
     mapfile -t cases < <(printf '%s\n' "${cases[@]}" | LC_ALL=C awk -v k="${shard%/*}" -v n="${shard#*/}" '
@@ -694,7 +694,7 @@ sweep_files_day() {
 # begin, the rows that match <rows>, and each case that broke an invariant with the command that repeats it. It fails
 # unless the test printed the title's last line.
 sdk_day_sweep() {
-    local log=$logs/sweep-$1-day.txt status=0
+    local log=$logs/sweep-$1-day${day_log:+-$day_log}.txt status=0
     # Each day has the boot's limit five times over, and a day that outlasts it is a failed case; the whole run is
     # bounded too, should the test itself hang between the days.
     env KVN_SWEEP_SAMPLE="$3" KVN_SWEEP_CASE="$4" KVN_SWEEP_SHARD="$shard" KVN_SWEEP_WAY="${sweep_way-}" \
@@ -1012,6 +1012,50 @@ beyond_bounds() {
     echo "$per_case" "$cap"
 }
 
+# count_folder <name> [program]: where the count of a sweep's runs without a fault is kept for every shard and every
+# later run of one build, beside the build: named by the sweep and its start, and by a key of what decides the
+# operations that a run meets (the program that runs, the client unless another is named, the services that answer it,
+# the libraries beside it, the write faults among them, the installed sample it boots, the rules that name the kinds
+# and these sweeps), so that a rebuild or an edit counts again.
+count_folder() {
+    local key
+    key=$({
+        cat "$bin/${2:-kvn-client}" "$bin/kvn-devserver" "$out"/lib/*.so "$sweep_rules" "${BASH_SOURCE[0]}" 2>/dev/null
+        (cd "$out/app" 2>/dev/null && find . -type f -print0 | LC_ALL=C sort -z | xargs -0r sha1sum)
+    } | sha1sum)
+    echo "$out/soak-counts/$1-${key:0:16}"
+}
+
+# drop_older_counts <folder>: removes what counts of older keys left beside the folder under the same name.
+drop_older_counts() {
+    find "${1%/*}" -mindepth 1 -maxdepth 1 -name "${1##*/}" -prune -o -name "${1##*/}.*" -prune -o \
+        -name "$(basename "${1%-*}")-*" -exec rm -rf {} + 2>/dev/null || true
+}
+
+# kept_count <folder> <make>: makes the count in <folder> unless a whole one is there, by running <make> with a new
+# folder to write it in; a shard started beside waits for the one that makes it, and then reads the same. What a
+# count of an older key left under the same name goes. Fails, keeping nothing, when <make> fails.
+kept_count() {
+    local lock status=0
+    [[ ! -f $1/whole ]] || return 0
+    mkdir -p "${1%/*}"
+    exec {lock}>"$1.lock"
+    flock "$lock"
+    if [[ ! -f $1/whole ]]; then
+        rm -rf "$1.new" && mkdir -p "$1.new"
+        if "$2" "$1.new"; then
+            drop_older_counts "$1"
+            : >"$1.new/whole"
+            rm -rf "$1" && mv "$1.new" "$1"
+        else
+            rm -rf "$1.new"
+            status=1
+        fi
+    fi
+    exec {lock}>&-
+    return "$status"
+}
+
 # sweep_writes_case <kind#m> <mode> <error> <n> [then...]: one case, the m-th operation of that kind and, once it was
 # met, each further KIND#COUNT failed once too; prints what it met (or unmet's text, for a boot that never came to it,
 # which must still have ended soundly), the outcome and, after a tab, the invariant it broke if any. The operations
@@ -1197,12 +1241,15 @@ sweep_writes() {
     if [[ -z $sweep_case ]]; then
         [[ $sweep_start == warm ]] || sweep_writes_client cold || held=1
         [[ $sweep_start == cold ]] || sweep_writes_client warm || held=1
-        # The day starts from an empty data folder: a warm start alone leaves it out.
-        [[ $sweep_start == warm ]] || sweep_writes_day || held=1
+        # The day's cold start is a new device's, and its warm start the returning player's second day.
+        [[ $sweep_start == warm ]] || sweep_writes_day cold || held=1
+        [[ $sweep_start == cold ]] || sweep_writes_day warm || held=1
     elif [[ $sweep_case == "$warm_word"* ]]; then
         sweep_writes_client warm || held=1
+    elif [[ $sweep_case == sdk/"$warm_word"* ]]; then
+        sweep_writes_day warm || held=1
     elif [[ $sweep_case == sdk/* ]]; then
-        sweep_writes_day || held=1
+        sweep_writes_day cold || held=1
     else
         sweep_writes_client cold || held=1
     fi
@@ -1280,6 +1327,30 @@ sampled_operations() {
     } | awk '!seen[$1]++' | head -n "$count"
 }
 
+# faults_total <faults log>: how many operations the run that wrote it met, the most that any of its processes told.
+faults_total() {
+    awk '$1 == "total" && $2 > n { n = $2 } END { print n + 0 }' "$1"
+}
+
+# count_again <folder>: the count that every shard of a sweep of the client's boot and every later run of the build name
+# their cases by (see kept_count), written in <folder>: of two boots without a fault, the caller's (its log $count)
+# and a second, the operations of the one that met more, numbered as it met them ("kinds"), how many those are
+# ("total"), and each operation that either met ("sound"): what the threads' pace alone changes (a log written once
+# more, a download in more pieces) is no operation beyond the count, and a boot that meets one beyond it adds its case.
+count_again() {
+    local first again
+    fresh_player
+    faulted_boot "$count-again" 1 list || { fail "the second boot without a fault" "$count-again" && return 1; }
+    first=$(faults_total "$count.faults")
+    again=$(faults_total "$count-again.faults")
+    if ((again > first)); then
+        write_kinds "$count-again.faults" >"$1/kinds" && echo "$again" >"$1/total"
+    else
+        write_kinds "$count.faults" >"$1/kinds" && echo "$first" >"$1/total"
+    fi
+    { write_kinds "$count.faults" && write_kinds "$count-again.faults"; } >"$1/sound"
+}
+
 # sweep_writes_client <cold|warm>: a boot from an empty data folder, the day whose writes are the most, or a warm start
 # (see warm_start) that updates a returning player's, once without a fault to count its operations; then again with the k-th operation failed for every k (or a sample), with no space or, for one
 # k, an I/O error; with every operation from the k-th on failed, the disk full until the boot ends; and killed at the
@@ -1306,22 +1377,22 @@ sweep_writes_client() {
     # stream or wait on the device.
     sound_day_records=$(records_by_table "$arrived" "$(waiting_records "$player")")
     [[ -n $sound_day_records ]] || { echo "The boot without a fault made no analytics record" && return 1; }
-    total=$(awk '$1 == "total" && $2 > n { n = $2 } END { print n + 0 }' "$count.faults")
+    total=$(faults_total "$count.faults")
     sound_files=$work/sweep-writes-files
     kept_files >"$sound_files"
     sound_tables=$work/sweep-writes-tables
     kept_tables >"$sound_tables"
     ((total > 0)) || { echo "The write faults met no $what; is $out/lib/libkvn_write_faults.so preloaded?" && return 1; }
     # The first operation of each kind: one operation on one kind of file, whatever its hash, number or process.
-    local firsts kinds=$logs/sweep-writes-kinds
-    write_kinds "$count.faults" >"$kinds"
+    # The cases are named from the count kept for the build, the same for every shard and every run (see
+    # count_again); this boot's own count is only its first half, where no whole one is kept yet.
+    local firsts kinds=$logs/sweep-writes-kinds sound_kinds=$logs/sweep-writes-sound kept
+    kept=$(count_folder "$swept_name-$start")
+    kept_count "$kept" count_again || return 1
+    cp "$kept/kinds" "$kinds"
+    cp "$kept/sound" "$sound_kinds"
+    total=$(<"$kept/total")
     firsts=$(awk -F'\t' '$2 ~ /#1$/ { print $1 }' "$kinds")
-    # A second boot without a fault: what the threads' pace alone changes (a log written once more, a download in more
-    # pieces) is no operation beyond the count.
-    local sound_kinds=$logs/sweep-writes-sound
-    fresh_player
-    faulted_boot "$count-again" 1 list || { fail "the second boot without a fault" "$count-again" && return 1; }
-    { cat "$kinds" && write_kinds "$count-again.faults"; } >"$sound_kinds"
     rm -rf "$player"
     if [[ -n $sweep_case ]]; then
         sweep_case=${sweep_case#"$label"} refuse_case "${title,,}" \
@@ -1452,16 +1523,17 @@ sweep_writes_client() {
     return 1
 }
 
-# sweep_writes_day: the SDK's day (a login with a character, which uploads a push token, private chat with its history
-# synced, a purchase at the store and one with each wallet, a mail's attachment claimed, a file and an avatar
-# downloaded, a bind, analytics records logged, the stream turning down each one's first send so that their cache is
-# written too) from an empty data folder, in a process of its own against the services of the SDK's test process, with
+# sweep_writes_day <cold|warm>: the SDK's day (a login with a character, which uploads a push token, private chat with
+# its history synced, a purchase at the store and one with each wallet, a mail's attachment claimed, a file and an
+# avatar downloaded, a bind, analytics records logged, the stream turning down each one's first send so that their
+# cache is written too) from an empty data folder, or (warm) a returning player's second day from what a first day
+# without a fault left in the data folder and beside it, its cases named "sdk/warm ...", in a process of its own against the services of the SDK's test process, with
 # the write faults preloaded to count its operations under the data folder and the cache folder beside it; then again
 # for each (or a sample), that one failed for no space or, for one, with an I/O error; for the first of each kind and a
 # sample of the rest, every operation from that one on failed until the step that met its refusal answered (or the day
 # ended) and then space again while the day plays on, and the process killed there; and the day once more as the next
-# start. With --way, that way alone, at every operation; a sample of all ways is the sample failed once and half as many
-# of each other way. Every step of a day that was not killed answers once; such a day whose steps all succeeded keeps
+# start. With --way, that way alone, at every operation; a sample of all ways is the sample failed once, half as many
+# until space again and killed, and an eighth as many quit and refused then killed at the retry. Every step of a day that was not killed answers once; such a day whose steps all succeeded keeps
 # every file that a day without a fault keeps (with the disk full until its step answered, by the day's end, the player
 # leaving only once it landed or a minute of the day's clock passed); no payment is granted twice, each that the game
 # was told of is granted and each that a killed day left waiting is granted by the next start; each analytics record
@@ -1473,7 +1545,14 @@ sweep_writes_client() {
 # fault adds a case that fails that one too, as the boot's sweep does, within the same bounds. The test prints the table; a case that broke an invariant is named on a "broke:"
 # line, from which the command that repeats it is made (its case is KIND#COUNT:WAY:ERROR after "sdk/").
 sweep_writes_day() {
-    sweep_faults_day writes WriteFaultsDaySweep "Failed writes of the SDK's day" operations
+    local title="Failed writes of the SDK's day"
+    [[ $1 == cold ]] || title="Failed writes of the SDK's second day"
+    # The day's cases are named from a count kept for the build too, which the test makes once (see count_folder).
+    local kept
+    kept=$(count_folder "writes-day-$1" sdk-tests)
+    drop_older_counts "$kept"
+    KVN_SWEEP_COUNT=$kept KVN_SWEEP_START=$1 day_log=${1#cold} sweep_faults_day writes WriteFaultsDaySweep "$title" \
+        operations
 }
 
 # sweep_faults_day <sweep> <test suite> <title> <what it counts>: the SDK's day of the writes sweep or of the locks
@@ -1481,7 +1560,7 @@ sweep_writes_day() {
 sweep_faults_day() {
     local only= rows
     [[ -z $sweep_case ]] || only=${sweep_case#sdk/}
-    rows="$3: the cap|operation of a kind|    beyond the count: |[a-z]+ <(data|cache)>.* +"
+    rows="$3: the cap|operation of a kind|    beyond the count: |($warm_word)?[a-z]+ <(data|cache)>.* +"
     rows+='(the day.*|told, then the day.*|no start, then the day|(killed|quit), then the day.*|\(not met\)|FAILED)$'
     sdk_day_sweep "$1" "$2" "$sweep_sample" "$only" "$3" "$4|cases added" "$rows"
 }

@@ -1244,6 +1244,39 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
             fs::remove_all(folder);
         }
     };
+    // With KVN_SWEEP_START=warm the days swept are a returning player's second: each starts from what the first day
+    // left in the data folder and beside it, kept in `returning`.
+    const char* start = std::getenv("KVN_SWEEP_START");
+    const bool warm = start && std::string_view(start) == "warm";
+    const std::string label = warm ? "warm " : "";
+    std::string title = family.Title;
+    if (warm) {
+        title.insert(title.rfind("day"), "second ");
+    }
+    const fs::path returning = Testing::ScratchDir() / "returning";
+    std::vector<fs::path> kept{data};
+    kept.insert(kept.end(), beside.begin(), beside.end());
+    const auto keepTheDevice = [&] {
+        fs::remove_all(returning);
+        for (size_t each = 0; each < kept.size(); ++each) {
+            if (fs::exists(kept[each])) {
+                fs::create_directories(returning);
+                fs::copy(kept[each], returning / std::to_string(each),
+                         fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+            }
+        }
+    };
+    // The device that a swept day starts on: a new one, or the returning player's.
+    const auto startingDevice = [&] {
+        newDevice();
+        for (size_t each = 0; warm && each < kept.size(); ++each) {
+            if (fs::exists(returning / std::to_string(each))) {
+                fs::create_directories(kept[each].parent_path());
+                fs::copy(returning / std::to_string(each), kept[each],
+                         fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+            }
+        }
+    };
 
     struct Day : DayOutcome {
         int Status = 0;
@@ -1335,16 +1368,20 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
         return kept;
     };
 
-    // The first day makes the account and its character; the second, from an empty data folder with every write
-    // counted, is the day that every faulted one is held to.
+    // The first day makes the account and its character, and its data folder is the returning player's; the second,
+    // from an empty data folder (or the returning player's) with every write counted, is the day that every faulted
+    // one is held to.
     newDevice();
     const Day first = play({});
     ASSERT_EQ(first.Status, 0) << first.Told;
     character = first.Character;
     ASSERT_FALSE(character.empty()) << first.Told;
+    if (warm) {
+        keepTheDevice();
+    }
     // The character's avatar, which the days download.
     m_Files.SetAvatar(character, DevServer::FileService::SamplePng(8, 8, 0x3366CCFF));
-    newDevice();
+    startingDevice();
     const Day reference = play({"KVN_FAULT_AT=1", "KVN_FAULT_MODE=list"});
     ASSERT_EQ(reference.Status, 0) << reference.Told;
     ASSERT_EQ(reference.NotItsOwn, "") << "A day without a fault ended with a token of another.";
@@ -1361,17 +1398,24 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
         }
         return std::pair{named, counted};
     };
-    const auto counted = kindsIn(log);
-    const std::vector<std::string>& kinds = counted.first;
-    const std::map<std::string, int>& seen = counted.second;
-    ASSERT_FALSE(kinds.empty()) << "The write faults met no operation under " << folder;
+    const std::vector<std::string> counted = kindsIn(log).first;
+    ASSERT_FALSE(counted.empty()) << "The write faults met no operation under " << folder;
     // A second day without a fault: what the threads' pace alone changes (a mail box written once more, a record sent
     // in another batch) is no operation beyond the count.
-    std::set<std::string> sound(kinds.begin(), kinds.end());
-    newDevice();
+    startingDevice();
     const Day again = play({"KVN_FAULT_AT=1", "KVN_FAULT_MODE=list"});
     ASSERT_EQ(again.Status, 0) << again.Told;
-    std::ranges::copy(kindsIn(log).first, std::inserter(sound, sound.end()));
+    // The cases are named from the day of the two that met more, or from the count that KVN_SWEEP_COUNT keeps for
+    // every shard and every run of the build, so that they all list the same cases.
+    const char* keptIn = std::getenv("KVN_SWEEP_COUNT");
+    const Testing::SweepRules::Count count =
+        Testing::SweepRules::KeptCount(keptIn ? keptIn : "", {counted, kindsIn(log).first});
+    const std::vector<std::string>& kinds = count.Kinds;
+    const std::set<std::string>& sound = count.Sound;
+    std::set<std::string> seen;
+    for (const std::string& kind : kinds) {
+        seen.insert(kind.substr(0, kind.rfind('#')));
+    }
     // What a day without a fault keeps that the data folder lacks, but a file whose making a refusal left to its first
     // use.
     const auto unlanded = [&](const std::vector<Operation>& refused) {
@@ -1389,7 +1433,11 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
         ways = {way};
     }
     std::vector<std::string> cases;
-    const char* only = std::getenv("KVN_SWEEP_CASE");
+    // A case of the second day is named with its label before the operation, which the cases below leave out; one
+    // without it is none of the second day's.
+    const char* asked = std::getenv("KVN_SWEEP_CASE");
+    const std::string unlabelled = asked && std::string_view(asked).starts_with(label) ? asked + label.size() : "\n";
+    const char* only = asked && *asked ? unlabelled.c_str() : asked;
     // How many cases beyond the count of a day without a fault one case may add, and all together: under a sample a
     // quarter of it (at least one), so that the suite's and CI's samples keep their time.
     size_t beyondCap = Testing::SweepRules::BeyondBounds(0).Cap;
@@ -1431,9 +1479,12 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
                         [](const std::string& part) { return std::regex_match(part, further); })) {
             made.emplace_back(only);
         }
-        if (!AmongTheCases(only, made, locks ? "failed locks" : "failed writes",
-                           "sdk/KIND#COUNT:WAY:ERROR, each further operation after '" + std::string(ThenWord) +
-                               "' as KIND#COUNT")) {
+        for (std::string& each : made) {
+            each.insert(0, label);
+        }
+        if (!AmongTheCases(asked, made, locks ? "failed locks" : "failed writes",
+                           "sdk/" + label + "KIND#COUNT:WAY:ERROR, each further operation after '" +
+                               std::string(ThenWord) + "' as KIND#COUNT")) {
             return;
         }
         cases = {only};
@@ -1455,18 +1506,20 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
         }
     } else if (sample > 0 && sample < static_cast<int>(kinds.size())) {
         // The first operation of each kind in an order that the seed chooses: of one way alone, that many; of all
-        // ways, that many failed once, the last of them with an I/O error, and half as many of each other way.
+        // ways, that many failed once, the last of them with an I/O error, half as many of each other way, and an
+        // eighth as many quit and refused then killed at the retry.
         beyondCap = Testing::SweepRules::BeyondBounds(static_cast<size_t>(sample)).Cap;
         sampled = true;
         for (const std::string& way : ways) {
-            // A refusal killed at its retry is of the whole sweep and of its way alone, and a quit is sampled by the
-            // client's boot, so that the suite's and CI's samples keep their time; one way alone takes either.
-            if ((way == "once-kill" || way == "quit") && ways.size() > 1) {
+            // A quit and a refusal killed at its retry are tried an eighth as often, none in a sample of fewer than
+            // eight (the suite's own), so that the suite keeps its time; the whole sweep and one way alone try each.
+            const bool rarer = way == "once-kill" || way == "quit";
+            const size_t count = ways.size() == 1 || way == "once" ? static_cast<size_t>(sample)
+                                 : rarer                           ? static_cast<size_t>(sample) / 8
+                                         : std::max<size_t>(1, static_cast<size_t>(sample) / 2);
+            if (count == 0) {
                 continue;
             }
-            const size_t count = ways.size() == 1 || way == "once"
-                                     ? static_cast<size_t>(sample)
-                                     : std::max<size_t>(1, static_cast<size_t>(sample) / 2);
             const std::vector<std::string> picked = pick(count);
             for (const std::string& kind : picked) {
                 const bool eio = way == "once" && &kind == &picked.back() && picked.size() > 1;
@@ -1506,7 +1559,7 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
     }
     cases = Testing::ShardOf(std::move(cases));
 
-    std::cout << fmt::format("{}: {} {} of {} kinds, {} cases\n", family.Title, kinds.size(), family.What, seen.size(),
+    std::cout << fmt::format("{}: {} {} of {} kinds, {} cases\n", title, kinds.size(), family.What, seen.size(),
                              cases.size());
     std::cout << fmt::format("{:<96} {}\n", "operation of a kind#its count:way:error", "outcome");
     int failed = 0;
@@ -1540,7 +1593,7 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
         ASSERT_TRUE(std::ranges::find(WriteWays, way) != WriteWays.end()) << "No way of failing is named " << way;
         const bool killing = way == "kill";
         const bool quitting = way == "quit";
-        newDevice();
+        startingDevice();
         const std::map<std::string, int64_t> arrived = m_Analytics.Arrived();
         Day faulted;
         {
@@ -1687,6 +1740,10 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
         } else if (!killed && faulted.Status == 0 && faulted.Identifier != faulted.IdentifierAtStart) {
             broke = fmt::format("the device identifier changed during the faulted day from '{}' to '{}'",
                                 faulted.IdentifierAtStart, faulted.Identifier);
+        } else if (warm && !faulted.IdentifierAtStart.empty() && faulted.IdentifierAtStart != first.Identifier) {
+            broke = fmt::format("the returning player's day started with the device identifier '{}', though the "
+                                "first day had made '{}'",
+                                faulted.IdentifierAtStart, first.Identifier);
         } else if (lacking = unlanded(refused);
                    // Where the disk stayed full to the day's end, the write may land at the next start, which the last
                    // check holds it to.
@@ -1724,7 +1781,7 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
         }
         std::string outcome = !broke.empty()    ? "FAILED"
                               : !met            ? "(not met)"
-                              : killed          ? (killing ? "" : "refused, then ") + afterTheKill
+                              : killed          ? (killing || quitting ? "" : "refused, then ") + afterTheKill
                               : noStart         ? "no start, then the day"
                               : !unmade.empty() ? "the day, " + Base::Join(" ", unmade) + " made on its first use"
                               : allDone         ? "the day"
@@ -1736,8 +1793,8 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
         if (broke.empty() && met && thenFailed + 1 < parts.size()) {
             outcome += ", a further operation never came";
         }
-        std::cout << fmt::format("{:<96} {}\n", whole, outcome);
-        TellBroken(whole, broke, failed);
+        std::cout << fmt::format("{:<96} {}\n", label + whole, outcome);
+        TellBroken(label + whole, broke, failed);
         if (only && *only) {
             // A case repeated alone adds none, but tells what it met beyond the count, so that its further cases can
             // be named.
@@ -1768,20 +1825,19 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
         }
     }
     std::cout << fmt::format(
-        "{}: {} cases added for operations beyond the count of the days without a fault, after {} planned.\n",
-        family.Title, added.size(), planned);
+        "{}: {} cases added for operations beyond the count of the days without a fault, after {} planned.\n", title,
+        added.size(), planned);
     if (!left.empty()) {
         std::cout << fmt::format("{}: the cap of {} added cases was reached; {} operations beyond it were left "
                                  "untried:\n",
-                                 family.Title, beyondCap, left.size());
+                                 title, beyondCap, left.size());
         for (const std::string& each : left) {
             std::cout << "    left untried: " << each << "\n";
         }
         EXPECT_TRUE(sampled) << "A whole sweep must try every operation beyond the count; the cap left untried: "
                              << Base::Join(" ", left);
     }
-    std::cout << fmt::format("{}: {} of {} cases held every invariant.\n", family.Title, cases.size() - failed,
-                             cases.size());
+    std::cout << fmt::format("{}: {} of {} cases held every invariant.\n", title, cases.size() - failed, cases.size());
 }
 
 } // namespace

@@ -818,6 +818,120 @@ TEST(SweepJudges, BeyondMetNamesWhatNoRunWithoutAFaultMetTheRetriesFirst) {
     }
 }
 
+// The cases of a sweep of the client's boot are named from one count of a build, so that shards side by side and later
+// runs list the same ones though each boot's total differs by the threads' pace: of two boots without a fault, the
+// operations of the one that met more, numbered as it met them, and what either met. The count is made once, also by
+// shards that ask for it at once; a failed count keeps nothing; a rebuild's key is another, and its count replaces the
+// older one.
+TEST(SweepOptions, EveryShardAndRunOfABuildNamesItsCasesFromOneKeptCount) {
+    namespace fs = std::filesystem;
+    const fs::path folder = Testing::ScratchDir() / "counts";
+    fs::create_directories(folder / "bin");
+    fs::create_directories(folder / "app");
+    std::ofstream(folder / "bin" / "kvn-client") << "client 1\n";
+    std::ofstream(folder / "app" / "content.bin") << "content 1\n";
+    const fs::path first = folder / "first.faults";
+    const fs::path again = folder / "again.faults";
+    std::ofstream(first) << "1 open /p/files/a.bin met\n2 write /p/files/a.bin met\ntotal 2\n";
+    std::ofstream(again) << "1 open /p/files/b.bin met\n2 open /p/files/a.bin met\n3 write /p/files/a.bin met\n"
+                         << "total 3\n";
+    // The boots are stand-ins: the caller's was `first`, and each second one is `again`, noted in `made`.
+    const std::string fixture = fmt::format("bin={0}/bin out={0} player=/p count={0}/count made={0}/made; cp {1} "
+                                            "{0}/count.faults; fresh_player() {{ :; }}; "
+                                            "faulted_boot() {{ echo \"$1\" >>\"$made\"; cp {2} \"$1.faults\"; }}",
+                                            folder.string(), first.string(), again.string());
+    const auto [kept, keyed] = Judged(fixture, "count_folder writes-cold");
+    ASSERT_EQ(keyed, 0) << kept;
+    const std::string at = kept.substr(0, kept.size() - 1);
+    EXPECT_TRUE(at.starts_with((folder / "soak-counts" / "writes-cold-").string())) << at;
+    // Three shards at once.
+    const auto [told, status] = Judged(
+        fixture,
+        fmt::format("for shard in 1 2 3; do kept_count {0} count_again & done; wait; kept_count {0} count_again", at));
+    EXPECT_EQ(status, 0) << told;
+    EXPECT_EQ(Base::File::ReadText((folder / "made").string()), (folder / "count-again").string() + "\n")
+        << "the second boot ran once";
+    EXPECT_EQ(Base::File::ReadText((fs::path(at) / "total").string()), "3\n");
+    EXPECT_EQ(Base::File::ReadText((fs::path(at) / "kinds").string()),
+              "1\topen <data>/files/b.bin#1\n2\topen <data>/files/a.bin#1\n3\twrite <data>/files/a.bin#1\n");
+    EXPECT_EQ(Base::File::ReadText((fs::path(at) / "sound").string()),
+              "1\topen <data>/files/a.bin#1\n2\twrite <data>/files/a.bin#1\n"
+              "1\topen <data>/files/b.bin#1\n2\topen <data>/files/a.bin#1\n3\twrite <data>/files/a.bin#1\n");
+    // A count that failed keeps nothing, and the next asks again.
+    const auto [unkept, unkeptStatus] =
+        Judged(fixture, fmt::format("kept_count {0}-failed false; echo $?; ls {0}-failed 2>&1 | wc -l", at));
+    EXPECT_EQ(unkept, "1\n1\n") << "a failed count is no count";
+    // The same build and sample keep their key; another client is another key, whose count replaces the older one.
+    EXPECT_EQ(Judged(fixture, "count_folder writes-cold").first, kept);
+    EXPECT_NE(Judged(fixture, "count_folder writes-warm").first, kept);
+    std::ofstream(folder / "bin" / "kvn-client") << "client 2\n";
+    const auto [rekeyed, _] = Judged(fixture, "count_folder writes-cold");
+    EXPECT_NE(rekeyed, kept);
+    const std::string newer = rekeyed.substr(0, rekeyed.size() - 1);
+    EXPECT_EQ(Judged(fixture, fmt::format("kept_count {} count_again", newer)).second, 0);
+    EXPECT_TRUE(fs::exists(fs::path(newer) / "whole"));
+    EXPECT_FALSE(fs::exists(at)) << "the older build's count is left";
+}
+
+// The writes sweep's halves: --start chooses the boot's starts and the SDK's days alike (a warm start's day is the
+// returning player's second), and a named case runs only the half whose rows it names.
+TEST(SweepOptions, TheWritesSweepRunsTheHalvesThatItsStartOrItsCaseNames) {
+    const std::string halves = "sweep_writes_client() { echo \"boot $1\"; }; sweep_writes_day() { echo \"day $1\"; }";
+    const struct {
+        const char* Case;
+        const char* Start;
+        const char* Told;
+    } cases[] = {
+        {"", "", "boot cold,boot warm,day cold,day warm"},
+        {"", "cold", "boot cold,day cold"},
+        {"", "warm", "boot warm,day warm"},
+        {"warm open <data>/a#1:once:ENOSPC", "", "boot warm"},
+        {"sdk/warm open <data>/a#1:once:ENOSPC", "cold", "day warm"},
+        {"sdk/open <data>/a#1:once:ENOSPC", "warm", "day cold"},
+        {"open <data>/a#1:once:ENOSPC", "", "boot cold"},
+    };
+    for (const auto& each : cases) {
+        const auto [told, status] = Judged(
+            halves, fmt::format("sweep_case=\"{}\" sweep_start={} sweep_writes | paste -sd,", each.Case, each.Start));
+        EXPECT_EQ(told, std::string(each.Told) + "\n") << each.Case << " " << each.Start;
+    }
+}
+
+// The SDK's day keeps its count as the boot's sweep does: the first run to ask makes it of its days (the operations
+// of the one that met more, and each that either met), and every shard and later run reads the same, whatever days of
+// its own it played, also when they ask at once.
+TEST(SweepOptions, TheDaysCountIsMadeOnceAndEveryShardReadsTheSame) {
+    namespace fs = std::filesystem;
+    using Testing::SweepRules::KeptCount;
+    const fs::path folder = Testing::ScratchDir() / "soak-counts" / "writes-day-cold-0123";
+    const std::vector<std::string> shorter{"open <data>/a#1", "write <data>/a#1"};
+    const std::vector<std::string> longer{"open <data>/b#1", "open <data>/a#1", "write <data>/a#1"};
+    const Testing::SweepRules::Count alone = KeptCount("", {shorter, longer});
+    EXPECT_EQ(alone.Kinds, longer);
+    EXPECT_EQ(alone.Sound, (std::set<std::string>{"open <data>/a#1", "open <data>/b#1", "write <data>/a#1"}));
+    EXPECT_FALSE(fs::exists(folder.parent_path())) << "an empty folder keeps nothing";
+    std::vector<Testing::SweepRules::Count> shards(4);
+    {
+        std::vector<std::jthread> asking;
+        for (size_t shard = 0; shard < shards.size(); ++shard) {
+            asking.emplace_back([&, shard] {
+                // Each shard's own days differ by the threads' pace.
+                std::vector<std::string> own = shard % 2 == 0 ? longer : shorter;
+                own.push_back("write <data>/log#" + std::to_string(shard + 1));
+                shards[shard] = KeptCount(folder, {own, shorter});
+            });
+        }
+    }
+    for (const Testing::SweepRules::Count& each : shards) {
+        EXPECT_EQ(each.Kinds, shards.front().Kinds);
+        EXPECT_EQ(each.Sound, shards.front().Sound);
+    }
+    EXPECT_TRUE(fs::exists(folder / "whole"));
+    const Testing::SweepRules::Count later = KeptCount(folder, {longer, longer, {"mkdir <data>#1"}});
+    EXPECT_EQ(later.Kinds, shards.front().Kinds) << "a later run reads the kept count";
+    EXPECT_EQ(later.Sound, shards.front().Sound);
+}
+
 // The shell's half and the SDK's read one file of rules: the bounds of added cases, the damages of each kind of entry,
 // the identity file, the damages that may lose a record or take only rights, and the cache folders.
 TEST(SweepJudges, TheShellAndTheSdksSweepsReadTheSameRules) {

@@ -7,7 +7,10 @@
 #include <regex>
 #include <stdexcept>
 
+#include <fcntl.h>
 #include <fnmatch.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace Testing::SweepRules {
 
@@ -169,6 +172,70 @@ bool InACache(const std::string& path) {
         }
         return fnmatch(folder.c_str(), path.substr(0, end).c_str(), FNM_PATHNAME | FNM_CASEFOLD) == 0;
     });
+}
+
+namespace {
+
+std::vector<std::string> LinesOf(const std::filesystem::path& file) {
+    std::vector<std::string> lines;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+void WriteLines(const std::filesystem::path& file, const auto& lines) {
+    std::ofstream out(file);
+    for (const std::string& line : lines) {
+        out << line << "\n";
+    }
+    if (!out.flush()) {
+        throw std::runtime_error("The sweep's count cannot be written to " + file.string());
+    }
+}
+
+} // namespace
+
+Count KeptCount(const std::filesystem::path& folder, const std::vector<std::vector<std::string>>& runs) {
+    namespace fs = std::filesystem;
+    Count made;
+    for (const std::vector<std::string>& run : runs) {
+        if (run.size() > made.Kinds.size()) {
+            made.Kinds = run;
+        }
+        made.Sound.insert(run.begin(), run.end());
+    }
+    if (folder.empty()) {
+        return made;
+    }
+    const auto read = [&] { return Count{LinesOf(folder / "kinds"), {}}; };
+    const auto whole = [&] { return fs::exists(folder / "whole"); };
+    if (!whole()) {
+        fs::create_directories(folder.parent_path());
+        const int lock = ::open((folder.string() + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+        if (lock < 0 || ::flock(lock, LOCK_EX) != 0) {
+            if (lock >= 0) {
+                ::close(lock);
+            }
+            throw std::runtime_error("The sweep's count cannot be locked beside " + folder.string());
+        }
+        if (!whole()) {
+            const fs::path fresh = folder.string() + ".new";
+            fs::remove_all(fresh);
+            fs::create_directories(fresh);
+            WriteLines(fresh / "kinds", made.Kinds);
+            WriteLines(fresh / "sound", made.Sound);
+            std::ofstream(fresh / "whole").flush();
+            fs::remove_all(folder);
+            fs::rename(fresh, folder);
+        }
+        ::close(lock);
+    }
+    Count kept = read();
+    const std::vector<std::string> sound = LinesOf(folder / "sound");
+    kept.Sound.insert(sound.begin(), sound.end());
+    return kept;
 }
 
 } // namespace Testing::SweepRules

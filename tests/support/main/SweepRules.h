@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,5 +61,18 @@ struct Sends {
 
 /// Whether a file, by its path from the data folder, lies in a cache folder, whose files the client may let go.
 [[nodiscard]] bool InACache(const std::string& path);
+
+/// The count that a sweep's cases are named by: the operations of a run without a fault, each "KIND#COUNT" in the
+/// order met, and each that any such run met, beyond which an operation adds its case.
+struct Count {
+    std::vector<std::string> Kinds;
+    std::set<std::string> Sound;
+};
+/// The count kept in `folder` for every shard and every later run of one build, as the soak names the folder (see
+/// count_folder in scripts/sweeps.sh), so that they all list the same cases though each run's total differs by the
+/// threads' pace; where none is whole there yet, it is made of `runs`: the operations of the run that met the most,
+/// and each that any met. It is made once, under a lock on "<folder>.lock" that a shard started beside waits on;
+/// an empty `folder` keeps nothing and gives what `runs` make.
+[[nodiscard]] Count KeptCount(const std::filesystem::path& folder, const std::vector<std::vector<std::string>>& runs);
 
 } // namespace Testing::SweepRules
