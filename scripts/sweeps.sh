@@ -1703,6 +1703,12 @@ crashed_log() {
     return 1
 }
 
+# shared_tables: under --shard K/N, the folder through which the shards of one late or spoiled sweep (its seed and N)
+# share the table that the first of them learned, so that every shard plays the cases of one table; nothing without.
+shared_tables() {
+    [[ -z $shard ]] || echo "$out/soak/tables-$seed-of-${shard#*/}"
+}
+
 # sweep_late: the SDK's whole day against the services (a login with a character, a refresh, the character set again,
 # the push token's upload, a purchase at the store and one with each wallet, a mail's attachment claimed, a file and the
 # character's avatar downloaded, a bind, analytics records logged), then the game's chat (its login, a private message
@@ -1727,10 +1733,12 @@ sweep_late() {
     # stopped once no case has started or settled for sixty limits, as long as the days learned before the first take.
     # A filter that matches no test passes too: the sweep counts only when each table printed its count (one case is
     # of one table, whose test alone runs it). A crash goes on past its case in a fresh process (see past_crashes).
-    local tables=2 count='^Late (answers|listener calls): [0-9]* of' each progress=$((limit * 60))
+    local tables=2 count='^Late (answers|listener calls): [0-9]* of' each progress=$((limit * 60)) tables_shared
+    tables_shared=$(shared_tables)
     [[ -z $sweep_case ]] || tables=1
     past_crashes "$log" "$count" "$tables" "$filter" env KVN_SWEEP_SAMPLE="$sweep_sample" KVN_SWEEP_CASE="$sweep_case" \
-        KVN_SWEEP_SHARD="$shard" KVN_SOAK_SEED="$seed" KVN_SWEEP_LIMIT=$((limit * 10)) "$bin/sdk-tests"
+        KVN_SWEEP_SHARD="$shard" KVN_SWEEP_TABLES="$tables_shared" KVN_SOAK_SEED="$seed" \
+        KVN_SWEEP_LIMIT=$((limit * 10)) "$bin/sdk-tests"
     status=$swept_status
     # A case that is none of the table the day taught (a route, step, listener or event it has not) is refused; a case
     # of the table that the day no longer meets fails as "not met".
@@ -1763,9 +1771,11 @@ sweep_spoiled() {
     [[ $sweep != all ]] || ((sample == 0)) || sample=$((sample >= 10 ? sample / 10 : 1))
     # A case may play four days, and the run is bounded on its progress as the late sweep's is. A crash goes on past
     # its case in a fresh process (see past_crashes).
-    local count='^Spoiled answers: [0-9]* of' each progress=$((limit * 60))
+    local count='^Spoiled answers: [0-9]* of' each progress=$((limit * 60)) tables_shared
+    tables_shared=$(shared_tables)
     past_crashes "$log" "$count" 1 'SpoiledAnswerSweep.*' env KVN_SWEEP_SAMPLE="$sample" KVN_SWEEP_CASE="$sweep_case" \
-        KVN_SWEEP_SHARD="$shard" KVN_SOAK_SEED="$seed" KVN_SWEEP_LIMIT=$((limit * 10)) "$bin/sdk-tests"
+        KVN_SWEEP_SHARD="$shard" KVN_SWEEP_TABLES="$tables_shared" KVN_SOAK_SEED="$seed" \
+        KVN_SWEEP_LIMIT=$((limit * 10)) "$bin/sdk-tests"
     status=$swept_status
     # As the late sweep's: a case that is none of the learned table's, or a spoiling there is none of, is refused.
     ! cat "${swept_logs[@]}" | grep -m1 "^No case '" >&2 || exit 2
