@@ -1671,27 +1671,40 @@ past_crashes() {
 
 # run_with_progress <log> <command...>: runs the command with its output in <log> and its status as this one's. With
 # `progress` set, it is killed once its log has had no "case: " or "settled: " line for that many seconds, and
-# swept_stopped is then set.
+# swept_stopped is then set. The command runs in the foreground, where an interrupt of the soak reaches it too; a
+# watcher beside it, told the command's process by <log>.pid, looks at the log each second.
 run_with_progress() {
-    local log=$1 pid seen=-1 now last
+    local log=$1 watcher= status=0
     shift
-    "$@" >"$log" 2>&1 &
-    pid=$!
+    rm -f "$log.pid" "$log.stopped"
     if [[ -n ${progress-} ]]; then
-        last=$SECONDS
-        while kill -0 "$pid" 2>/dev/null; do
-            now=$(grep -c '^\(case\|settled\): ' "$log" || true)
-            ((now == seen)) || { seen=$now && last=$SECONDS; }
-            if ((SECONDS - last >= progress)); then
-                swept_stopped=1
-                kill -KILL "$pid" 2>/dev/null
-                break
-            fi
-            sleep 1
-        done
+        watch_progress "$log" &
+        watcher=$!
     fi
-    # The shell's own note of the kill is no line of the sweep's.
-    { wait "$pid"; } 2>/dev/null
+    bash -c 'echo $$ >"$0.pid" && exec "$@"' "$log" "$@" >"$log" 2>&1 || status=$?
+    if [[ -n $watcher ]]; then
+        kill "$watcher" 2>/dev/null || true
+        wait "$watcher" 2>/dev/null || true
+    fi
+    [[ ! -e $log.stopped ]] || swept_stopped=1
+    rm -f "$log.pid" "$log.stopped"
+    return "$status"
+}
+
+# watch_progress <log>: the watcher of run_with_progress.
+watch_progress() {
+    local log=$1 pid= seen=-1 now last=$SECONDS
+    while :; do
+        [[ -n $pid ]] || pid=$(cat "$log.pid" 2>/dev/null) || true
+        now=$(grep -c '^\(case\|settled\): ' "$log" 2>/dev/null || true)
+        ((now == seen)) || { seen=$now && last=$SECONDS; }
+        if [[ -n $pid ]] && ((SECONDS - last >= progress)); then
+            : >"$log.stopped"
+            kill -KILL "$pid" 2>/dev/null || true
+            return 0
+        fi
+        sleep 1
+    done
 }
 
 # crashed_log <log>: whether the log is one of those whose process past_crashes found ended inside a case.
