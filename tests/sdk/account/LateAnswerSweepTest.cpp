@@ -40,7 +40,8 @@
 // with a dash for each space of the step's name; a case whose route, step or event is none of the learned table's is
 // refused, as scripts/soak reads, and one of it that the day no longer meets fails); the suite, which asks for no
 // sweep, runs a sample of the plain day's cases chosen by KVN_SOAK_SEED. Under KVN_SWEEP_SHARD a case's shard is
-// chosen by its route, step and event, not by its row's name (see ShardNameOf).
+// chosen by its route, step and event, not by its row's name (see ShardNameOf), and under KVN_SWEEP_TABLES the shards
+// play the cases of one table, the first learned (see SharedTable).
 //
 // Every call of the device on a listener of the SDK's, late: the outside SDKs (the stores, the wallets, the channel
 // logins, push) answer through listeners that the SDK hands the Java side, which may keep one past the game's quit and
