@@ -78,6 +78,8 @@ int main(int argc, char** argv) {
         std::vector<std::filesystem::path> files;
         if (std::filesystem::is_directory(named)) {
             for (const auto& entry : std::filesystem::recursive_directory_iterator(named)) {
+                // A link to a file is an input (its target is read); a folder's link is not gone into. scripts/fuzz
+                // counts a corpus's files alike, to hold this count to it.
                 if (entry.is_regular_file()) {
                     files.push_back(entry.path());
                 }

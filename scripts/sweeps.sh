@@ -1744,19 +1744,18 @@ tell_broken() {
     done < <(grep '^broke: ' "$1" | awk '!seen[$0]++')
 }
 
-# tell_unfinished <log> <sweep> <status> [options]: for a sweep's test that ended without its closing count, the case
-# that it was in as it ended, from the "case: NAME" line that the test prints as each case starts: a "broke:" row that
-# says whether it crashed or hung (its watchdog printed "hung: NAME", or the run outlasted its own bound), with the
-# command that repeats it. Nothing when no case had started.
+# tell_unfinished <log> <sweep> [options]: for a sweep's test that ended without its closing count, the case that it
+# was in as it ended, from the "case: NAME" line that the test prints as each case starts: a "broke:" row that says
+# whether it hung (its own watchdog printed "hung: NAME") or crashed (it ended any other way), with the command that
+# repeats it. Nothing when no case had started. A run that past_crashes stopped for want of progress is not told here:
+# no case of it is to blame (see swept_stopped).
 tell_unfinished() {
     local name how=crashed
     name=$(sed -n 's/^case: //p' "$1" | tail -n 1)
     [[ -n $name ]] || return 0
-    if grep -qxF "hung: $name" "$1" || (($3 == 124 || $3 == 137)); then
-        how=hung
-    fi
+    ! grep -qxF "hung: $name" "$1" || how=hung
     echo "    broke: $name: $how"
-    echo "    again: scripts/soak --sweep $2 --case '$name' --preset $preset${4:+ ${*:4}}"
+    echo "    again: scripts/soak --sweep $2 --case '$name' --preset $preset${3:+ ${*:3}}"
 }
 
 # past_crashes <log> <count> <tables> <filter> <command...>: runs a sweep whose cases share one test process,
@@ -1764,29 +1763,38 @@ tell_unfinished() {
 # lines matching <count> in its logs so far but inside a case (its last "case: NAME" line), goes on past that case in
 # a fresh process, whose output goes to <log> with "-2", "-3"... before its ".txt": KVN_SWEEP_SETTLED names a file of
 # the cases that the runs before settled ("NAME<tab>CELL", from their "settled: " lines) and of each that was running
-# as its process ended, its cell "crashed" or "hung" (see tell_unfinished), which the test shows and counts as they
-# ended and does not run again; the filter leaves out each test that an earlier run ended. Each fresh run settles at
-# least one case more, so the runs end. Sets swept_logs to the logs in order, swept_statuses to their runs' statuses,
-# swept_status to the last one and swept_crashed to the logs whose process ended inside a case.
+# as its process ended, its cell "hung" where its own watchdog said so and "crashed" otherwise (see tell_unfinished),
+# which the test shows and counts as they ended and does not run again; the filter leaves out each test that an earlier
+# run ended. Each fresh run settles at least one case more, so the runs end. Sets swept_logs to the logs in order,
+# swept_status to the last run's status and swept_crashed to the logs whose process ended inside a case.
+# With `progress` set to a number of seconds, a run in which no case starts or settles for that long is stopped: its
+# bound is on progress, not on the whole, so that a slow machine playing many cases goes on while each case's own
+# watchdog bounds the case. No case of a stopped run is blamed; swept_stopped says which case was running and how many
+# had settled, and no fresh run follows.
 past_crashes() {
     local log=$1 count=$2 tables=$3 filter=$4 settled=${1%.txt}-settled.txt part=1 this name how done status
-    swept_logs=() swept_statuses=() swept_crashed=() swept_status=0
+    swept_logs=() swept_crashed=() swept_status=0 swept_stopped=
     : >"$settled"
     while :; do
         this=$log
         ((part == 1)) || this=${log%.txt}-$part.txt
         swept_logs+=("$this")
         status=0
-        env KVN_SWEEP_SETTLED="$settled" "${@:5}" --gtest_filter="$filter" >"$this" 2>&1 || status=$?
+        run_with_progress "$this" env KVN_SWEEP_SETTLED="$settled" "${@:5}" --gtest_filter="$filter" || status=$?
         swept_status=$status
-        swept_statuses+=("$status")
+        if [[ -n $swept_stopped ]]; then
+            name=$(sed -n 's/^case: //p' "$this" | tail -n 1)
+            swept_stopped="no case started or settled for $progress s${name:+, while '$name' was running}, after"
+            swept_stopped+=" $(($(wc -l <"$settled") + $(grep -c '^settled: ' "$this" || true))) had settled: see $this"
+            return 0
+        fi
         (($(cat "${swept_logs[@]}" | grep -cE "$count") < tables)) || return 0
         name=$(sed -n 's/^case: //p' "$this" | tail -n 1)
         # A run that ended outside a case, or in one already settled, has nothing to go on past.
         [[ -n $name ]] && ! awk -F'\t' -v name="$name" '$1 == name { found = 1 } END { exit !found }' "$settled" ||
             return 0
         how=crashed
-        ! grep -qxF "hung: $name" "$this" && ((status != 124 && status != 137)) || how=hung
+        ! grep -qxF "hung: $name" "$this" || how=hung
         sed -n 's/^settled: //p' "$this" >>"$settled"
         printf '%s\t%s\n' "$name" "$how" >>"$settled"
         swept_crashed+=("$this")
@@ -1798,6 +1806,44 @@ past_crashes() {
     done
 }
 
+# run_with_progress <log> <command...>: runs the command with its output in <log> and its status as this one's. With
+# `progress` set, it is killed once its log has had no "case: " or "settled: " line for that many seconds, and
+# swept_stopped is then set. The command runs in the foreground, where an interrupt of the soak reaches it too; a
+# watcher beside it, told the command's process by <log>.pid, looks at the log each second.
+run_with_progress() {
+    local log=$1 watcher= status=0
+    shift
+    rm -f "$log.pid" "$log.stopped"
+    if [[ -n ${progress-} ]]; then
+        watch_progress "$log" &
+        watcher=$!
+    fi
+    bash -c 'echo $$ >"$0.pid" && exec "$@"' "$log" "$@" >"$log" 2>&1 || status=$?
+    if [[ -n $watcher ]]; then
+        kill "$watcher" 2>/dev/null || true
+        wait "$watcher" 2>/dev/null || true
+    fi
+    [[ ! -e $log.stopped ]] || swept_stopped=1
+    rm -f "$log.pid" "$log.stopped"
+    return "$status"
+}
+
+# watch_progress <log>: the watcher of run_with_progress.
+watch_progress() {
+    local log=$1 pid= seen=-1 now last=$SECONDS
+    while :; do
+        [[ -n $pid ]] || pid=$(cat "$log.pid" 2>/dev/null) || true
+        now=$(grep -c '^\(case\|settled\): ' "$log" 2>/dev/null || true)
+        ((now == seen)) || { seen=$now && last=$SECONDS; }
+        if [[ -n $pid ]] && ((SECONDS - last >= progress)); then
+            : >"$log.stopped"
+            kill -KILL "$pid" 2>/dev/null || true
+            return 0
+        fi
+        sleep 1
+    done
+}
+
 # crashed_log <log>: whether the log is one of those whose process past_crashes found ended inside a case.
 crashed_log() {
     local each
@@ -1805,6 +1851,12 @@ crashed_log() {
         [[ $each != "$1" ]] || return 0
     done
     return 1
+}
+
+# shared_tables: under --shard K/N, the folder through which the shards of one late or spoiled sweep (its seed and N)
+# share the table that the first of them learned, so that every shard plays the cases of one table; nothing without.
+shared_tables() {
+    [[ -z $shard ]] || echo "$out/soak/tables-$seed-of-${shard#*/}"
 }
 
 # sweep_late: the SDK's whole day against the services (a login with a character, a refresh, the character set again,
@@ -1826,15 +1878,17 @@ sweep_late() {
     ?*) filter='LateAnswerSweep.NoAnswerHeld*' ;;
     esac
     # A case has ten times the boot's limit, as it may play up to four days, and a case that outlasts it is a failed
-    # case. The whole run is bounded too, should the test itself hang between cases, but as the day sweeps' are: a
-    # whole sweep of some four hundred cases, one after another, takes longer than an hour.
+    # case, told by its own watchdog. The run is bounded too, should the test itself hang between cases, but on its
+    # progress, not as a whole (a whole sweep of some four hundred cases, one after another, takes hours): it is
+    # stopped once no case has started or settled for sixty limits, as long as the days learned before the first take.
     # A filter that matches no test passes too: the sweep counts only when each table printed its count (one case is
     # of one table, whose test alone runs it). A crash goes on past its case in a fresh process (see past_crashes).
-    local tables=2 count='^Late (answers|listener calls): [0-9]* of' each
+    local tables=2 count='^Late (answers|listener calls): [0-9]* of' each progress=$((limit * 60)) tables_shared
+    tables_shared=$(shared_tables)
     [[ -z $sweep_case ]] || tables=1
     past_crashes "$log" "$count" "$tables" "$filter" env KVN_SWEEP_SAMPLE="$sweep_sample" KVN_SWEEP_CASE="$sweep_case" \
-        KVN_SWEEP_SHARD="$shard" KVN_SOAK_SEED="$seed" KVN_SWEEP_LIMIT=$((limit * 10)) \
-        timeout -s KILL $((limit * 600)) "$bin/sdk-tests"
+        KVN_SWEEP_SHARD="$shard" KVN_SWEEP_TABLES="$tables_shared" KVN_SOAK_SEED="$seed" \
+        KVN_SWEEP_LIMIT=$((limit * 10)) "$bin/sdk-tests"
     status=$swept_status
     # A case that is none of the table the day taught (a route, step, listener or event it has not) is refused; a case
     # of the table that the day no longer meets fails as "not met".
@@ -1842,10 +1896,14 @@ sweep_late() {
     for each in "${!swept_logs[@]}"; do
         grep -E '^(Late (answers|listener calls): [0-9]+ (routes|calls)|(route|listener call)  |(/|chat:|listener:)[^ ]+ +(held|FAILED|not met|crashed|hung|-) )' "${swept_logs[each]}" || true
         tell_broken "${swept_logs[each]}" late --seed "$seed"
-        ! crashed_log "${swept_logs[each]}" || tell_unfinished "${swept_logs[each]}" late "${swept_statuses[each]}" --seed "$seed"
+        ! crashed_log "${swept_logs[each]}" || tell_unfinished "${swept_logs[each]}" late --seed "$seed"
     done
+    if [[ -n $swept_stopped ]]; then
+        echo "The late-answer sweep was stopped, as $swept_stopped"
+        return 1
+    fi
     if (($(cat "${swept_logs[@]}" | grep -cE "$count") < tables)) || ! cat "${swept_logs[@]}" | grep -E "$count"; then
-        tell_unfinished "${swept_logs[-1]}" late "$status" --seed "$seed"
+        tell_unfinished "${swept_logs[-1]}" late --seed "$seed"
         echo "The late-answer sweep ended without its table (status $status): see ${swept_logs[-1]}"
         return 1
     fi
@@ -1864,18 +1922,19 @@ sweep_spoiled() {
     # Each case plays two whole days: beside the other sweeps, a sample tries a tenth as many cases, one at least.
     [[ $sweep != all ]] || ((sample == 0)) || sample=$((sample >= 10 ? sample / 10 : 1))
     # One case is one table's, and --table keeps to one: only the test of that table runs.
-    local tables=1 count='^Spoiled (answers|chat frames): [0-9]* of' each
+    local tables=1 count='^Spoiled (answers|chat frames): [0-9]* of' each progress=$((limit * 60)) tables_shared
     case $sweep_case:$sweep_table in
     chat:* | :frames) filter='SpoiledAnswerSweep.NoSpoiledChatFrame*' ;;
     :answers) filter='SpoiledAnswerSweep.NoSpoiledAnswer*' ;;
     :*) tables=2 ;;
     *) filter='SpoiledAnswerSweep.NoSpoiledAnswer*' ;;
     esac
-    # A case may play four days, and the whole run is bounded as the late sweep's is. A crash goes on past its case
-    # in a fresh process (see past_crashes).
+    # A case may play four days, and the run is bounded on its progress as the late sweep's is. A crash goes on past
+    # its case in a fresh process (see past_crashes).
+    tables_shared=$(shared_tables)
     past_crashes "$log" "$count" "$tables" "$filter" env KVN_SWEEP_SAMPLE="$sample" KVN_SWEEP_CASE="$sweep_case" \
-        KVN_SWEEP_SHARD="$shard" KVN_SOAK_SEED="$seed" KVN_SWEEP_LIMIT=$((limit * 10)) \
-        timeout -s KILL $((limit * 600)) "$bin/sdk-tests"
+        KVN_SWEEP_SHARD="$shard" KVN_SWEEP_TABLES="$tables_shared" KVN_SOAK_SEED="$seed" \
+        KVN_SWEEP_LIMIT=$((limit * 10)) "$bin/sdk-tests"
     status=$swept_status
     # As the late sweep's: a case that is none of the learned table's, or a spoiling there is none of, is refused.
     ! cat "${swept_logs[@]}" | grep -m1 "^No case '" >&2 || exit 2
@@ -1883,11 +1942,15 @@ sweep_spoiled() {
         log=${swept_logs[each]}
         grep -E '^(Spoiled (answers|chat frames): [0-9]+ (routes|kinds)|route  |chat frame  |(/|chat:)[^ ]+ +(held|FAILED|not met|n/a|crashed|hung|-) )' "$log" || true
         tell_broken "$log" spoiled --seed "$seed"
-        ! crashed_log "$log" || tell_unfinished "$log" spoiled "${swept_statuses[each]}" --seed "$seed"
+        ! crashed_log "$log" || tell_unfinished "$log" spoiled --seed "$seed"
     done
+    if [[ -n $swept_stopped ]]; then
+        echo "The spoiled-answer sweep was stopped, as $swept_stopped"
+        return 1
+    fi
     # A filter that matches no test passes too: the sweep counts only when each table printed its count.
     if (($(cat "${swept_logs[@]}" | grep -cE "$count") < tables)) || ! cat "${swept_logs[@]}" | grep -E "$count"; then
-        tell_unfinished "${swept_logs[-1]}" spoiled "$status" --seed "$seed"
+        tell_unfinished "${swept_logs[-1]}" spoiled --seed "$seed"
         echo "The spoiled-answer sweep ended without its table (status $status): see ${swept_logs[-1]}"
         return 1
     fi
@@ -1904,23 +1967,27 @@ sweep_world() {
     local log=$logs/sweep-world.txt status=0 world_rows=EveryPublicCallOfTheWorldHasARowOfTheSweep
     local world_rows_wrong='(no row in the misuse sweep|has a row but is no public member|has two rows'
     world_rows_wrong+='|found (almost nothing|too few classes))$'
-    local count='^World misuse: [0-9]* of' each
-    # A crash goes on past its case in a fresh process (see past_crashes).
+    local count='^World misuse: [0-9]* of' each progress=$((limit * 10))
+    # A crash goes on past its case in a fresh process (see past_crashes), and a run in which no case starts or
+    # settles for ten limits is stopped.
     past_crashes "$log" "$count" 1 "WorldMisuse.EachPublicCall*:WorldMisuse.$world_rows" env \
-        KVN_SWEEP_CASE="$sweep_case" KVN_SWEEP_SHARD="$shard" KVN_SWEEP_LIMIT="$limit" \
-        timeout -s KILL $((limit * 10)) "$bin/platform-tests"
+        KVN_SWEEP_CASE="$sweep_case" KVN_SWEEP_SHARD="$shard" KVN_SWEEP_LIMIT="$limit" "$bin/platform-tests"
     status=$swept_status
     for each in "${!swept_logs[@]}"; do
         log=${swept_logs[each]}
         ! grep -m1 "^No case '" "$log" >&2 || exit 2
         grep -E '^(World misuse: [0-9]+ calls|call  |[A-Za-z]+::[A-Za-z]+ +)' "$log" || true
         tell_broken "$log" world
-        ! crashed_log "$log" || tell_unfinished "$log" world "${swept_statuses[each]}"
+        ! crashed_log "$log" || tell_unfinished "$log" world
         grep -E "$world_rows_wrong" "$log" | sed 's/^/    rows: /' || true
     done
+    if [[ -n $swept_stopped ]]; then
+        echo "The world misuse sweep was stopped, as $swept_stopped"
+        return 1
+    fi
     # A filter that matches no test passes too: the sweep counts only when it printed its count.
     if ! cat "${swept_logs[@]}" | grep -E "$count"; then
-        tell_unfinished "${swept_logs[-1]}" world "$status"
+        tell_unfinished "${swept_logs[-1]}" world
         echo "The world misuse sweep ended without its table (status $status): see ${swept_logs[-1]}"
         return 1
     fi

@@ -1703,16 +1703,16 @@ TEST(WorldMisuse, EachPublicCallMadeEachWrongWayEndsInAClearErrorOrTheRightResul
 }
 
 /// What scripts/soak says of a sweep's log that ends inside a case, as an ASan abort or a watchdog leaves it.
-std::string ToldOfACutLog(const std::string& log, int status) {
+std::string ToldOfACutLog(const std::string& log) {
     const std::filesystem::path file = Testing::ScratchDir() / "sweep-world.txt";
     std::ofstream(file) << log;
-    const std::string command =
-        fmt::format("bash -c 'source \"{}\" && preset=asan && tell_unfinished \"{}\" world {}'",
-                    (Testing::SourceDir() / "scripts" / "sweeps.sh").string(), file.string(), status);
+    const std::string command = fmt::format("bash -c 'source \"{}\" && preset=asan && tell_unfinished \"{}\" world'",
+                                            (Testing::SourceDir() / "scripts" / "sweeps.sh").string(), file.string());
     return Testing::RunShell(command).Said;
 }
 
-// The sweep's script names the case a run ended in, from its last "case:" line, and whether it crashed or hung.
+// The sweep's script names the case a run ended in, from its last "case:" line, and whether it crashed or hung: hung
+// only where the case's own watchdog said so, as a process killed from outside (status 137) is no hung case.
 TEST(WorldMisuse, ARunCutInsideACaseIsToldAsThatCaseBroken) {
     const std::string started = "World misuse: the table follows\ncase: World::CreateEntity:job\n"
                                 "case: World::DestroyEntity:twice\n";
@@ -1720,26 +1720,28 @@ TEST(WorldMisuse, ARunCutInsideACaseIsToldAsThatCaseBroken) {
         "    again: scripts/soak --sweep world --case 'World::DestroyEntity:twice' --preset asan\n";
     struct Cut {
         std::string Log;
-        int Status;
         std::string Told;
     };
     for (const Cut& cut : {
-             Cut{started + "==1==ERROR: AddressSanitizer: heap-use-after-free\n", 134,
+             Cut{started + "==1==ERROR: AddressSanitizer: heap-use-after-free\n",
                  "    broke: World::DestroyEntity:twice: crashed\n" + again},
-             Cut{started + "hung: World::DestroyEntity:twice\n", 134,
+             Cut{started + "hung: World::DestroyEntity:twice\n",
                  "    broke: World::DestroyEntity:twice: hung\n" + again},
-             Cut{started, 137, "    broke: World::DestroyEntity:twice: hung\n" + again},
-             Cut{"World misuse: the table follows\n", 134, ""},
+             Cut{started, "    broke: World::DestroyEntity:twice: crashed\n" + again},
+             Cut{"World misuse: the table follows\n", ""},
          }) {
-        EXPECT_EQ(ToldOfACutLog(cut.Log, cut.Status), cut.Told) << cut.Log;
+        EXPECT_EQ(ToldOfACutLog(cut.Log), cut.Told) << cut.Log;
     }
 }
 
 /// Runs the sweep's script's past_crashes over a stand-in for a sweep's test process, which plays the cases A to D (a
 /// test "Fake.Before" ending before them) and aborts as each case that `crashIn` names starts, or once it has told
 /// that each that `hungIn` names hung, unless a run before settled it; "start" in `crashIn` aborts before any case.
-/// Prints each log that the runs left, after a "== LOG" line.
-std::string PastCrashes(const std::string& crashIn, const std::string& hungIn = "") {
+/// Each case takes `pace` seconds, and one that `stallIn` names never ends. With `progress`, the script stops a run
+/// that has met no case for that many seconds. Prints each log that the runs left, after a "== LOG" line, and then
+/// what the script said of a stopped run.
+std::string PastCrashes(const std::string& crashIn, const std::string& hungIn = "", const std::string& stallIn = "",
+                        int pace = 0, int progress = 0) {
     const std::filesystem::path folder = Testing::ScratchDir() / "past-crashes";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
@@ -1758,6 +1760,8 @@ for name in A B C D; do
     echo "case: $name"
     [[ " $CRASH_IN " != *" $name "* ]] || exit 134
     [[ " $HUNG_IN " != *" $name "* ]] || { echo "hung: $name" && exit 134; }
+    [[ " $STALL_IN " != *" $name "* ]] || exec sleep 3600
+    sleep "$PACE"
     printf 'settled: %s\theld\n' "$name"
     table+="$name held"$'\n'
 done
@@ -1766,10 +1770,12 @@ echo "Fake: 4 of 4"
 )sh";
     std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
     const std::string command = fmt::format(
-        "bash -c 'source \"{}\" && export CRASH_IN=\"{}\" HUNG_IN=\"{}\" && past_crashes \"{}/sweep.txt\" \"^Fake: \" "
-        "1 Fake.* \"{}\" "
-        "&& for log in \"${{swept_logs[@]}}\"; do echo \"== ${{log##*/}}\"; cat \"$log\"; done'",
-        (Testing::SourceDir() / "scripts" / "sweeps.sh").string(), crashIn, hungIn, folder.string(), fake.string());
+        "bash -c 'source \"{}\" && export CRASH_IN=\"{}\" HUNG_IN=\"{}\" STALL_IN=\"{}\" PACE={} && {} past_crashes "
+        "\"{}/sweep.txt\" \"^Fake: \" 1 Fake.* \"{}\" "
+        "&& for log in \"${{swept_logs[@]}}\"; do echo \"== ${{log##*/}}\"; cat \"$log\"; done "
+        "&& if [[ -n $swept_stopped ]]; then echo \"stopped: $swept_stopped\"; fi'",
+        (Testing::SourceDir() / "scripts" / "sweeps.sh").string(), crashIn, hungIn, stallIn, pace,
+        progress > 0 ? fmt::format("progress={}", progress) : "", folder.string(), fake.string());
     return Testing::RunShell(command).Said;
 }
 
@@ -1791,6 +1797,30 @@ TEST(WorldMisuse, ASweepGoesOnPastACrashedCaseInAFreshProcess) {
                                             "A held\nB held\nC hung\nD held\nFake: 4 of 4\n");
     // A run that ended outside any case has no case to go on past: the script tells that it ended without its table.
     EXPECT_EQ(PastCrashes("start"), "== sweep.txt\nfilter: Fake.*\n[       OK ] Fake.Before (1 ms)\n");
+}
+
+// The bound on a sweep's run is on its progress, not on the whole: a run whose cases go on starting and settling goes
+// on however long it takes, and one in which none does for the bound is stopped, which says the case then running and
+// how many had settled, blames that case neither as hung (only its own watchdog tells that) nor as crashed, and is not
+// followed by a fresh run.
+TEST(WorldMisuse, ASweepIsStoppedForWantOfProgressAndBlamesNoCaseForIt) {
+    const std::string first = "== sweep.txt\nfilter: Fake.*\n[       OK ] Fake.Before (1 ms)\ncase: A\n";
+    // Four cases of two seconds each under a bound of five: longer as a whole than the bound.
+    EXPECT_EQ(PastCrashes("", "", "", 2, 5),
+              first + "settled: A\theld\ncase: B\nsettled: B\theld\ncase: C\nsettled: C\theld\ncase: D\n"
+                      "settled: D\theld\nA held\nB held\nC held\nD held\nFake: 4 of 4\n");
+    const std::filesystem::path log = Testing::ScratchDir() / "past-crashes" / "sweep.txt";
+    EXPECT_EQ(PastCrashes("", "", "C", 0, 2),
+              first +
+                  "settled: A\theld\ncase: B\nsettled: B\theld\ncase: C\nstopped: no case started or settled "
+                  "for 2 s, while 'C' was running, after 2 had settled: see " +
+                  log.string() + "\n");
+    // A case that crashed before the stopped run is counted among those settled.
+    EXPECT_EQ(PastCrashes("A", "", "C", 0, 2),
+              first +
+                  "== sweep-2.txt\nfilter: Fake.*-Fake.Before\ncase: B\nsettled: B\theld\ncase: C\n"
+                  "stopped: no case started or settled for 2 s, while 'C' was running, after 2 had settled: see " +
+                  (log.parent_path() / "sweep-2.txt").string() + "\n");
 }
 
 } // namespace

@@ -40,7 +40,8 @@
 // with a dash for each space of the step's name; a case whose route, step or event is none of the learned table's is
 // refused, as scripts/soak reads, and one of it that the day no longer meets fails); the suite, which asks for no
 // sweep, runs a sample of the plain day's cases chosen by KVN_SOAK_SEED. Under KVN_SWEEP_SHARD a case's shard is
-// chosen by its route, step and event, not by its row's name (see ShardNameOf).
+// chosen by its route, step and event, not by its row's name (see ShardNameOf), and under KVN_SWEEP_TABLES the shards
+// play the cases of one table, the first learned (see SharedTable).
 //
 // Every call of the device on a listener of the SDK's, late: the outside SDKs (the stores, the wallets, the channel
 // logins, push) answer through listeners that the SDK hands the Java side, which may keep one past the game's quit and
@@ -98,14 +99,22 @@
 #include "sdk/core/runtime/TimerManager.h"
 #include "sdk/services/mail/MailCacheManager.h"
 #include "sdk/services/push/PushChannels.h"
+#include "support/main/Folders.h"
 #include "support/main/Soak.h"
 
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <random>
+#include <regex>
 #include <set>
+#include <sys/file.h>
+#include <tuple>
+#include <unistd.h>
 
 namespace NYX {
 namespace {
@@ -157,6 +166,69 @@ std::vector<Case> ShardOfRows(std::vector<Case> cases, ColumnOf columnOf) {
                             [&](const Case& each) { return ShardNameOf(each.first, columnOf(each)); });
 }
 
+/// The build of this test process, by its binary's time and size: a table that another build learned is none of its.
+std::string ThisBuild() {
+    const std::filesystem::path binary = std::filesystem::read_symlink("/proc/self/exe");
+    return fmt::format("build {} {}", std::filesystem::last_write_time(binary).time_since_epoch().count(),
+                       std::filesystem::file_size(binary));
+}
+
+/// The table of a sweep that its shards share, so that every shard's cases come from one table whatever the days of
+/// each taught it, and each row runs in the one shard whose it is: `learned` is this shard's. Under KVN_SWEEP_TABLES, a
+/// folder that scripts/soak names for the shards of one sweep (by its seed and count), the first shard to have learned
+/// its table writes it there as `name`, and every other takes that one in place of its own. Each shard still plays
+/// the days that learn it, as every case's day begins after them. The file is read and written under a lock, and one
+/// of another build of the tests is learned again. Without KVN_SWEEP_TABLES, `learned` itself.
+std::vector<Route> SharedTable(const std::string& name, std::vector<Route> learned) {
+    const char* folder = std::getenv("KVN_SWEEP_TABLES");
+    if (folder == nullptr || *folder == 0) {
+        return learned;
+    }
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = std::filesystem::path(folder) / (name + ".tsv");
+    const int lock = ::open((file.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    EXPECT_GE(lock, 0) << "Cannot open the lock of " << file;
+    if (lock < 0) {
+        return learned;
+    }
+    const Base::ScopeExit unlock([lock] { ::close(lock); });
+    EXPECT_EQ(::flock(lock, LOCK_EX), 0) << "Cannot lock " << file;
+    const std::string build = ThisBuild();
+    std::ifstream in(file);
+    std::string line;
+    if (std::getline(in, line) && line == build) {
+        std::vector<Route> shared;
+        while (std::getline(in, line)) {
+            const std::vector<std::string> fields = Base::Split(line, '\t');
+            if (fields.size() != 6) {
+                ADD_FAILURE() << "A row of the shared table " << file << " is not whole: " << line;
+                return learned;
+            }
+            shared.push_back({.Path = fields[0],
+                              .Step = std::stoi(fields[1]),
+                              .Name = fields[2],
+                              .From = std::stoi(fields[3]),
+                              .KeptPay = fields[4] == "1",
+                              .At = fields[5]});
+        }
+        return shared;
+    }
+    in.close();
+    const std::filesystem::path part = file.string() + ".part";
+    {
+        std::ofstream out(part, std::ios::trunc);
+        out << build << "\n";
+        for (const Route& route : learned) {
+            out << fmt::format("{}\t{}\t{}\t{}\t{}\t{}\n", route.Path, route.Step, route.Name, route.From,
+                               route.KeptPay ? 1 : 0, route.At);
+        }
+        out.flush();
+        EXPECT_TRUE(out.good()) << "Cannot write " << part;
+    }
+    std::filesystem::rename(part, file);
+    return learned;
+}
+
 /// The line that tells that KVN_SWEEP_CASE, `only`, names none of the sweep's cases, which are `like`, such as
 /// `example`: scripts/soak reads it to end with status 2, as a mistyped or stale case would otherwise try nothing and
 /// fail as a case that the day no longer meets.
@@ -179,6 +251,49 @@ std::string NoSuchColumn(std::string_view only, const std::vector<std::string>& 
 void Refuse(const std::string& told) {
     std::cout << told << "\n";
     ADD_FAILURE() << told;
+}
+
+/// Whether `row`, a case's name less its column, which the table learned this time has not, is of the form of a row
+/// of the sweep: a route ("/PATH"), a chat frame's type ("chat:TYPE", where `chat` says the sweep has the chat's rows)
+/// or, in the table of the listener calls (`listeners`), "listener:CLASS.METHOD/CALLED", each alone or with "@STEP"
+/// for one of the day's `steps` (a dash for each space). Days differ from run to run (a listener's call, a poll that
+/// comes round or not), so such a row may be one that other days asked and this one did not: its case fails as not
+/// met. A row of no such form is a mistyped case, and is refused.
+bool OfTheFormOfARow(std::string_view row, bool listeners, bool chat, const std::set<std::string>& steps) {
+    const size_t at = row.find('@');
+    if (at != std::string_view::npos && !steps.contains(std::string(row.substr(at + 1)))) {
+        return false;
+    }
+    const std::string route(row.substr(0, at));
+    static const std::regex listener(R"(listener:[A-Za-z_$][\w$]*\.[A-Za-z_<][\w<>$]*/[A-Za-z_][\w$]*)");
+    static const std::regex path(R"(/[^\s:@]*)");
+    static const std::regex frame(R"(chat:[\w.]+)");
+    if (listeners) {
+        return std::regex_match(route, listener);
+    }
+    return std::regex_match(route, path) || (chat && std::regex_match(route, frame));
+}
+
+/// The table's row of the case `name`, whose row the table learned this time has not: "not met" in its column of
+/// `columns`, each `width` wide, and "-" in the others.
+std::string NotLearnedRow(std::string_view name, const std::vector<std::string>& columns, size_t width) {
+    const size_t colon = name.rfind(':');
+    std::string row = fmt::format("{:<56}", name.substr(0, colon));
+    for (const std::string& column : columns) {
+        row += fmt::format(" {:<{}}", column == name.substr(colon + 1) ? "not met" : "-", width);
+    }
+    return row;
+}
+
+/// Tells the case `name`, whose row the table learned this time has not, as not met (see OfTheFormOfARow), and fails
+/// the sweep's test with it.
+void TellNotLearned(const std::string& name) {
+    const std::string told =
+        fmt::format("broke: {}: the day never asked the route from its step on (the table learned this time has "
+                    "no such row)",
+                    name);
+    ADD_FAILURE() << told;
+    std::cout << told << "\n";
 }
 
 /// The account day, then the game's chat: the character in force logs in, sends a private message and reads that
@@ -608,6 +723,8 @@ protected:
     bool m_KeptPay = false;
     /// Whether the device watches the listeners that the SDK hands it (see Rows::Listeners).
     bool m_WatchListeners = false;
+    /// The names of the steps of the days learned, a dash for each space, as a case names a later step's row.
+    std::set<std::string> m_StepNames;
     /// More asks of the web payment's state than a day makes: its poll's and those of every heartbeat.
     static constexpr size_t KeptStateAsks = 1000;
 };
@@ -632,6 +749,11 @@ void LateAnswerSweep::LearnTheDay(const Rows rows, int& run, std::vector<Route>&
         }
         routes.clear();
         const auto steps = Steps(++run);
+        for (const auto& [name, step] : steps) {
+            std::string dashed = name;
+            std::ranges::replace(dashed, ' ', '-');
+            m_StepNames.insert(std::move(dashed));
+        }
         size_t seen = Server().Requests().size();
         size_t heard = 0;
         std::map<std::string, size_t> chatSeen;
@@ -765,6 +887,11 @@ void LateAnswerSweep::Sweep(const Rows rows) {
     if (!plainCase && sweepAsked) {
         ASSERT_NO_FATAL_FAILURE(LearnTheKeptPayDay(rows, run, routes));
     }
+    // The shards of a sweep play the cases of one table (see SharedTable); a single case is judged by this day's.
+    if (!(only && *only)) {
+        routes = SharedTable(rows == Rows::Listeners ? "late-listeners" : "late-routes", std::move(routes));
+        ASSERT_FALSE(routes.empty());
+    }
 
     std::vector<std::pair<Route, Event>> cases;
     for (const Route& route : routes) {
@@ -772,12 +899,16 @@ void LateAnswerSweep::Sweep(const Rows rows) {
             cases.emplace_back(route, event);
         }
     }
+    // A case of the form of a row that this day's table has not is not met (see OfTheFormOfARow).
+    bool notLearned = false;
     if (only && *only) {
         const std::string wanted(only);
         const std::string example = nameOf(cases.front());
         std::erase_if(cases, [&](const auto& test) { return nameOf(test) != wanted; });
-        if (cases.empty()) {
-            // A route or a step that the learned table has not.
+        notLearned = cases.empty();
+        if (notLearned && !OfTheFormOfARow(std::string_view(wanted).substr(0, wanted.rfind(':')),
+                                           rows == Rows::Listeners, true, m_StepNames)) {
+            // A route or a step of no form of the table's.
             Refuse(NoSuchCase(wanted, "late", like, example));
             return;
         }
@@ -958,9 +1089,14 @@ void LateAnswerSweep::Sweep(const Rows rows) {
         }
     }
 
+    if (notLearned) {
+        TellNotLearned(only);
+        ++failed;
+    }
+    const size_t total = cases.size() + (notLearned ? 1 : 0);
     const char* what = rows == Rows::Listeners ? "Late listener calls" : "Late answers";
     std::cout << fmt::format("{}: {} {} and steps of the day, {} cases\n", what, routes.size(),
-                             rows == Rows::Listeners ? "calls" : "routes", cases.size());
+                             rows == Rows::Listeners ? "calls" : "routes", total);
     std::string header = fmt::format("{:<56}", rows == Rows::Listeners ? "listener call" : "route");
     for (const Event event : events) {
         header += fmt::format(" {:<14}", NameOf(event));
@@ -975,7 +1111,10 @@ void LateAnswerSweep::Sweep(const Rows rows) {
         }
         std::cout << row << "\n";
     }
-    std::cout << fmt::format("{}: {} of {} cases held every invariant.\n", what, cases.size() - failed, cases.size());
+    if (notLearned) {
+        std::cout << NotLearnedRow(only, columns, 14) << "\n";
+    }
+    std::cout << fmt::format("{}: {} of {} cases held every invariant.\n", what, total - failed, total);
 }
 
 TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherAccount) {
@@ -1466,12 +1605,21 @@ void SpoiledAnswerSweep::Sweep(const Table table) {
         ASSERT_NO_FATAL_FAILURE(LearnTheKeptPayDay(Rows::Routes, run, routes));
         std::erase_if(routes, [](const Route& route) { return route.Path.starts_with(ChatRoute); });
     }
+    // As in the late-answer sweep, the shards play the cases of one table.
+    if (!(only && *only)) {
+        routes = SharedTable(frames ? "spoiled-frames" : "spoiled-routes", std::move(routes));
+        ASSERT_FALSE(routes.empty());
+    }
     std::vector<Case> cases = casesOf(routes);
+    // A case of the form of a row that this day's table has not is not met (see OfTheFormOfARow).
+    bool notLearned = false;
     if (only && *only) {
         const std::string example = nameOf(cases.front());
         std::erase_if(cases, [&](const Case& each) { return nameOf(each) != only; });
-        if (cases.empty()) {
-            // A route or a step that the learned table has not.
+        const std::string_view wanted(only);
+        notLearned = cases.empty();
+        if (notLearned && !OfTheFormOfARow(wanted.substr(0, wanted.rfind(':')), false, false, m_StepNames)) {
+            // A route or a step of no form of the table's.
             Refuse(NoSuchCase(only, "spoiled", like, example));
             return;
         }
@@ -1530,10 +1678,15 @@ void SpoiledAnswerSweep::Sweep(const Table table) {
         }
     }
 
+    if (notLearned) {
+        TellNotLearned(only);
+        ++failed;
+    }
+    const size_t total = cases.size() + (notLearned ? 1 : 0);
     const char* const title = frames ? "Spoiled chat frames" : "Spoiled answers";
     std::cout << fmt::format("{}: {} {}, {} cases\n", title, routes.size(),
                              frames ? "kinds of frame that the day's chat receives" : "routes and steps of the day",
-                             cases.size());
+                             total);
     std::string header = fmt::format("{:<56}", frames ? "chat frame" : "route");
     // The frames' columns are longer names than the answers'.
     const size_t width = frames ? 12 : 10;
@@ -1550,7 +1703,10 @@ void SpoiledAnswerSweep::Sweep(const Table table) {
         }
         std::cout << row << "\n";
     }
-    std::cout << fmt::format("{}: {} of {} cases held every invariant.\n", title, cases.size() - failed, cases.size());
+    if (notLearned) {
+        std::cout << NotLearnedRow(only, columns, width) << "\n";
+    }
+    std::cout << fmt::format("{}: {} of {} cases held every invariant.\n", title, total - failed, total);
 }
 
 TEST_F(SpoiledAnswerSweep, NoSpoiledAnswerIsTakenOrLosesWhatTheNextStartMends) {
@@ -1634,20 +1790,59 @@ TEST(SweepCases, ACaseWhoseColumnIsNoneOfTheSweepsIsToldBeforeTheDay) {
     }
 }
 
+// A case whose row the table learned this time has not, but that is of the form of one (a route, a chat frame's type, a
+// listener's call, each alone or at one of the day's steps), fails as not met: the days differ from run to run (the
+// listener calls do), and the command that repeats a case of another run's table must not end as a mistyped one. A
+// row of no such form, or at a step the day has not, is mistyped and refused.
+TEST(SweepCases, ARowOfTheFormOfTheTablesIsNotMetAndAnyOtherIsRefused) {
+    const std::set<std::string> steps{"start", "login", "next-weixinh5", "play-on"};
+    const struct {
+        const char* Row;
+        bool Listeners;
+        bool Chat;
+        bool OfTheForm;
+    } cases[] = {
+        {"/auth2/authorize", false, true, true},
+        {"/pay2/wxpay/order@next-weixinh5", false, true, true},
+        {"/mailserver/mail/polling@play-on", false, false, true},
+        {"chat:login", false, true, true},
+        {"chat:login", false, false, false},
+        {"listener:PayTask.payV2/onFinish", true, false, true},
+        {"listener:NyxSdk.Init/onSuccess@login", true, false, true},
+        {"listener:Billing.new/onPurchasesUpdated", true, false, true},
+        {"/auth2/authorize@next-wexinh5", false, true, false},
+        {"/auth2/authorize@", false, true, false},
+        {"auth2/authorize", false, true, false},
+        {"/auth2/authorize", true, false, false},
+        {"listener:PayTask.payV2/onFinish", false, true, false},
+        {"listener:PayTask.payV2", true, false, false},
+        {"listener:PayTask/onFinish", true, false, false},
+        {"", false, true, false},
+        {"/auth2 /authorize", false, true, false},
+    };
+    for (const auto& each : cases) {
+        EXPECT_EQ(OfTheFormOfARow(each.Row, each.Listeners, each.Chat, steps), each.OfTheForm)
+            << each.Row << (each.Listeners ? " of the listener calls" : "") << (each.Chat ? " with the chat" : "");
+    }
+    EXPECT_EQ(NotLearnedRow("/a@login:quit", {"logout", "quit"}, 7), fmt::format("{:<56} -       not met", "/a@login"));
+}
+
+/// The rows of the mail box's poll that two shards' days may teach: one shard's days asked it as the chat logs in and
+/// again as the game plays on (a later step's row), the other's only as it plays on (that step's row is the route's
+/// first).
+std::tuple<Route, Route, Route> PollRows() {
+    const std::string poll = "/mailserver/mail/polling";
+    return {Route{.Path = poll, .Step = 21, .Name = poll, .At = "chat-login"},
+            Route{.Path = poll, .Step = 25, .Name = poll + "@play-on", .From = 22, .At = "play-on"},
+            Route{.Path = poll, .Step = 25, .Name = poll, .At = "play-on"}};
+}
+
 // Each shard learns its rows from days of its own, and shards may learn different tables: where one shard's days asked
 // a route at an earlier step and another's did not, the first names the later step's row "ROUTE@STEP" and the second
 // "ROUTE". Every case of a row that the shards learned alike runs in exactly one of them all the same, and a row that
 // one shard alone learned runs in that shard or in none, never twice.
 TEST(SweepCases, EachShardRunsTheCasesOfARowItsOwnWhicheverEarlierRowsItLearned) {
-    const Route early{
-        .Path = "/mailserver/mail/polling", .Step = 21, .Name = "/mailserver/mail/polling", .At = "chat-login"};
-    const Route later{.Path = "/mailserver/mail/polling",
-                      .Step = 25,
-                      .Name = "/mailserver/mail/polling@play-on",
-                      .From = 22,
-                      .At = "play-on"};
-    const Route alone{
-        .Path = "/mailserver/mail/polling", .Step = 25, .Name = "/mailserver/mail/polling", .At = "play-on"};
+    const auto [early, later, alone] = PollRows();
     const std::vector<std::vector<Route>> tables{{early, later}, {alone}};
     for (size_t count = 2; count <= 8; ++count) {
         // Each case run, by its route, step and column, with how many shards ran it.
@@ -1674,6 +1869,52 @@ TEST(SweepCases, EachShardRunsTheCasesOfARowItsOwnWhicheverEarlierRowsItLearned)
             EXPECT_LE(times, 1) << name << " in " << count << " shards";
         }
     }
+}
+
+// The shards of one sweep play the cases of one table: the first shard to have learned its table shares it, and every
+// other plays that one, whatever its own days taught it, so that each case of it runs in exactly one shard and a row
+// that only some shards learned is never left by all. A shared table of another build of the tests is learned again.
+TEST(SweepCases, TheShardsOfASweepPlayTheCasesOfOneTableWhateverEachLearned) {
+    auto [early, later, alone] = PollRows();
+    later.KeptPay = true;
+    const std::vector<std::vector<Route>> tables{{early, later}, {alone}};
+    const std::filesystem::path folder = Testing::ScratchDir() / "shared-tables";
+    setenv("KVN_SWEEP_TABLES", folder.c_str(), 1);
+    const Base::ScopeExit unset([] { unsetenv("KVN_SWEEP_TABLES"); });
+    for (size_t count = 2; count <= 6; ++count) {
+        std::filesystem::remove_all(folder);
+        std::map<std::string, int> runs;
+        for (size_t k = 1; k <= count; ++k) {
+            // The first shard learned the two rows, the next the one, and so on.
+            const std::vector<Route> table = SharedTable("late-routes", tables[(k - 1) % tables.size()]);
+            ASSERT_EQ(table.size(), 2U) << "shard " << k << " of " << count;
+            EXPECT_EQ(table[1].Name, later.Name);
+            EXPECT_EQ(table[1].From, later.From);
+            EXPECT_TRUE(table[1].KeptPay);
+            std::vector<std::pair<Route, const Spoiling*>> cases;
+            for (const Route& route : table) {
+                for (const Spoiling& spoiling : Spoilings) {
+                    cases.emplace_back(route, &spoiling);
+                }
+            }
+            setenv("KVN_SWEEP_SHARD", fmt::format("{}/{}", k, count).c_str(), 1);
+            for (const auto& [route, spoiling] :
+                 ShardOfRows(std::move(cases), [](const auto& each) { return each.second->Name; })) {
+                ++runs[fmt::format("{}:{}", route.Name, spoiling->Name)];
+            }
+            unsetenv("KVN_SWEEP_SHARD");
+        }
+        EXPECT_EQ(runs.size(), 2 * std::size(Spoilings)) << count << " shards";
+        for (const auto& [name, times] : runs) {
+            EXPECT_EQ(times, 1) << name << " in " << count << " shards";
+        }
+    }
+    // A table that another build of the tests shared is none of this one's.
+    std::ofstream(folder / "late-routes.tsv") << "build 0 0\n/gone\t0\t/gone\t0\t0\tstart\n";
+    const std::vector<Route> again = SharedTable("late-routes", {alone});
+    ASSERT_EQ(again.size(), 1U);
+    EXPECT_EQ(again[0].Name, alone.Name);
+    EXPECT_EQ(SharedTable("late-routes", {early, later}).size(), 1U) << "The table learned again was not shared.";
 }
 
 /// The day whose held answer is a request that takes effect only once it is let go: a send of the process that a quit
