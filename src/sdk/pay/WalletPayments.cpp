@@ -115,7 +115,13 @@ void WalletPayments::Verify(const std::string& order, std::function<void()> paid
 
 void WalletPayments::Start() {
     Resend();
-    TimerManager::Instance().RegisterTimer(m_TimerId, HeartBeatInterval, [this] { Resend(); });
+    // The timer may outlive the store, as a channel made for a while does: it then sends nothing.
+    TimerManager::Instance().RegisterTimer(m_TimerId, HeartBeatInterval,
+                                           [store = std::weak_ptr<WalletPayments>(Own())] {
+                                               if (const std::shared_ptr<WalletPayments> payments = store.lock()) {
+                                                   payments->Resend();
+                                               }
+                                           });
 }
 
 void WalletPayments::Remove(const std::string& orderId) {
@@ -124,8 +130,12 @@ void WalletPayments::Remove(const std::string& orderId) {
     }
 }
 
+std::shared_ptr<WalletPayments> WalletPayments::Own() {
+    return {m_Life, this};
+}
+
 WalletPayments::Link WalletPayments::ForListener() {
-    return Link(std::shared_ptr<WalletPayments>(m_Life, this), m_Provider, m_FileName);
+    return Link(Own(), m_Provider, m_FileName);
 }
 
 WalletPayments::Link::Link(std::weak_ptr<WalletPayments> store, std::string provider, std::string fileName)
@@ -211,7 +221,7 @@ void WalletPayments::Send(const std::string& orderId, const std::string& order) 
     }
     // The answer may come after the run that asked has ended, and its store with it: it then forgets nothing, the next
     // start's store having a list of its own.
-    const std::weak_ptr<WalletPayments> store = std::shared_ptr<WalletPayments>(m_Life, this);
+    const std::weak_ptr<WalletPayments> store = Own();
     SDKPayV3::HandleVerifyOrder(order, m_Provider, [store, orderId](bool, int, const std::string&, const std::string&) {
         if (const std::shared_ptr<WalletPayments> payments = store.lock()) {
             payments->m_Running.erase(orderId);

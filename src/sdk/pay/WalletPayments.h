@@ -86,6 +86,8 @@ private:
     /// Adds the record to the wallet's file, or makes an unconfirmed one of its order a paid one. A failure to write
     /// is only logged. Any thread.
     static void Keep(const std::string& provider, const std::string& fileName, const TextMap& record);
+    /// This store, shared with its life: what a callback that may come after it holds, weakly.
+    [[nodiscard]] std::shared_ptr<WalletPayments> Own();
     void Send(const std::string& orderId, const std::string& order);
     void Resend();
 

@@ -986,6 +986,17 @@ TEST_F(WalletPay, WechatWebBuyingBeforeInitOrWithoutTheWrapperFails) {
     EXPECT_EQ(heard, (std::vector<std::string>{"-1AndroidWechatPayH5 null.", "-1 _androidJavaObject is null"}));
 }
 
+// A channel made for a while starts its heartbeat, which outlives it: the heartbeat then sends nothing and reaches
+// nothing of it.
+TEST_F(WalletPay, AHeartbeatThatOutlivesItsChannelRunsNothing) {
+    Connect();
+    auto h5 = std::make_unique<WechatPayH5>("weixinh5-alone");
+    Java::Registry::Remove(Simulated::WechatPayH5Class);
+    h5->Init([](Code, const std::string&, const Base::Value&) {}, {});
+    h5.reset();
+    StepFor(2 * WalletPayments::HeartBeatInterval);
+}
+
 // The web checkout.
 
 class WebCheckout : public WalletPay {
