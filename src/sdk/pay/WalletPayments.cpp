@@ -142,12 +142,22 @@ WalletPayments::Link::Link(std::weak_ptr<WalletPayments> store, std::string prov
     : m_Store(std::move(store)), m_Provider(std::move(provider)), m_FileName(std::move(fileName)) {}
 
 void WalletPayments::Link::Run(std::function<void(WalletPayments&)> job) const {
+    OnMain(std::move(job), false);
+}
+
+void WalletPayments::Link::RunNow(std::function<void(WalletPayments&)> job) const {
+    OnMain(std::move(job), true);
+}
+
+void WalletPayments::Link::OnMain(std::function<void(WalletPayments&)> job, bool now) const {
     // The store ends on the main thread, so there it cannot end while the job runs.
-    NyxThreadMgr::RunInMainThread([store = m_Store, job = std::move(job)] {
-        if (const std::shared_ptr<WalletPayments> payments = store.lock()) {
-            job(*payments);
-        }
-    });
+    NyxThreadMgr::RunInMainThread(
+        [store = m_Store, job = std::move(job)] {
+            if (const std::shared_ptr<WalletPayments> payments = store.lock()) {
+                job(*payments);
+            }
+        },
+        now);
 }
 
 void WalletPayments::Link::Paid(std::string order,

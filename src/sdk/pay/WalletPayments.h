@@ -59,6 +59,9 @@ public:
     public:
         /// Runs `job` with the store on the main thread, unless its run has ended by then.
         void Run(std::function<void(WalletPayments&)> job) const;
+        /// As Run, but at once when called on the main thread: for an answer heard there, which keeps its place among
+        /// that thread's work.
+        void RunNow(std::function<void(WalletPayments&)> job) const;
         /// A paid payment, `order` as Verify takes it: `deliver` (which verifies it) with the store and the order on
         /// the main thread while the run goes on; after it, the payment is kept.
         void Paid(std::string order, std::function<void(WalletPayments&, const std::string& order)> deliver) const;
@@ -69,6 +72,7 @@ public:
     private:
         friend class WalletPayments;
         Link(std::weak_ptr<WalletPayments> store, std::string provider, std::string fileName);
+        void OnMain(std::function<void(WalletPayments&)> job, bool now) const;
         void Deliver(std::string order, bool unconfirmed,
                      std::function<void(WalletPayments&, const std::string& order)> deliver) const;
 
