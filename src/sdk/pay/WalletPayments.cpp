@@ -115,7 +115,13 @@ void WalletPayments::Verify(const std::string& order, std::function<void()> paid
 
 void WalletPayments::Start() {
     Resend();
-    TimerManager::Instance().RegisterTimer(m_TimerId, HeartBeatInterval, [this] { Resend(); });
+    // The timer may outlive the store, as a channel made for a while does: it then sends nothing.
+    TimerManager::Instance().RegisterTimer(m_TimerId, HeartBeatInterval,
+                                           [store = std::weak_ptr<WalletPayments>(Own())] {
+                                               if (const std::shared_ptr<WalletPayments> payments = store.lock()) {
+                                                   payments->Resend();
+                                               }
+                                           });
 }
 
 void WalletPayments::Remove(const std::string& orderId) {
@@ -124,20 +130,34 @@ void WalletPayments::Remove(const std::string& orderId) {
     }
 }
 
+std::shared_ptr<WalletPayments> WalletPayments::Own() {
+    return {m_Life, this};
+}
+
 WalletPayments::Link WalletPayments::ForListener() {
-    return Link(std::shared_ptr<WalletPayments>(m_Life, this), m_Provider, m_FileName);
+    return Link(Own(), m_Provider, m_FileName);
 }
 
 WalletPayments::Link::Link(std::weak_ptr<WalletPayments> store, std::string provider, std::string fileName)
     : m_Store(std::move(store)), m_Provider(std::move(provider)), m_FileName(std::move(fileName)) {}
 
 void WalletPayments::Link::Run(std::function<void(WalletPayments&)> job) const {
+    OnMain(std::move(job), false);
+}
+
+void WalletPayments::Link::RunNow(std::function<void(WalletPayments&)> job) const {
+    OnMain(std::move(job), true);
+}
+
+void WalletPayments::Link::OnMain(std::function<void(WalletPayments&)> job, bool now) const {
     // The store ends on the main thread, so there it cannot end while the job runs.
-    NyxThreadMgr::RunInMainThread([store = m_Store, job = std::move(job)] {
-        if (const std::shared_ptr<WalletPayments> payments = store.lock()) {
-            job(*payments);
-        }
-    });
+    NyxThreadMgr::RunInMainThread(
+        [store = m_Store, job = std::move(job)] {
+            if (const std::shared_ptr<WalletPayments> payments = store.lock()) {
+                job(*payments);
+            }
+        },
+        now);
 }
 
 void WalletPayments::Link::Paid(std::string order,
@@ -211,7 +231,7 @@ void WalletPayments::Send(const std::string& orderId, const std::string& order) 
     }
     // The answer may come after the run that asked has ended, and its store with it: it then forgets nothing, the next
     // start's store having a list of its own.
-    const std::weak_ptr<WalletPayments> store = std::shared_ptr<WalletPayments>(m_Life, this);
+    const std::weak_ptr<WalletPayments> store = Own();
     SDKPayV3::HandleVerifyOrder(order, m_Provider, [store, orderId](bool, int, const std::string&, const std::string&) {
         if (const std::shared_ptr<WalletPayments> payments = store.lock()) {
             payments->m_Running.erase(orderId);

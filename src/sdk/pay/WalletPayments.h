@@ -59,6 +59,9 @@ public:
     public:
         /// Runs `job` with the store on the main thread, unless its run has ended by then.
         void Run(std::function<void(WalletPayments&)> job) const;
+        /// As Run, but at once when called on the main thread: for an answer heard there, which keeps its place among
+        /// that thread's work.
+        void RunNow(std::function<void(WalletPayments&)> job) const;
         /// A paid payment, `order` as Verify takes it: `deliver` (which verifies it) with the store and the order on
         /// the main thread while the run goes on; after it, the payment is kept.
         void Paid(std::string order, std::function<void(WalletPayments&, const std::string& order)> deliver) const;
@@ -69,6 +72,7 @@ public:
     private:
         friend class WalletPayments;
         Link(std::weak_ptr<WalletPayments> store, std::string provider, std::string fileName);
+        void OnMain(std::function<void(WalletPayments&)> job, bool now) const;
         void Deliver(std::string order, bool unconfirmed,
                      std::function<void(WalletPayments&, const std::string& order)> deliver) const;
 
@@ -86,6 +90,8 @@ private:
     /// Adds the record to the wallet's file, or makes an unconfirmed one of its order a paid one. A failure to write
     /// is only logged. Any thread.
     static void Keep(const std::string& provider, const std::string& fileName, const TextMap& record);
+    /// This store, shared with its life: what a callback that may come after it holds, weakly.
+    [[nodiscard]] std::shared_ptr<WalletPayments> Own();
     void Send(const std::string& orderId, const std::string& order);
     void Resend();
 

@@ -897,6 +897,56 @@ TEST_F(WechatWeb, AQuitWhileTheStatusIsAskedKeepsThePaymentWhichTheNextStartGran
     }
 }
 
+// A kept payment's state, asked for at a start, may come back after the game quit: from the next process, before or
+// while its channel is at work. It reaches neither run's channel; the payment stays kept, and the next start asks
+// about it again and grants it once.
+TEST_F(WechatWeb, AKeptPaymentsStateAnsweredAfterAQuitReachesNoChannelAndIsAskedAgainAndGrantedOnce) {
+    constexpr const char* Answer = "NYXNetworkManager.nyxRequestTextHttp/onHttpTextResponse";
+    for (const bool nextRunStarted : {false, true}) {
+        SCOPED_TRACE(nextRunStarted ? "answered while the next run's channel is at work" : "answered before it starts");
+        // A payment whose poll the game quit during is kept unconfirmed.
+        Ready();
+        BuyWhileTheFirstStatusIsHeld();
+        const std::string orderId = LastOrder()["order_id"].AsText();
+        QuitAndEndTheProcess();
+        Server().Release();
+        ASSERT_EQ(Kept("NYX_WECHATH5_PATH"), 1u);
+
+        // The next start asks for its state, and the answer, a paid one, is held past that run's quit.
+        WechatPayH5::BootstrapInit();
+        Connect();
+        Simulated::WatchListeners(true);
+        Simulated::KeepBack(Answer);
+        const size_t before = Polls();
+        ASSERT_EQ(Testing::AskOnce([](auto done) { SDKPayV3Proxy::P("weixinh5")->Init(done, {}); }).Result,
+                  Code::IAS_SUCCESS);
+        ASSERT_TRUE(StepUntil([&] { return Simulated::KeptBack(Answer) == 1; }, 60));
+        Simulated::KeepNoMore();
+        ASSERT_EQ(Polls(), before + 1);
+        QuitAndStartAgain();
+        // The third run's first question finds no state yet; its heartbeat's finds it paid.
+        Pay().ScriptTradeStates({""});
+        if (nextRunStarted) {
+            Ready();
+            ASSERT_TRUE(StepUntil([&] { return Polls() == before + 2; }, 60));
+        }
+        Simulated::MakeKeptCalls(std::chrono::seconds(30));
+        Settle();
+        EXPECT_EQ(Pay().Honoured(orderId), 0) << "A late answer reached a channel.";
+        EXPECT_EQ(Kept("NYX_WECHATH5_PATH"), 1u) << "A payment of a late answer was lost.";
+        if (!nextRunStarted) {
+            Ready();
+        }
+        ASSERT_TRUE(StepUntil([&] { return Kept("NYX_WECHATH5_PATH") == 0; }, 120));
+        EXPECT_EQ(Pay().Honoured(orderId), 1);
+        StepFor(2 * WalletPayments::HeartBeatInterval);
+        EXPECT_EQ(Pay().Honoured(orderId), 1);
+        EXPECT_EQ(Pay().Repeated(orderId), 0);
+        Simulated::WatchListeners(false);
+        QuitAndStartAgain();
+    }
+}
+
 TEST_F(WechatWeb, APollEndsAtFiveBlankAnswersOrAtAStateThatIsNotSuccess) {
     Ready();
     struct Case {
@@ -984,6 +1034,17 @@ TEST_F(WalletPay, WechatWebBuyingBeforeInitOrWithoutTheWrapperFails) {
     Java::Registry::Remove(Simulated::WechatPayH5Class);
     h5.Init(note, {});
     EXPECT_EQ(heard, (std::vector<std::string>{"-1AndroidWechatPayH5 null.", "-1 _androidJavaObject is null"}));
+}
+
+// A channel made for a while starts its heartbeat, which outlives it: the heartbeat then sends nothing and reaches
+// nothing of it.
+TEST_F(WalletPay, AHeartbeatThatOutlivesItsChannelRunsNothing) {
+    Connect();
+    auto h5 = std::make_unique<WechatPayH5>("weixinh5-alone");
+    Java::Registry::Remove(Simulated::WechatPayH5Class);
+    h5->Init([](Code, const std::string&, const Base::Value&) {}, {});
+    h5.reset();
+    StepFor(2 * WalletPayments::HeartBeatInterval);
 }
 
 // The web checkout.

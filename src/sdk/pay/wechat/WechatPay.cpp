@@ -534,27 +534,37 @@ void WechatPayH5::Check(const std::string& orderId, const std::string& order) {
         return;
     }
     NYX_LOG("Fetch wechat order status of a kept payment.{0}", orderId);
-    FetchWechatOrderStatus(orderId, [this, orderId, order](bool success, const std::string& message,
-                                                           const std::optional<std::string>& data) {
-        m_Checking.erase(orderId);
-        if (!m_Payments.IsUnconfirmed(orderId)) {
-            // A poll that ended meanwhile has verified or forgotten it.
-            return;
-        }
-        const std::string state = success ? TradeState(data.value_or("")) : std::string();
-        if (Base::IsBlank(state)) {
-            NYX_LOG("No trade state of a kept wechat payment yet; the heartbeat asks again.{0} message={1}", orderId,
-                    message);
-        } else if (state == "SUCCESS") {
-            NYX_LOG("[Succeed] fetch wechat order status of a kept payment.{0}", orderId);
-            m_Payments.Verify(order, [] {});
-        } else {
-            // Closed or never paid: there is nothing to grant.
-            NYX_LOG("A kept wechat payment is not paid and is forgotten.{0} tradeState={1}", orderId, state);
-            m_Payments.Remove(orderId);
-            SDKPayV3::HandleCancelOrder(orderId, "tradeState=" + state, nullptr);
-        }
+    // The answer may come after this run has ended, or while the channel is being torn down: it then reaches
+    // nothing, and the payment stays kept unconfirmed for the next start to ask about again. The store ends first
+    // of this channel's parts, so while it lives the job may use the channel.
+    const WalletPayments::Link link = m_Payments.ForListener();
+    FetchWechatOrderStatus(orderId, [this, link, orderId, order](bool success, const std::string& message,
+                                                                 const std::optional<std::string>& data) {
+        link.RunNow([this, orderId, order, success, message, data](WalletPayments& payments) {
+            OnChecked(payments, orderId, order, success ? TradeState(data.value_or("")) : std::string(), message);
+        });
     });
+}
+
+void WechatPayH5::OnChecked(WalletPayments& payments, const std::string& orderId, const std::string& order,
+                            const std::string& state, const std::string& message) {
+    m_Checking.erase(orderId);
+    if (!payments.IsUnconfirmed(orderId)) {
+        // A poll that ended meanwhile has verified or forgotten it.
+        return;
+    }
+    if (Base::IsBlank(state)) {
+        NYX_LOG("No trade state of a kept wechat payment yet; the heartbeat asks again.{0} message={1}", orderId,
+                message);
+    } else if (state == "SUCCESS") {
+        NYX_LOG("[Succeed] fetch wechat order status of a kept payment.{0}", orderId);
+        payments.Verify(order, [] {});
+    } else {
+        // Closed or never paid: there is nothing to grant.
+        NYX_LOG("A kept wechat payment is not paid and is forgotten.{0} tradeState={1}", orderId, state);
+        payments.Remove(orderId);
+        SDKPayV3::HandleCancelOrder(orderId, "tradeState=" + state, nullptr);
+    }
 }
 
 bool WechatPayH5::FetchWechatOrderStatus(const std::string& orderId, SDKPayV3::SDKPayV3CallBack callBack) {

@@ -118,6 +118,9 @@ private:
 
     /// Asks for the trade state of a payment kept unconfirmed. Main thread.
     void Check(const std::string& orderId, const std::string& order);
+    /// The trade state that the check heard, blank for none, while this channel's run goes on.
+    void OnChecked(WalletPayments& payments, const std::string& orderId, const std::string& order,
+                   const std::string& state, const std::string& message);
 
     std::mutex m_Mutex;
     std::shared_ptr<Bridge> m_Bridge;
