@@ -380,16 +380,19 @@ void ChatHistoryStore::AddLive(std::vector<ChatMessageDataBaseModel> rows) {
         if (unstored.empty() || !self || self->m_Generation != generation) {
             return;
         }
-        // Stored later, behind others, they would never be asked for again: the next sync starts after the newest
-        // stored. They wait in memory with what comes next, for the sync that runs again in this login once the
-        // store may take them, which brings them again.
-        NYX_LOG("chat private history: {0} received messages were not stored and wait for the next sync",
-                unstored.size());
         self->m_SyncOver = false;
-        self->m_Buffer.insert(self->m_Buffer.begin(), std::make_move_iterator(unstored.begin()),
-                              std::make_move_iterator(unstored.end()));
-        self->RetryAfterRefusal(why);
+        self->WaitForTheNextSync(std::move(unstored), why);
     });
+}
+
+void ChatHistoryStore::WaitForTheNextSync(Rows unstored, const std::exception_ptr& why) {
+    // Stored later, behind others, they would never be asked for again: the next sync starts after the newest
+    // stored. They wait in memory with what comes next, for the sync that runs again in this login once the store
+    // may take them, which brings them again.
+    NYX_LOG("chat private history: {0} received messages were not stored and wait for the next sync", unstored.size());
+    m_Buffer.insert(m_Buffer.begin(), std::make_move_iterator(unstored.begin()),
+                    std::make_move_iterator(unstored.end()));
+    RetryAfterRefusal(why);
 }
 
 void ChatHistoryStore::Add(std::vector<ChatMessageDataBaseModel> rows,
@@ -724,12 +727,29 @@ void ChatHistoryStore::OnSyncPageStored(bool finished, int64_t start, uint64_t g
     }
     NYX_LOG("SyncChatHistoryFormServer end.");
     m_StoreRetry.Reset();
+    EndSync(generation);
+}
+
+void ChatHistoryStore::EndSync(uint64_t generation) {
     std::vector<ChatMessageDataBaseModel> buffered = std::move(m_Buffer);
     m_Buffer.clear();
-    m_SyncOver = true;
     if (!buffered.empty()) {
-        AddLive(std::move(buffered));
+        // The sync is over once what arrived while it ran is stored too: a history read from the store before would
+        // lack them. What arrives while they are stored waits with the buffer still, for the next turn.
+        Add(std::move(buffered), [weak = weak_from_this(), generation](Rows unstored, std::exception_ptr why) {
+            const auto self = weak.lock();
+            if (!self || self->m_Generation != generation) {
+                return;
+            }
+            if (unstored.empty()) {
+                self->EndSync(generation);
+            } else {
+                self->WaitForTheNextSync(std::move(unstored), why);
+            }
+        });
+        return;
     }
+    m_SyncOver = true;
     if (IChatSessionStore* sessions = m_Host.SessionStore()) {
         if (std::vector<std::string> ids = sessions->SessionListQueryLastMessage(); !ids.empty()) {
             NyxThreadMgr::RunInMainThread([ids = std::move(ids)] { Handler().OnSessionUpdate(ids); });

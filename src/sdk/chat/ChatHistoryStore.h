@@ -93,6 +93,10 @@ private:
     void RetryAfterRefusal(const std::exception_ptr& why);
     void OnSyncPage(const std::string& frame, int64_t start, uint64_t generation);
     void OnSyncPageStored(bool finished, int64_t start, uint64_t generation);
+    /// Stores the messages that arrived while the sync ran, then counts it over and tells the sessions.
+    void EndSync(uint64_t generation);
+    /// Received messages that the store refused wait in memory for the sync that runs again.
+    void WaitForTheNextSync(std::vector<ChatMessageDataBaseModel> unstored, const std::exception_ptr& why);
     /// Where the next page starts: after the highest dbid stored, or after a message skipped as too long.
     [[nodiscard]] int64_t NextStart();
     /// The dbid of the stored record that came last, whatever its time; none in an empty store.

@@ -100,6 +100,7 @@
 #include "sdk/services/mail/MailCacheManager.h"
 #include "sdk/services/push/PushChannels.h"
 #include "support/main/Folders.h"
+#include "support/main/Process.h"
 #include "support/main/Soak.h"
 
 #include <chrono>
@@ -1280,10 +1281,17 @@ protected:
             const std::string last = lastHeard();
             return !last.starts_with("OnLogin true") && !last.starts_with("OnReLogin true");
         };
-        // A connection that a spoiled frame cut comes back by itself within its reconnection's wait.
-        m_ChatLeft.RecoveredOrTold = StepUntil([&] { return chat->IsOnline() || told(); }, 120);
+        // A connection that a spoiled frame cut comes back by itself within its reconnection's wait. The history is
+        // judged once the sync of the login in force is over: until then a message that arrived waits in memory for
+        // it, and a reconnection late in the day starts a sync again.
+        const auto synced = [] {
+            const Chat::IChatHistoryStore* history = Chat::WsChatManager::Instance().HistoryStore();
+            return history != nullptr && history->IsSyncOver();
+        };
+        m_ChatLeft.RecoveredOrTold = StepUntil([&] { return (chat->IsOnline() && synced()) || told(); }, 120);
         m_ChatLeft.LastHeard = lastHeard();
-        m_ChatLeft.HistoryBroken = PrivateHistoryBroken();
+        m_ChatLeft.HistoryBroken =
+            chat->IsOnline() && !synced() ? "the sync of the login in force did not end" : PrivateHistoryBroken();
     }
 
     /// What the device's private history lacks of the chat proxy's messages between the day's character and its
@@ -1764,6 +1772,49 @@ TEST_F(SpoiledDayWhoseWaitRunsOut, FailsItsCaseNamingTheWait) {
         EXPECT_EQ(played.Cell, "FAILED") << told;
         EXPECT_THAT(played.Broke, testing::HasSubstr(told));
     }
+}
+
+// The chat's private history is judged once the sync of the login in force has ended, not as soon as the chat is
+// online: a message that arrived while the sync ran waits in memory for it, and the sync counts as over once that is
+// stored too. Here the day's sync page is held from its chat's login until a while after the next start began, so that
+// the day's own message waits the whole day.
+class SpoiledDayWhoseSyncEndsLate : public SpoiledAnswerSweep {
+protected:
+    std::vector<std::pair<std::string, Step>> Steps(int run) override {
+        auto steps = SpoiledAnswerSweep::Steps(run);
+        for (auto& [name, step] : steps) {
+            if (name == "chat login") {
+                step = [this, step = std::move(step)](Done done) {
+                    ChatProxy().HoldAnswers("sync_private_chat");
+                    step(std::move(done));
+                };
+            } else if (name == "next start") {
+                step = [this, step = std::move(step)](Done done) {
+                    m_HeldAtTheEnd = ChatProxy().HoldingAnswers("sync_private_chat");
+                    TimerManager::Instance().RegisterTimer(
+                        ReleaseTimer, 5.0F, [this] { ChatProxy().ReleaseAnswers(); }, 1);
+                    step(std::move(done));
+                };
+            }
+        }
+        return steps;
+    }
+    static constexpr const char* ReleaseTimer = "day-sync-release";
+    size_t m_HeldAtTheEnd = 0;
+};
+
+// In a process of its own: the chat core keeps for the process the dbids it heard, and each test's chat proxy numbers
+// its messages from the same first one, so that the day's message would be one heard already after an earlier test's.
+TEST_F(SpoiledDayWhoseSyncEndsLate, JudgesTheHistoryOnceTheSyncHasEnded) {
+    if (!Testing::InFreshProcess()) {
+        return;
+    }
+    ASSERT_NO_FATAL_FAILURE(StartTheDay());
+    (void)Sound(1);
+    EXPECT_EQ(m_HeldAtTheEnd, 1U) << "The day's sync page was not held to its end.";
+    EXPECT_TRUE(m_ChatLeft.RecoveredOrTold) << m_ChatLeft.LastHeard;
+    EXPECT_EQ(m_ChatLeft.HistoryBroken, "");
+    EXPECT_EQ(ChatProxy().Kept(AppInfo().ClientId(), ChatCharacter(), ChatPeer).size(), 1U);
 }
 
 // A case that --case names with an event or a spoiling that is none of the sweep's columns is told before the day is
