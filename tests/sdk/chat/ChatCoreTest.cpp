@@ -879,4 +879,30 @@ TEST_F(ChatCore, AnAnswerTooLongToTakeFailsTheRequestItAnswersAndAMessageTooLong
 }
 
 } // namespace
+
+// A message is heard once though the proxy pushes it again in the same run; a run that starts afresh (the chat made
+// again in one process, as a test or a restart of the game's chat does) hears it as a new process would.
+TEST_F(ChatCore, AMessagePushedAgainIsHeardOncePerRun) {
+    LogIn();
+    const std::string me = "gateway2|q9:1.2.3|1001@chat/desktop";
+    const std::string body =
+        R"({"payloadTypeInString":"text","payloadTypeInEnum":0,"textPayloadValue":{"content":"hi"}})";
+    const auto push = [&](const char* id) {
+        Receive(Frame("chat", id,
+                      Base::ValueMap{{"chat_type", "chat"},
+                                     {"sender_jid", "gateway2|q9:1.2.3|1002@chat"},
+                                     {"receiver_jid", me},
+                                     {"dbid", 7},
+                                     {"body", body}}));
+        Settle();
+    };
+    push("m1");
+    push("m2");
+    EXPECT_EQ(m_Handler->Count("OnReceiveMessage"), 1u);
+    m_Core.Init(m_Handler, ScratchDir(), 15, 0, true);
+    LogIn();
+    push("m3");
+    EXPECT_EQ(m_Handler->Count("OnReceiveMessage"), 2u);
+}
+
 } // namespace Testing
