@@ -380,6 +380,12 @@ const char* LockCall(int command, const void* argument) {
     case F_SETLKW:
     case F_OFD_SETLK:
     case F_OFD_SETLKW:
+#if F_SETLK64 != F_SETLK
+    // A 32-bit library built for large files names the 64-bit commands, whose lock is a flock64: its type comes first
+    // as in a flock.
+    case F_SETLK64:
+    case F_SETLKW64:
+#endif
         return argument != nullptr && static_cast<const struct flock*>(argument)->l_type == F_UNLCK ? "unlock" : "lock";
     default:
         return nullptr;
