@@ -168,8 +168,10 @@ void WsChatManager::Init(std::shared_ptr<IChatClientHandler> handler, std::strin
                          int32_t longterm, bool autoReconnect) {
     GlobalValues::SetExternalChatHandler(std::move(handler));
     m_Callbacks.Clear();
-    // A run hears its messages afresh, as a new process would: what an earlier run heard is no repeat of this one's.
+    // A run hears its messages and ends its requests afresh, as a new process would: what an earlier run heard or ended
+    // is no repeat of this one's.
     m_HeardDbids = RecentIds();
+    m_Ended = RecentIds();
     m_HoldFrames = false;
     m_HeldFrames.clear();
     m_FailureTold = false;
