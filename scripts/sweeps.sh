@@ -1207,7 +1207,7 @@ sweep_writes_case() {
             broken="the next start: $(account_kept "$played" "$log-again")"
         elif [[ -z $played ]] && [[ -n $(tokens_kept "" "" "$log-again") ]]; then
             broken="the next start: $(tokens_kept "" "" "$log-again")"
-        elif analytics=$(records_broken "" "$settled" "$waited"); [[ -n $analytics ]]; then
+        elif analytics=$(records_broken "" "" "$settled" "$waited"); [[ -n $analytics ]]; then
             broken="the next start: $analytics"
         elif unlanded; [[ -n $lost$lacking ]]; then
             broken="the next start lacks what a day without a fault keeps: $lost${lost:+${lacking:+ }}$lacking"
