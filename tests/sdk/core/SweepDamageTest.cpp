@@ -847,7 +847,7 @@ TEST(SweepOptions, EveryShardAndRunOfABuildNamesItsCasesFromOneKeptCount) {
     // Three shards at once.
     const auto [told, status] = Judged(
         fixture,
-        fmt::format("for shard in 1 2 3; do kept_count {0} count_again & done; wait; kept_count {0} count_again", at));
+        fmt::format("for shard in 1 2 3; do made_once {0} count_again & done; wait; made_once {0} count_again", at));
     EXPECT_EQ(status, 0) << told;
     EXPECT_EQ(Base::File::ReadText((folder / "made").string()), (folder / "count-again").string() + "\n")
         << "the second boot ran once";
@@ -859,7 +859,7 @@ TEST(SweepOptions, EveryShardAndRunOfABuildNamesItsCasesFromOneKeptCount) {
               "1\topen <data>/files/b.bin#1\n2\topen <data>/files/a.bin#1\n3\twrite <data>/files/a.bin#1\n");
     // A count that failed keeps nothing, and the next asks again.
     const auto [unkept, unkeptStatus] =
-        Judged(fixture, fmt::format("kept_count {0}-failed false; echo $?; ls {0}-failed 2>&1 | wc -l", at));
+        Judged(fixture, fmt::format("made_once {0}-failed false; echo $?; ls {0}-failed 2>&1 | wc -l", at));
     EXPECT_EQ(unkept, "1\n1\n") << "a failed count is no count";
     // The same build and sample keep their key; another client is another key, whose count replaces the older one.
     EXPECT_EQ(Judged(fixture, "count_folder writes-cold").first, kept);
@@ -868,7 +868,7 @@ TEST(SweepOptions, EveryShardAndRunOfABuildNamesItsCasesFromOneKeptCount) {
     const auto [rekeyed, _] = Judged(fixture, "count_folder writes-cold");
     EXPECT_NE(rekeyed, kept);
     const std::string newer = rekeyed.substr(0, rekeyed.size() - 1);
-    EXPECT_EQ(Judged(fixture, fmt::format("kept_count {} count_again", newer)).second, 0);
+    EXPECT_EQ(Judged(fixture, fmt::format("made_once {} count_again", newer)).second, 0);
     EXPECT_TRUE(fs::exists(fs::path(newer) / "whole"));
     EXPECT_FALSE(fs::exists(at)) << "the older build's count is left";
 }
