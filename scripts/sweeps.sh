@@ -1812,7 +1812,11 @@ past_crashes() {
 # run_with_progress <log> <command...>: runs the command with its output in <log> and its status as this one's. With
 # `progress` set, it is killed once its log has had no "case: " or "settled: " line for that many seconds, and
 # swept_stopped is then set. The command runs in the foreground, where an interrupt of the soak reaches it too; a
-# watcher beside it, told the command's process by <log>.pid, looks at the log each second.
+# watcher beside it, told the command's process by <log>.pid, looks at the log each second. Those seconds are the
+# shell's own unless `progress_clock` names a file that holds the seconds now, which whoever writes it steps (a whole
+# number, the file replaced whole), in which case each look tells the seconds it read in <that file>.read, and
+# `progress_look` may set the seconds between two looks: so a test judges the bound on a clock that it steps, each
+# step seen, with no real waits.
 run_with_progress() {
     local log=$1 watcher= status=0
     shift
@@ -1833,17 +1837,22 @@ run_with_progress() {
 
 # watch_progress <log>: the watcher of run_with_progress.
 watch_progress() {
-    local log=$1 pid= seen=-1 now last=$SECONDS
+    local log=$1 pid= seen=-1 now last clock
     while :; do
         [[ -n $pid ]] || pid=$(cat "$log.pid" 2>/dev/null) || true
+        # The clock is read after the log, so that no line written since it was read counts as written before.
         now=$(grep -c '^\(case\|settled\): ' "$log" 2>/dev/null || true)
-        ((now == seen)) || { seen=$now && last=$SECONDS; }
-        if [[ -n $pid ]] && ((SECONDS - last >= progress)); then
+        clock=$SECONDS
+        if [[ -n ${progress_clock-} ]]; then
+            clock=$(<"$progress_clock") && echo "$clock" >"$progress_clock.read"
+        fi
+        ((now == seen)) || { seen=$now && last=$clock; }
+        if [[ -n $pid ]] && ((clock - last >= progress)); then
             : >"$log.stopped"
             kill -KILL "$pid" 2>/dev/null || true
             return 0
         fi
-        sleep 1
+        sleep "${progress_look:-1}"
     done
 }
 
