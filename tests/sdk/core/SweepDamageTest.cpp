@@ -932,6 +932,32 @@ TEST(SweepOptions, TheDaysCountIsMadeOnceAndEveryShardReadsTheSame) {
     EXPECT_EQ(later.Sound, shards.front().Sound);
 }
 
+// What the shards of a sweep share is made whole or not at all: a make that fails keeps nothing of its own and drops
+// nothing, and the next to ask makes it; once made, it is read and made no more, and what an older key of the same
+// stem left goes, while another stem's stays.
+TEST(SweepOptions, WhatTheShardsShareIsMadeWholeOrNotAtAll) {
+    namespace fs = std::filesystem;
+    const fs::path folder = Testing::ScratchDir() / "shared" / "late-routes-0002";
+    const fs::path older = folder.parent_path() / "late-routes-0001";
+    const fs::path other = folder.parent_path() / "late-listeners-0001";
+    fs::create_directories(older);
+    fs::create_directories(other);
+    EXPECT_THROW(Testing::MadeOnce(folder,
+                                   [](const fs::path& fresh) {
+                                       std::ofstream(fresh / "table") << "half a row";
+                                       throw std::runtime_error("no space");
+                                   }),
+                 std::runtime_error);
+    EXPECT_FALSE(fs::exists(folder)) << "a failed make kept a folder";
+    EXPECT_FALSE(fs::exists(folder.string() + ".new")) << "a failed make left its fresh folder";
+    EXPECT_TRUE(fs::exists(older)) << "a failed make dropped the older key's";
+    EXPECT_TRUE(Testing::MadeOnce(folder, [](const fs::path& fresh) { std::ofstream(fresh / "table") << "row\n"; }));
+    EXPECT_FALSE(Testing::MadeOnce(folder, [](const fs::path&) { ADD_FAILURE() << "made twice"; }));
+    EXPECT_EQ(Base::File::ReadText((folder / "table").string()), "row\n");
+    EXPECT_FALSE(fs::exists(older)) << "the older key's is left";
+    EXPECT_TRUE(fs::exists(other)) << "another stem's went";
+}
+
 // The shell's half and the SDK's read one file of rules: the bounds of added cases, the damages of each kind of entry,
 // the identity file, the damages that may lose a record or take only rights, and the cache folders.
 TEST(SweepJudges, TheShellAndTheSdksSweepsReadTheSameRules) {
