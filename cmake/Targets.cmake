@@ -83,11 +83,12 @@ function(kvn_test_support name)
     target_link_libraries(kvn_support_${name} PUBLIC GTest::gmock GTest::gtest ${ARG_LINK})
 endfunction()
 
-# kvn_tests(<name> [SLOW] LINK libs... [DEPENDS targets...] [EXCLUDE paths...]): the binary <name>-tests.
-# CTest runs each test in its own process. SLOW has CTest start
-# them before the others, so that the longest ones do not run on alone at the end.
+# kvn_tests(<name> [SLOW] LINK libs... [DEPENDS targets...] [EXCLUDE paths...] [WATCHED regex]): the binary
+# <name>-tests. CTest runs each test in its own process. SLOW has CTest start
+# them before the others, so that the longest ones do not run on alone at the end. WATCHED matches the names of the
+# tests that bound each of their cases by a watchdog of their own (see below).
 function(kvn_tests name)
-    cmake_parse_arguments(ARG "SLOW" "" "LINK;DEPENDS;EXCLUDE" ${ARGN})
+    cmake_parse_arguments(ARG "SLOW" "WATCHED" "LINK;DEPENDS;EXCLUDE" ${ARGN})
     set(target ${name}-tests)
     add_executable(${target})
     kvn_folder_sources(${target} kvn_test_pch EXCLUDE ${ARG_EXCLUDE})
@@ -104,8 +105,14 @@ function(kvn_tests name)
     endif()
     # An emulated processor runs the tests many times slower, and those that draw in software slower still.
     set(timeout 180)
+    # The sweeps' samples that play days of the SDK bound each case by a watchdog of their own, which names the case
+    # that hung: up to 600 s a case (Testing::SweepCaseLimit's fallback there; a day of the day sweeps has 300 s). Their
+    # limit here is twice that, so that their watchdog speaks first also after the days that learn the cases ran long
+    # on a loaded machine.
+    set(watched_timeout 1200)
     if(CMAKE_CROSSCOMPILING_EMULATOR)
         set(timeout 2700)
+        set(watched_timeout 2700)
     endif()
     set(cost 0)
     if(ARG_SLOW)
@@ -113,6 +120,18 @@ function(kvn_tests name)
     endif()
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                          PROPERTIES LABELS ${name} TIMEOUT ${timeout} COST ${cost})
+    # The tests are listed only as CTest starts (PRE_TEST), so the watched ones get their limit from a file that CTest
+    # reads after the list.
+    if(ARG_WATCHED)
+        set(watched ${CMAKE_CURRENT_BINARY_DIR}/${target}-watched.cmake)
+        file(WRITE ${watched}
+             "foreach(test IN LISTS ${target}_TESTS)\n"
+             "    if(test MATCHES [==[${ARG_WATCHED}]==])\n"
+             "        set_tests_properties(\"\${test}\" PROPERTIES TIMEOUT ${watched_timeout})\n"
+             "    endif()\n"
+             "endforeach()\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${watched})
+    endif()
 endfunction()
 
 # kvn_benchmarks(<name> LINK libs... [DEPENDS targets...]): the binary <name>-bench.

@@ -1026,16 +1026,19 @@ count_folder() {
     echo "$out/soak-counts/$1-${key:0:16}"
 }
 
-# drop_older_counts <folder>: removes what counts of older keys left beside the folder under the same name.
-drop_older_counts() {
+# drop_older_keys <folder>: removes what the folders of other keys left beside <folder>, which is named "STEM-KEY":
+# each "STEM-*" but its own and what is beside it.
+drop_older_keys() {
     find "${1%/*}" -mindepth 1 -maxdepth 1 -name "${1##*/}" -prune -o -name "${1##*/}.*" -prune -o \
         -name "$(basename "${1%-*}")-*" -exec rm -rf {} + 2>/dev/null || true
 }
 
-# kept_count <folder> <make>: makes the count in <folder> unless a whole one is there, by running <make> with a new
-# folder to write it in; a shard started beside waits for the one that makes it, and then reads the same. What a
-# count of an older key left under the same name goes. Fails, keeping nothing, when <make> fails.
-kept_count() {
+# made_once <folder> <make>: makes what the shards of a sweep and its later runs share in <folder> (named "STEM-KEY" by
+# its user, as count_folder does, so that what another key decides is another folder) unless a whole one is there, by
+# running <make> with a new folder to write it in, under a lock on <folder>.lock; a shard started beside waits for the
+# one that makes it, and then reads the same. What another key left under the same stem goes. Fails, keeping
+# nothing, when <make> fails. The tests' half does the same (Testing::MadeOnce), for the shards' shared tables.
+made_once() {
     local lock status=0
     [[ ! -f $1/whole ]] || return 0
     mkdir -p "${1%/*}"
@@ -1044,7 +1047,7 @@ kept_count() {
     if [[ ! -f $1/whole ]]; then
         rm -rf "$1.new" && mkdir -p "$1.new"
         if "$2" "$1.new"; then
-            drop_older_counts "$1"
+            drop_older_keys "$1"
             : >"$1.new/whole"
             rm -rf "$1" && mv "$1.new" "$1"
         else
@@ -1333,7 +1336,7 @@ faults_total() {
 }
 
 # count_again <folder>: the count that every shard of a sweep of the client's boot and every later run of the build name
-# their cases by (see kept_count), written in <folder>: of two boots without a fault, the caller's (its log $count)
+# their cases by (see made_once), written in <folder>: of two boots without a fault, the caller's (its log $count)
 # and a second, the operations of the one that met more, numbered as it met them ("kinds"), how many those are
 # ("total"), and each operation that either met ("sound"): what the threads' pace alone changes (a log written once
 # more, a download in more pieces) is no operation beyond the count, and a boot that meets one beyond it adds its case.
@@ -1388,7 +1391,7 @@ sweep_writes_client() {
     # count_again); this boot's own count is only its first half, where no whole one is kept yet.
     local firsts kinds=$logs/sweep-writes-kinds sound_kinds=$logs/sweep-writes-sound kept
     kept=$(count_folder "$swept_name-$start")
-    kept_count "$kept" count_again || return 1
+    made_once "$kept" count_again || return 1
     cp "$kept/kinds" "$kinds"
     cp "$kept/sound" "$sound_kinds"
     total=$(<"$kept/total")
@@ -1550,7 +1553,7 @@ sweep_writes_day() {
     # The day's cases are named from a count kept for the build too, which the test makes once (see count_folder).
     local kept
     kept=$(count_folder "writes-day-$1" sdk-tests)
-    drop_older_counts "$kept"
+    drop_older_keys "$kept"
     KVN_SWEEP_COUNT=$kept KVN_SWEEP_START=$1 day_log=${1#cold} sweep_faults_day writes WriteFaultsDaySweep "$title" \
         operations
 }
@@ -1809,7 +1812,11 @@ past_crashes() {
 # run_with_progress <log> <command...>: runs the command with its output in <log> and its status as this one's. With
 # `progress` set, it is killed once its log has had no "case: " or "settled: " line for that many seconds, and
 # swept_stopped is then set. The command runs in the foreground, where an interrupt of the soak reaches it too; a
-# watcher beside it, told the command's process by <log>.pid, looks at the log each second.
+# watcher beside it, told the command's process by <log>.pid, looks at the log each second. Those seconds are the
+# shell's own unless `progress_clock` names a file that holds the seconds now, which whoever writes it steps (a whole
+# number, the file replaced whole), in which case each look tells the seconds it read in <that file>.read, and
+# `progress_look` may set the seconds between two looks: so a test judges the bound on a clock that it steps, each
+# step seen, with no real waits.
 run_with_progress() {
     local log=$1 watcher= status=0
     shift
@@ -1830,17 +1837,22 @@ run_with_progress() {
 
 # watch_progress <log>: the watcher of run_with_progress.
 watch_progress() {
-    local log=$1 pid= seen=-1 now last=$SECONDS
+    local log=$1 pid= seen=-1 now last clock
     while :; do
         [[ -n $pid ]] || pid=$(cat "$log.pid" 2>/dev/null) || true
+        # The clock is read after the log, so that no line written since it was read counts as written before.
         now=$(grep -c '^\(case\|settled\): ' "$log" 2>/dev/null || true)
-        ((now == seen)) || { seen=$now && last=$SECONDS; }
-        if [[ -n $pid ]] && ((SECONDS - last >= progress)); then
+        clock=$SECONDS
+        if [[ -n ${progress_clock-} ]]; then
+            clock=$(<"$progress_clock") && echo "$clock" >"$progress_clock.read"
+        fi
+        ((now == seen)) || { seen=$now && last=$clock; }
+        if [[ -n $pid ]] && ((clock - last >= progress)); then
             : >"$log.stopped"
             kill -KILL "$pid" 2>/dev/null || true
             return 0
         fi
-        sleep 1
+        sleep "${progress_look:-1}"
     done
 }
 

@@ -1737,16 +1737,26 @@ TEST(WorldMisuse, ARunCutInsideACaseIsToldAsThatCaseBroken) {
 /// Runs the sweep's script's past_crashes over a stand-in for a sweep's test process, which plays the cases A to D (a
 /// test "Fake.Before" ending before them) and aborts as each case that `crashIn` names starts, or once it has told
 /// that each that `hungIn` names hung, unless a run before settled it; "start" in `crashIn` aborts before any case.
-/// Each case takes `pace` seconds, and one that `stallIn` names never ends. With `progress`, the script stops a run
-/// that has met no case for that many seconds. Prints each log that the runs left, after a "== LOG" line, and then
-/// what the script said of a stopped run.
+/// Each case takes `pace` seconds of a clock that the stand-in steps, which the script's watcher reads in place of its
+/// own and sees at each step, and one that `stallIn` names never ends, stepping the clock on while it waits. With
+/// `progress`, the script stops a run that has met no case for that many seconds of that clock. Prints each log that
+/// the runs left, after a "== LOG" line, and then what the script said of a stopped run.
 std::string PastCrashes(const std::string& crashIn, const std::string& hungIn = "", const std::string& stallIn = "",
                         int pace = 0, int progress = 0) {
     const std::filesystem::path folder = Testing::ScratchDir() / "past-crashes";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     const std::filesystem::path fake = folder / "fake-tests";
+    const std::filesystem::path clock = folder / "clock";
+    std::ofstream(clock) << "0\n";
     std::ofstream(fake) << R"sh(#!/usr/bin/env bash
+# The clock is replaced whole, so that the watcher never reads half a number; under a watcher, each step waits until
+# it has read the new time.
+step() {
+    local now=$(($(<"$CLOCK") + $1))
+    echo "$now" >"$CLOCK.new" && mv -f "$CLOCK.new" "$CLOCK"
+    while [[ -n $WATCHED && $(<"$CLOCK.read") != "$now" ]]; do sleep 0.01; done 2>/dev/null
+}
 filter=${1#--gtest_filter=}
 echo "filter: $filter"
 [[ $filter == *-*Fake.Before* ]] || echo "[       OK ] Fake.Before (1 ms)"
@@ -1760,8 +1770,10 @@ for name in A B C D; do
     echo "case: $name"
     [[ " $CRASH_IN " != *" $name "* ]] || exit 134
     [[ " $HUNG_IN " != *" $name "* ]] || { echo "hung: $name" && exit 134; }
-    [[ " $STALL_IN " != *" $name "* ]] || exec sleep 3600
-    sleep "$PACE"
+    if [[ " $STALL_IN " == *" $name "* ]]; then
+        while :; do step 1; done
+    fi
+    step "$PACE"
     printf 'settled: %s\theld\n' "$name"
     table+="$name held"$'\n'
 done
@@ -1770,12 +1782,17 @@ echo "Fake: 4 of 4"
 )sh";
     std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
     const std::string command = fmt::format(
-        "bash -c 'source \"{}\" && export CRASH_IN=\"{}\" HUNG_IN=\"{}\" STALL_IN=\"{}\" PACE={} && {} past_crashes "
+        "bash -c 'source \"{}\" && export CRASH_IN=\"{}\" HUNG_IN=\"{}\" STALL_IN=\"{}\" PACE={} CLOCK=\"{}\" "
+        "WATCHED={} && {} "
+        "past_crashes "
         "\"{}/sweep.txt\" \"^Fake: \" 1 Fake.* \"{}\" "
         "&& for log in \"${{swept_logs[@]}}\"; do echo \"== ${{log##*/}}\"; cat \"$log\"; done "
         "&& if [[ -n $swept_stopped ]]; then echo \"stopped: $swept_stopped\"; fi'",
-        (Testing::SourceDir() / "scripts" / "sweeps.sh").string(), crashIn, hungIn, stallIn, pace,
-        progress > 0 ? fmt::format("progress={}", progress) : "", folder.string(), fake.string());
+        (Testing::SourceDir() / "scripts" / "sweeps.sh").string(), crashIn, hungIn, stallIn, pace, clock.string(),
+        progress > 0 ? "1" : "",
+        progress > 0 ? fmt::format("progress={} progress_clock=\"{}\" progress_look=0.01", progress, clock.string())
+                     : "",
+        folder.string(), fake.string());
     return Testing::RunShell(command).Said;
 }
 
@@ -1805,7 +1822,8 @@ TEST(WorldMisuse, ASweepGoesOnPastACrashedCaseInAFreshProcess) {
 // followed by a fresh run.
 TEST(WorldMisuse, ASweepIsStoppedForWantOfProgressAndBlamesNoCaseForIt) {
     const std::string first = "== sweep.txt\nfilter: Fake.*\n[       OK ] Fake.Before (1 ms)\ncase: A\n";
-    // Four cases of two seconds each under a bound of five: longer as a whole than the bound.
+    // Four cases of two seconds each under a bound of five: longer as a whole than the bound. The seconds are the
+    // stand-in's steps of the clock that the watcher reads, so that no real wait decides the outcome.
     EXPECT_EQ(PastCrashes("", "", "", 2, 5),
               first + "settled: A\theld\ncase: B\nsettled: B\theld\ncase: C\nsettled: C\theld\ncase: D\n"
                       "settled: D\theld\nA held\nB held\nC held\nD held\nFake: 4 of 4\n");

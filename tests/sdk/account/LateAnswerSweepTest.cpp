@@ -105,7 +105,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -113,9 +112,7 @@
 #include <random>
 #include <regex>
 #include <set>
-#include <sys/file.h>
 #include <tuple>
-#include <unistd.h>
 
 namespace NYX {
 namespace {
@@ -177,57 +174,49 @@ std::string ThisBuild() {
 /// The table of a sweep that its shards share, so that every shard's cases come from one table whatever the days of
 /// each taught it, and each row runs in the one shard whose it is: `learned` is this shard's. Under KVN_SWEEP_TABLES, a
 /// folder that scripts/soak names for the shards of one sweep (by its seed and count), the first shard to have learned
-/// its table writes it there as `name`, and every other takes that one in place of its own. Each shard still plays
-/// the days that learn it, as every case's day begins after them. The file is read and written under a lock, and one
-/// of another build of the tests is learned again. Without KVN_SWEEP_TABLES, `learned` itself.
+/// its table makes it there once (see Testing::MadeOnce), in a folder named by `name` and this build of the tests, and
+/// every other takes that one in place of its own; a table of another build is dropped and learned again. Each shard
+/// still plays the days that learn it, as every case's day begins after them. Without KVN_SWEEP_TABLES, `learned`
+/// itself.
 std::vector<Route> SharedTable(const std::string& name, std::vector<Route> learned) {
     const char* folder = std::getenv("KVN_SWEEP_TABLES");
     if (folder == nullptr || *folder == 0) {
         return learned;
     }
-    std::filesystem::create_directories(folder);
-    const std::filesystem::path file = std::filesystem::path(folder) / (name + ".tsv");
-    const int lock = ::open((file.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    EXPECT_GE(lock, 0) << "Cannot open the lock of " << file;
-    if (lock < 0) {
+    const std::filesystem::path shared =
+        std::filesystem::path(folder) / fmt::format("{}-{:016x}", name, std::hash<std::string>{}(ThisBuild()));
+    const std::filesystem::path file = shared / "table.tsv";
+    try {
+        Testing::MadeOnce(shared, [&](const std::filesystem::path& fresh) {
+            std::ofstream out(fresh / file.filename());
+            for (const Route& route : learned) {
+                out << fmt::format("{}\t{}\t{}\t{}\t{}\t{}\n", route.Path, route.Step, route.Name, route.From,
+                                   route.KeptPay ? 1 : 0, route.At);
+            }
+            if (!out.flush()) {
+                throw std::runtime_error("Cannot write the shared table in " + fresh.string());
+            }
+        });
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << "The table cannot be shared in " << shared << ": " << error.what();
         return learned;
     }
-    const Base::ScopeExit unlock([lock] { ::close(lock); });
-    EXPECT_EQ(::flock(lock, LOCK_EX), 0) << "Cannot lock " << file;
-    const std::string build = ThisBuild();
     std::ifstream in(file);
-    std::string line;
-    if (std::getline(in, line) && line == build) {
-        std::vector<Route> shared;
-        while (std::getline(in, line)) {
-            const std::vector<std::string> fields = Base::Split(line, '\t');
-            if (fields.size() != 6) {
-                ADD_FAILURE() << "A row of the shared table " << file << " is not whole: " << line;
-                return learned;
-            }
-            shared.push_back({.Path = fields[0],
-                              .Step = std::stoi(fields[1]),
-                              .Name = fields[2],
-                              .From = std::stoi(fields[3]),
-                              .KeptPay = fields[4] == "1",
-                              .At = fields[5]});
+    std::vector<Route> read;
+    for (std::string line; std::getline(in, line);) {
+        const std::vector<std::string> fields = Base::Split(line, '\t');
+        if (fields.size() != 6) {
+            ADD_FAILURE() << "A row of the shared table " << file << " is not whole: " << line;
+            return learned;
         }
-        return shared;
+        read.push_back({.Path = fields[0],
+                        .Step = std::stoi(fields[1]),
+                        .Name = fields[2],
+                        .From = std::stoi(fields[3]),
+                        .KeptPay = fields[4] == "1",
+                        .At = fields[5]});
     }
-    in.close();
-    const std::filesystem::path part = file.string() + ".part";
-    {
-        std::ofstream out(part, std::ios::trunc);
-        out << build << "\n";
-        for (const Route& route : learned) {
-            out << fmt::format("{}\t{}\t{}\t{}\t{}\t{}\n", route.Path, route.Step, route.Name, route.From,
-                               route.KeptPay ? 1 : 0, route.At);
-        }
-        out.flush();
-        EXPECT_TRUE(out.good()) << "Cannot write " << part;
-    }
-    std::filesystem::rename(part, file);
-    return learned;
+    return read;
 }
 
 /// The line that tells that KVN_SWEEP_CASE, `only`, names none of the sweep's cases, which are `like`, such as
@@ -1960,12 +1949,17 @@ TEST(SweepCases, TheShardsOfASweepPlayTheCasesOfOneTableWhateverEachLearned) {
             EXPECT_EQ(times, 1) << name << " in " << count << " shards";
         }
     }
-    // A table that another build of the tests shared is none of this one's.
-    std::ofstream(folder / "late-routes.tsv") << "build 0 0\n/gone\t0\t/gone\t0\t0\tstart\n";
+    // A table that another build of the tests shared is none of this one's, and goes.
+    std::filesystem::remove_all(folder);
+    const std::filesystem::path older = folder / "late-routes-0000000000000000";
+    std::filesystem::create_directories(older);
+    std::ofstream(older / "table.tsv") << "/gone\t0\t/gone\t0\t0\tstart\n";
+    std::ofstream(older / "whole").flush();
     const std::vector<Route> again = SharedTable("late-routes", {alone});
     ASSERT_EQ(again.size(), 1U);
     EXPECT_EQ(again[0].Name, alone.Name);
     EXPECT_EQ(SharedTable("late-routes", {early, later}).size(), 1U) << "The table learned again was not shared.";
+    EXPECT_FALSE(std::filesystem::exists(older)) << "The older build's table is left.";
 }
 
 /// The day whose held answer is a request that takes effect only once it is let go: a send of the process that a quit

@@ -847,7 +847,7 @@ TEST(SweepOptions, EveryShardAndRunOfABuildNamesItsCasesFromOneKeptCount) {
     // Three shards at once.
     const auto [told, status] = Judged(
         fixture,
-        fmt::format("for shard in 1 2 3; do kept_count {0} count_again & done; wait; kept_count {0} count_again", at));
+        fmt::format("for shard in 1 2 3; do made_once {0} count_again & done; wait; made_once {0} count_again", at));
     EXPECT_EQ(status, 0) << told;
     EXPECT_EQ(Base::File::ReadText((folder / "made").string()), (folder / "count-again").string() + "\n")
         << "the second boot ran once";
@@ -859,7 +859,7 @@ TEST(SweepOptions, EveryShardAndRunOfABuildNamesItsCasesFromOneKeptCount) {
               "1\topen <data>/files/b.bin#1\n2\topen <data>/files/a.bin#1\n3\twrite <data>/files/a.bin#1\n");
     // A count that failed keeps nothing, and the next asks again.
     const auto [unkept, unkeptStatus] =
-        Judged(fixture, fmt::format("kept_count {0}-failed false; echo $?; ls {0}-failed 2>&1 | wc -l", at));
+        Judged(fixture, fmt::format("made_once {0}-failed false; echo $?; ls {0}-failed 2>&1 | wc -l", at));
     EXPECT_EQ(unkept, "1\n1\n") << "a failed count is no count";
     // The same build and sample keep their key; another client is another key, whose count replaces the older one.
     EXPECT_EQ(Judged(fixture, "count_folder writes-cold").first, kept);
@@ -868,7 +868,7 @@ TEST(SweepOptions, EveryShardAndRunOfABuildNamesItsCasesFromOneKeptCount) {
     const auto [rekeyed, _] = Judged(fixture, "count_folder writes-cold");
     EXPECT_NE(rekeyed, kept);
     const std::string newer = rekeyed.substr(0, rekeyed.size() - 1);
-    EXPECT_EQ(Judged(fixture, fmt::format("kept_count {} count_again", newer)).second, 0);
+    EXPECT_EQ(Judged(fixture, fmt::format("made_once {} count_again", newer)).second, 0);
     EXPECT_TRUE(fs::exists(fs::path(newer) / "whole"));
     EXPECT_FALSE(fs::exists(at)) << "the older build's count is left";
 }
@@ -930,6 +930,32 @@ TEST(SweepOptions, TheDaysCountIsMadeOnceAndEveryShardReadsTheSame) {
     const Testing::SweepRules::Count later = KeptCount(folder, {longer, longer, {"mkdir <data>#1"}});
     EXPECT_EQ(later.Kinds, shards.front().Kinds) << "a later run reads the kept count";
     EXPECT_EQ(later.Sound, shards.front().Sound);
+}
+
+// What the shards of a sweep share is made whole or not at all: a make that fails keeps nothing of its own and drops
+// nothing, and the next to ask makes it; once made, it is read and made no more, and what an older key of the same
+// stem left goes, while another stem's stays.
+TEST(SweepOptions, WhatTheShardsShareIsMadeWholeOrNotAtAll) {
+    namespace fs = std::filesystem;
+    const fs::path folder = Testing::ScratchDir() / "shared" / "late-routes-0002";
+    const fs::path older = folder.parent_path() / "late-routes-0001";
+    const fs::path other = folder.parent_path() / "late-listeners-0001";
+    fs::create_directories(older);
+    fs::create_directories(other);
+    EXPECT_THROW(Testing::MadeOnce(folder,
+                                   [](const fs::path& fresh) {
+                                       std::ofstream(fresh / "table") << "half a row";
+                                       throw std::runtime_error("no space");
+                                   }),
+                 std::runtime_error);
+    EXPECT_FALSE(fs::exists(folder)) << "a failed make kept a folder";
+    EXPECT_FALSE(fs::exists(folder.string() + ".new")) << "a failed make left its fresh folder";
+    EXPECT_TRUE(fs::exists(older)) << "a failed make dropped the older key's";
+    EXPECT_TRUE(Testing::MadeOnce(folder, [](const fs::path& fresh) { std::ofstream(fresh / "table") << "row\n"; }));
+    EXPECT_FALSE(Testing::MadeOnce(folder, [](const fs::path&) { ADD_FAILURE() << "made twice"; }));
+    EXPECT_EQ(Base::File::ReadText((folder / "table").string()), "row\n");
+    EXPECT_FALSE(fs::exists(older)) << "the older key's is left";
+    EXPECT_TRUE(fs::exists(other)) << "another stem's went";
 }
 
 // The shell's half and the SDK's read one file of rules: the bounds of added cases, the damages of each kind of entry,

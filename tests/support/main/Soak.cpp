@@ -1,6 +1,7 @@
 #include "support/main/Soak.h"
 
 #include "base/Exception.h"
+#include "base/ScopeExit.h"
 #include "base/io/File.h"
 
 #include <algorithm>
@@ -10,6 +11,10 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace Testing {
 
@@ -170,6 +175,67 @@ void TellSettled(std::string_view name, std::string_view cell) {
 std::chrono::seconds SweepCaseLimit(int fallback) {
     const int seconds = SoakNumber("KVN_SWEEP_LIMIT", fallback);
     return std::chrono::seconds(seconds > 0 ? seconds : fallback);
+}
+
+namespace {
+
+/// Removes each folder beside `folder` of the same stem (its name up to its last '-') and another key, with what was
+/// beside it; its own lock and fresh folder stay.
+void DropOtherKeys(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    const std::string name = folder.filename().string();
+    const size_t dash = name.rfind('-');
+    if (dash == std::string::npos || dash == 0) {
+        return;
+    }
+    const std::string stem = name.substr(0, dash + 1);
+    std::error_code ignored;
+    for (const fs::directory_entry& each : fs::directory_iterator(folder.parent_path(), ignored)) {
+        const std::string other = each.path().filename().string();
+        if (other.starts_with(stem) && other != name && !other.starts_with(name + ".")) {
+            fs::remove_all(each.path(), ignored);
+        }
+    }
+}
+
+} // namespace
+
+bool MadeOnce(const std::filesystem::path& folder, const std::function<void(const std::filesystem::path&)>& make) {
+    namespace fs = std::filesystem;
+    const auto whole = [&] { return fs::exists(folder / "whole"); };
+    if (whole()) {
+        return false;
+    }
+    fs::create_directories(folder.parent_path());
+    const int lock = ::open((folder.string() + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+    if (lock < 0) {
+        throw std::runtime_error("The lock beside " + folder.string() + " cannot be opened");
+    }
+    const Base::ScopeExit unlock([lock] { ::close(lock); });
+    if (::flock(lock, LOCK_EX) != 0) {
+        throw std::runtime_error("The lock beside " + folder.string() + " cannot be had");
+    }
+    if (whole()) {
+        return false;
+    }
+    const fs::path fresh = folder.string() + ".new";
+    fs::remove_all(fresh);
+    fs::create_directories(fresh);
+    try {
+        make(fresh);
+        std::ofstream marked(fresh / "whole");
+        if (!marked.flush()) {
+            throw std::runtime_error("The folder " + fresh.string() + " cannot be marked whole");
+        }
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove_all(fresh, ignored);
+        throw;
+    }
+    DropOtherKeys(folder);
+    fs::remove_all(folder);
+    fs::rename(fresh, folder);
+    return true;
 }
 
 } // namespace Testing

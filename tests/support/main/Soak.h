@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -93,5 +94,14 @@ void TellSettled(std::string_view name, std::string_view cell);
 
 /// How long one case of a sweep may run: KVN_SWEEP_LIMIT seconds, which scripts/soak sets, or the fallback.
 [[nodiscard]] std::chrono::seconds SweepCaseLimit(int fallback);
+
+/// Makes what the shards of a sweep and its later runs share once in `folder`, named "STEM-KEY" by its user so that
+/// what another key decides is another folder, as made_once in scripts/sweeps.sh does for the shell's half: where no
+/// whole one is there, the first to ask runs `make` on a fresh folder beside it ("<folder>.new"), under a lock on
+/// "<folder>.lock" that every other waits on, marks it whole and moves it in place, and drops what the folders of
+/// other keys of the same stem left; the others then find it whole and make nothing. A make that throws keeps
+/// nothing, and what it threw is passed on. Returns whether this call made it; throws std::runtime_error where the
+/// lock cannot be had.
+bool MadeOnce(const std::filesystem::path& folder, const std::function<void(const std::filesystem::path&)>& make);
 
 } // namespace Testing

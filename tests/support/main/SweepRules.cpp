@@ -1,16 +1,14 @@
 #include "support/main/SweepRules.h"
 
 #include "support/main/Folders.h"
+#include "support/main/Soak.h"
 
 #include <algorithm>
 #include <fstream>
 #include <regex>
 #include <stdexcept>
 
-#include <fcntl.h>
 #include <fnmatch.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace Testing::SweepRules {
 
@@ -198,7 +196,6 @@ void WriteLines(const std::filesystem::path& file, const auto& lines) {
 } // namespace
 
 Count KeptCount(const std::filesystem::path& folder, const std::vector<std::vector<std::string>>& runs) {
-    namespace fs = std::filesystem;
     Count made;
     for (const std::vector<std::string>& run : runs) {
         if (run.size() > made.Kinds.size()) {
@@ -209,30 +206,11 @@ Count KeptCount(const std::filesystem::path& folder, const std::vector<std::vect
     if (folder.empty()) {
         return made;
     }
-    const auto read = [&] { return Count{LinesOf(folder / "kinds"), {}}; };
-    const auto whole = [&] { return fs::exists(folder / "whole"); };
-    if (!whole()) {
-        fs::create_directories(folder.parent_path());
-        const int lock = ::open((folder.string() + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
-        if (lock < 0 || ::flock(lock, LOCK_EX) != 0) {
-            if (lock >= 0) {
-                ::close(lock);
-            }
-            throw std::runtime_error("The sweep's count cannot be locked beside " + folder.string());
-        }
-        if (!whole()) {
-            const fs::path fresh = folder.string() + ".new";
-            fs::remove_all(fresh);
-            fs::create_directories(fresh);
-            WriteLines(fresh / "kinds", made.Kinds);
-            WriteLines(fresh / "sound", made.Sound);
-            std::ofstream(fresh / "whole").flush();
-            fs::remove_all(folder);
-            fs::rename(fresh, folder);
-        }
-        ::close(lock);
-    }
-    Count kept = read();
+    MadeOnce(folder, [&](const std::filesystem::path& fresh) {
+        WriteLines(fresh / "kinds", made.Kinds);
+        WriteLines(fresh / "sound", made.Sound);
+    });
+    Count kept{LinesOf(folder / "kinds"), {}};
     const std::vector<std::string> sound = LinesOf(folder / "sound");
     kept.Sound.insert(sound.begin(), sound.end());
     return kept;

@@ -71,8 +71,8 @@ struct Count {
 /// The count kept in `folder` for every shard and every later run of one build, as the soak names the folder (see
 /// count_folder in scripts/sweeps.sh), so that they all list the same cases though each run's total differs by the
 /// threads' pace; where none is whole there yet, it is made of `runs`: the operations of the run that met the most,
-/// and each that any met. It is made once, under a lock on "<folder>.lock" that a shard started beside waits on;
-/// an empty `folder` keeps nothing and gives what `runs` make.
+/// and each that any met. It is made once (see MadeOnce), and a shard started beside waits for it; an empty `folder`
+/// keeps nothing and gives what `runs` make.
 [[nodiscard]] Count KeptCount(const std::filesystem::path& folder, const std::vector<std::vector<std::string>>& runs);
 
 } // namespace Testing::SweepRules
