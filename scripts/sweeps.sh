@@ -1,6 +1,9 @@
 # Sourced by scripts/soak: the sweeps, which try every instance of a kind of damage instead of a chosen few. Each prints a
 # table, a case a row, and for a case that broke an invariant the command that repeats it alone.
 
+# Each judge of a case is taken through judged, so that one that itself fails fails its case.
+source "$(dirname "${BASH_SOURCE[0]}")/judged.sh"
+
 # The rules that the sweeps of the client's boot and those of the SDK's day both judge by (see the file).
 sweep_rules=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/sweep-rules.tsv
 
@@ -163,8 +166,8 @@ hold_the_records() {
 # How many records the uploader sends at once: while the stream holds that many, the rest wait.
 stream_in_flight=3
 
-# sent_twice <before> [cut]: given what had arrived before, says whether an analytics record has come more than once
-# since, and prints the broken invariant if so. Those of [cut] (identities, one a line, as cut_answers writes them) may
+# sent_twice <before> [cut]: given what had arrived before, prints the broken invariant if an analytics record has come
+# more than once since. Those of [cut] (identities, one a line, as cut_answers writes them) may
 # come twice, and no more (the rules' sent line, which the SDK's day judges its records by too).
 sent_twice() {
     local identity times once most
@@ -180,7 +183,7 @@ sent_twice() {
             return 0
         fi
     done < <(arrived_records)
-    return 1
+    return 0
 }
 
 # cut_answers <before> <after> <waiting>: the records whose answers the end of a process may have cut, by identity, one
@@ -223,12 +226,13 @@ rights_only() {
 # record_reached), but none that arrived may wait still, for the next start sends each file it finds; and none may
 # have come twice. Prints the broken invariant, if any.
 records_broken() {
-    local path=$1 damage=$2 identity file times
+    local path=$1 damage=$2 identity file times twice
     local -A before=() after=() waiting=()
     while read -r identity times; do [[ -z $identity ]] || before[$identity]=$times; done <<<"$3"
     while read -r identity times; do [[ -z $identity ]] || after[$identity]=$times; done < <(arrived_records)
     while read -r identity file; do [[ -z $identity ]] || waiting[$identity]=1; done < <(waiting_records "$player")
-    sent_twice "$3" && return
+    twice=$(sent_twice "$3")
+    [[ -z $twice ]] || { echo "$twice" && return 0; }
     while read -r identity file; do
         [[ -n $identity ]] || continue
         times=$((${after[$identity]-0} - ${before[$identity]-0}))
@@ -542,7 +546,7 @@ sweep_files_case() {
         outcome=${mended:-first state}
         # What a boot that quits when ready is held to (see check).
         local problems
-        problems=$(check)
+        problems=$(judged check)
         [[ -z $problems ]] ||
             outcome=failed broken="the first state, but $(paste -sd ';' <<<"$problems" | sed 's/;/; /g')"
     elif grep -q "the boot stopped" "$last.err"; then
@@ -574,7 +578,7 @@ sweep_files_case() {
     # Every analytics record that waited is sent once by the next starts or waits still, but where the damage may have
     # lost it.
     if [[ -z $broken ]]; then
-        broken=$(records_broken "$path" "$harm" "$arrived" "$sound_records")
+        broken=$(judged records_broken "$path" "$harm" "$arrived" "$sound_records")
         [[ -z $broken ]] || outcome=failed
     fi
     if [[ -z $broken && $outcome != "no start"* ]] && ! identity_file "$path" "$harm" &&
@@ -585,10 +589,10 @@ sweep_files_case() {
     # damage of the device's own file made a new device, whose boots keep to the account that they came to.
     if [[ -z $broken && $outcome != "no start"* ]]; then
         if identity_file "$path" "$harm" && [[ $(device_identity) != "$identity" ]]; then
-            broken=$(tokens_kept "" "" "$log" "$log-restarted" "$log-again")
+            broken=$(judged tokens_kept "" "" "$log" "$log-restarted" "$log-again")
         else
-            broken=$(tokens_kept "$sound_account" "$sound_character" "$log" "$log-restarted" "$log-again")
-            [[ -n $broken ]] || broken=$(account_kept "$character" "$log" "$log-restarted" "$log-again")
+            broken=$(judged tokens_kept "$sound_account" "$sound_character" "$log" "$log-restarted" "$log-again")
+            [[ -n $broken ]] || broken=$(judged account_kept "$character" "$log" "$log-restarted" "$log-again")
         fi
         [[ -z $broken ]] || outcome=failed
     fi
@@ -627,8 +631,9 @@ sweep_files_client() {
     sound_character=$(presented "$logs/sweep-sound" | awk '$1 ~ "/" { sub(".*/", "", $1); print $1 }' | sort -u |
         paste -sd ' ')
     [[ $sound_account =~ ^[^\ ]+$ && $sound_character =~ ^[^\ ]+$ ]] || {
-        fail "the sound boot presented the tokens of account '$sound_account' and character '$sound_character'," \
-            "not of one each; see $owners" "$logs/sweep-sound" && return 1
+        local presented_by="account '$sound_account' and character '$sound_character'"
+        fail "the sound boot presented the tokens of $presented_by, not of one each; see $owners" "$logs/sweep-sound" &&
+            return 1
     }
     sound=$work/sweep-sound elsewhere=$work/elsewhere
     rm -rf "$sound"
@@ -651,7 +656,7 @@ sweep_files_client() {
     printf '%-72s %-10s %s\n' "entry" "damage" "outcome"
     for case in "${cases[@]}"; do
         n=$((n + 1))
-        result=$(sweep_files_case "${case%:*}" "${case##*:}" "$n")
+        result=$(judged_fields=$'failed\t' judged sweep_files_case "${case%:*}" "${case##*:}" "$n")
         outcome=${result%%$'\t'*} broken=${result#*$'\t'}
         printf '%-72s %-10s %s\n' "${case%:*}" "${case##*:}" "$outcome"
         files_outcomes[$outcome]=$((${files_outcomes[$outcome]-0} + 1))
@@ -1093,7 +1098,7 @@ sweep_writes_case() {
     fi
     if [[ -z $met ]]; then
         # Nothing was failed or killed, so the boot must have ended as one without a fault does.
-        broken=$(unsound_end "$log" "$status" "$mode")
+        broken=$(judged unsound_end "$log" "$status" "$mode")
         [[ -n $broken ]] || rm -f "$log".*
         printf '%s\t%s\t%s\n' "$unmet" "${broken:+failed}" "$broken"
         return
@@ -1183,7 +1188,7 @@ sweep_writes_case() {
         # A warm start's counter goes on from the records that the earlier boot made, which had all arrived.
         traced=$((traced > made_before ? traced - made_before : 0))
         [[ $outcome != "first state" ]] || sound=$sound_day_records
-        broken=$(records_lost "$traced" "$(records_by_table "$arrived" "$waited")" "$sound")
+        broken=$(judged records_lost "$traced" "$(records_by_table "$arrived" "$waited")" "$sound")
     fi
     # A warm start keeps the device identifier that the earlier boot made, and the older complete version until the
     # new one is whole, however the boot ended.
@@ -1191,11 +1196,11 @@ sweep_writes_case() {
         if [[ $kept != "$identity_before" ]]; then
             broken="the device identifier changed from '$identity_before' to '$kept'"
         else
-            broken=$(older_version_kept)
+            broken=$(judged older_version_kept)
         fi
     fi
     # The faulted boot presents the tokens of the one account, and of the one character, that it came to.
-    [[ -n $broken || $outcome == "no start"* ]] || broken=$(tokens_kept "" "" "$log")
+    [[ -n $broken || $outcome == "no start"* ]] || broken=$(judged tokens_kept "" "" "$log")
     # Space again: the next start must be sound, keep the device identifier that the faulted boot kept, whether it
     # reached the game, stopped at a box or was killed, play the account that it logged in with, keep what a day
     # without a fault keeps, and send each analytics record that waited once, or leave it waiting.
@@ -1204,13 +1209,13 @@ sweep_writes_case() {
         [[ ! $kept =~ ^[^\ ]+\ [^\ ]+$ ]] || expected=$kept
         if ! boot_and_check "$log-again" "$expected" >"$log-again.result"; then
             broken="the next start: $(cat "$log-again.result")"
-        elif [[ -n $played ]] && [[ -n $(tokens_kept "" "" "$log" "$log-again") ]]; then
-            broken="the next start: $(tokens_kept "" "" "$log" "$log-again")"
-        elif [[ -n $played ]] && [[ -n $(account_kept "$played" "$log-again") ]]; then
-            broken="the next start: $(account_kept "$played" "$log-again")"
-        elif [[ -z $played ]] && [[ -n $(tokens_kept "" "" "$log-again") ]]; then
-            broken="the next start: $(tokens_kept "" "" "$log-again")"
-        elif analytics=$(records_broken "" "" "$settled" "$waited"); [[ -n $analytics ]]; then
+        elif [[ -n $played ]] && [[ -n $(judged tokens_kept "" "" "$log" "$log-again") ]]; then
+            broken="the next start: $(judged tokens_kept "" "" "$log" "$log-again")"
+        elif [[ -n $played ]] && [[ -n $(judged account_kept "$played" "$log-again") ]]; then
+            broken="the next start: $(judged account_kept "$played" "$log-again")"
+        elif [[ -z $played ]] && [[ -n $(judged tokens_kept "" "" "$log-again") ]]; then
+            broken="the next start: $(judged tokens_kept "" "" "$log-again")"
+        elif analytics=$(judged records_broken "" "" "$settled" "$waited"); [[ -n $analytics ]]; then
             broken="the next start: $analytics"
         elif unlanded; [[ -n $lost$lacking ]]; then
             broken="the next start lacks what a day without a fault keeps: $lost${lost:+${lacking:+ }}$lacking"
@@ -1222,7 +1227,7 @@ sweep_writes_case() {
     # after it: the kill cut its answer, and the next start sends it once more. A quit cuts an answer on its way too.
     local cut=
     [[ $mode != kill && $mode != quit ]] || cut=$(cut_answers "$arrived" "$settled" "$waited")
-    [[ -n $broken ]] || broken=$(sent_twice "$arrived" "$cut") || true
+    [[ -n $broken ]] || broken=$(judged sent_twice "$arrived" "$cut")
     [[ -z $broken ]] || outcome=failed
     if ((retried)) && [[ -z $broken ]]; then
         if [[ $mode == until ]]; then
@@ -1266,6 +1271,10 @@ lock_errors="ENOLCK EOPNOTSUPP EAGAIN EIO"
 
 # What the client says as it ends because another client holds its data folder, before the folder's path.
 in_use="kvn-client: another client is using the data folder"
+
+# The fields before the broken invariant in the row of a case of the writes, locks or second client's sweep whose shell
+# stopped (see judged): what it met and its outcome.
+case_failed=$'the case\tfailed\t'
 
 # What a case of a warm start is named by, before its operation.
 warm_word='warm '
@@ -1477,7 +1486,8 @@ sweep_writes_client() {
         thens=()
         [[ $case == "$base" ]] || mapfile -t thens < <(sed "s/$then_word/\n/g" <<<"${case#"$base$then_word"}")
         IFS=: read -r k mode error <<<"$base"
-        result=$(sweep_writes_case "$k" "$mode" "$error" "${label:+warm-}$n" "${thens[@]}")
+        result=$(judged_fields=$case_failed judged sweep_writes_case "$k" "$mode" "$error" "${label:+warm-}$n" \
+            "${thens[@]}")
         IFS=$'\t' read -r met outcome broken <<<"$result"
         # A killed boot goes no further, and a quit's own writes are the graceful end's, which the other ways fail.
         if [[ -z $sweep_case && $mode != kill && $mode != once-kill && $mode != quit && $met != "$unmet" ]]; then
@@ -1639,7 +1649,7 @@ sweep_second_client() {
     printf '%-80s %s\n' "the first client's operation of a kind#its count" "outcome"
     for case in "${cases[@]}"; do
         n=$((n + 1))
-        result=$(sweep_second_case "$case" "$n")
+        result=$(judged_fields=$case_failed judged sweep_second_case "$case" "$n")
         IFS=$'\t' read -r met outcome broken <<<"$result"
         printf '%-80s %s\n' "$second_word$case" "$outcome"
         if [[ -n $broken ]]; then
@@ -1699,7 +1709,7 @@ sweep_second_case() {
     local changed
     changed=$(awk '$NF == "met" { print $2 " " $3 }' "$log-second.faults" 2>/dev/null | head -n 3 | paste -sd ' ')
     if [[ -z $met ]]; then
-        broken=$(unsound_end "$log" "$status" pause)
+        broken=$(judged unsound_end "$log" "$status" pause)
         [[ -z $sweep_case ]] || broken=${broken:-"$unmet, so the case tried nothing"}
         printf '%s\t%s\t%s\n' "$unmet" "$([[ -n $broken ]] && echo failed || echo "(not met)")" "$broken"
         [[ -n $broken ]] || rm -f "$log".*
@@ -1721,10 +1731,10 @@ sweep_second_case() {
         broken="the first client did not reach the first state (status $status${hung}): $(last_words "$log.err")"
     fi
     if [[ -z $broken ]]; then
-        problems=$(check || true)
+        problems=$(judged check)
         [[ -z $problems ]] || broken="the first state, but $(paste -sd ';' <<<"$problems" | sed 's/;/; /g')"
     fi
-    [[ -n $broken ]] || broken=$(tokens_kept "" "" "$log")
+    [[ -n $broken ]] || broken=$(judged tokens_kept "" "" "$log")
     if [[ -z $broken ]] && ! boot_and_check "$log-again" "$(device_identity)" >"$log-again.result"; then
         broken="the next start: $(cat "$log-again.result")"
     fi

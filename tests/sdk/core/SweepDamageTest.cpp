@@ -543,7 +543,8 @@ std::string RecordsFixture(const std::string& arrived, const std::string& waitin
 } // namespace
 
 // A record may come once since a case began, and a second time only where the end of a process cut its answer; never a
-// third. The judge tells the count, and says so when the cut excused only a second.
+// third. The judge tells the count, and says so when the cut excused only a second; sound or not, it ends with status
+// 0, which judged takes for a verdict.
 TEST(SweepJudges, SentTwiceCountsSinceTheCaseAndExcusesOnlyACutAnswersSecond) {
     const struct {
         const char* Name;
@@ -561,7 +562,7 @@ TEST(SweepJudges, SentTwiceCountsSinceTheCaseAndExcusesOnlyACutAnswersSecond) {
         const auto [told, status] =
             Judged(RecordsFixture(each.Arrived, ""), fmt::format("sent_twice \"{}\" \"{}\"", each.Before, each.Cut));
         EXPECT_EQ(told, each.Told.empty() ? "" : each.Told + "\n") << each.Name;
-        EXPECT_EQ(status, each.Told.empty() ? 1 : 0) << each.Name;
+        EXPECT_EQ(status, 0) << each.Name;
     }
 }
 
@@ -605,6 +606,66 @@ TEST(SweepJudges, RecordsBrokenTellsARecordLostSentAndStillWaitingOrSentTwice) {
                    fmt::format("records_broken \"{}\" \"{}\" \"\" \"{}\"", each.Path, each.Damage, waited));
         EXPECT_EQ(told, each.Told.empty() ? "" : each.Told + "\n") << each.Name;
     }
+}
+
+// A judge that itself fails gives no verdict, though its empty output reads as sound. Under the soak's settings, one
+// whose shell stops (an unbound variable, or an argument missing, as in a call that kept the judge's older arguments)
+// or that goes on past an error of its own (a missing command, a stop in a substitution of its own) is taken through
+// judged as a broken invariant naming the judge, its status and the error; a judge that ended soundly says what it
+// said.
+TEST(SweepJudges, AJudgeThatItselfFailsIsABrokenInvariant) {
+    const std::string waited = "r1 files/KinesisCachedData/KinesisRecord_1.bin\nr2 "
+                               "files/KinesisCachedData/KinesisRecord_2.bin\n";
+    const std::string judge = fmt::format("judged records_broken \"\" \"\" \"\" \"{}\"", waited);
+    const struct {
+        const char* Name;
+        std::string Fixture, Judge;
+        /// What the judge says (the whole line for a verdict, its start for a failure), and the shell's error in it.
+        std::string Told, Error;
+    } cases[] = {
+        {"sound", RecordsFixture("r1 1\nr2 1\n", ""), judge, "", ""},
+        {"a verdict", RecordsFixture("r1 1\n", ""), judge,
+         "an analytics record was lost: files/KinesisCachedData/KinesisRecord_2.bin\n", ""},
+        {"the older arguments", RecordsFixture("r1 1\n", ""),
+         fmt::format("judged records_broken \"\" \"r1 1\" \"{}\"", waited),
+         "the judge records_broken itself failed (status 1): ", "unbound variable"},
+        {"a missing command", RecordsFixture("", "") + "; arrived_records() { no_such_command; }",
+         "judged sent_twice \"\"", "the judge sent_twice itself failed (status 0): environment: line ",
+         "no_such_command: command not found"},
+        {"a stop in its own substitution", RecordsFixture("r1 1\nr2 1\n", "") + "; unset player", judge,
+         "the judge records_broken itself failed (status 0): ", "player: unbound variable"},
+    };
+    for (const auto& each : cases) {
+        const auto [told, status] = Judged("set -euo pipefail; " + each.Fixture, each.Judge + " 2>/dev/null");
+        EXPECT_EQ(status, 0) << each.Name << ": " << told;
+        if (each.Error.empty()) {
+            EXPECT_EQ(told, each.Told) << each.Name;
+        } else {
+            EXPECT_TRUE(told.starts_with(each.Told)) << each.Name << ": " << told;
+            EXPECT_NE(told.find(each.Error), std::string::npos) << each.Name << ": " << told;
+        }
+    }
+}
+
+// A case whose own shell stopped printed no row, which would read as a case that held every invariant: its row fails,
+// naming the case's function and the shell's error, and so does the sweep.
+TEST(SweepJudges, ACaseWhoseShellStoppedFailsItsRow) {
+    const std::filesystem::path work = Testing::ScratchDir() / "stopped";
+    std::filesystem::remove_all(work);
+    std::filesystem::create_directories(work / "logs");
+    // One operation counted, and a case that reads an argument it is never given.
+    const std::string fixture = fmt::format(
+        "set -euo pipefail; player='{0}/player' logs='{0}/logs' work='{0}' out='{0}' sweep_case= sweep_sample=1 "
+        "seed=1 shard= preset=asan; fresh_player() {{ :; }}; faulted_boot() {{ printf '1 mkdir %s met\\ntotal 1\\n' "
+        "\"$player\" >\"$1.faults\"; }}; sweep_second_case() {{ printf 'met\\t%s\\t\\n' \"$3\"; }}",
+        work.string());
+    const auto [told, status] = Judged(fixture, "sweep_second_client 2>/dev/null || echo \"status $?\"");
+    EXPECT_NE(
+        told.find("    broke: the case: the judge sweep_second_case itself failed (status 1): environment: line "),
+        std::string::npos)
+        << told;
+    EXPECT_NE(told.find("$3: unbound variable"), std::string::npos) << told;
+    EXPECT_NE(told.find("A second client: 0 of 1 cases held every invariant.\nstatus 1\n"), std::string::npos) << told;
 }
 
 namespace {
