@@ -563,17 +563,14 @@ bool AmongTheCases(const std::string& only, const std::vector<std::string>& case
     return false;
 }
 
-/// The files under a folder, one relative path to a line; also while a day writes there, its files coming and going.
-std::set<std::string> FilesUnder(const std::filesystem::path& folder) {
-    std::set<std::string> files;
-    std::error_code error;
-    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
-         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        if (std::error_code gone; it->is_regular_file(gone)) {
-            files.insert(it->path().lexically_relative(folder).string());
-        }
+/// The files below a folder, by their paths from it, as the sweeps' walk finds them; each folder there that it could
+/// not list is added to `unread`, whose files a judge would otherwise count as gone, or never see.
+std::set<std::string> FilesUnder(const std::filesystem::path& folder, std::string& unread) {
+    Testing::SweepRules::Walk walk = Testing::SweepRules::FilesBelow(folder);
+    for (const std::string& each : walk.Unread) {
+        unread += (unread.empty() ? "" : " ") + (folder / each).lexically_normal().string();
     }
-    return files;
+    return std::move(walk.Files);
 }
 
 TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheServicesAsADayWithoutDamage) {
@@ -765,7 +762,10 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
     ASSERT_NE(sent(), unsent) << "The start after the day that kept its payments sent none of them.";
     // The files of the folder that a day after no damage lets go, such as the payment caches it empties.
     std::vector<std::string> dropped;
-    std::ranges::set_difference(FilesUnder(sound), FilesUnder(data), std::back_inserter(dropped));
+    std::string unreadAfterNoDamage;
+    std::ranges::set_difference(FilesUnder(sound, unreadAfterNoDamage), FilesUnder(data, unreadAfterNoDamage),
+                                std::back_inserter(dropped));
+    ASSERT_EQ(unreadAfterNoDamage, "") << "Folders of a day without damage could not be listed.";
 
     std::vector<std::string> cases;
     for (const std::string& damage : Testing::SweepRules::DamagesOf("data")) {
@@ -830,7 +830,9 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
             TellBroken(test, "the damage could not be made: " + wrong, failed);
             continue;
         }
-        const std::set<std::string> behind = FilesUnder(elsewhere);
+        // A folder that the judge could not list, before the day or after it, hides what it holds.
+        std::string unread;
+        const std::set<std::string> behind = FilesUnder(elsewhere, unread);
         const std::vector<int> before = sent();
         const std::map<std::string, int64_t> arrived = m_Analytics.Arrived();
         const Day day = play(deliver());
@@ -890,17 +892,25 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
             broke = "the day played the character '" + day.Character + "', not '" + reference.Character + "'";
         } else if (day.Text() != reference.Text()) {
             broke = "left " + day.Text() + "; a day without damage left " + reference.Text();
-        } else if (std::vector<std::string> gone = GoneBehindTheLink(behind, FilesUnder(elsewhere), path, dropped);
+        } else if (std::vector<std::string> gone =
+                       GoneBehindTheLink(behind, FilesUnder(elsewhere, unread), path, dropped);
                    !gone.empty()) {
             broke = "deleted behind the link: " + Base::Join(" ", gone);
+        } else if (!unread.empty()) {
+            broke = "the folders behind the link could not be listed: " + unread;
         } else if (!wholeFolderGone) {
             // Nothing outside the damaged entry goes that a day after no damage keeps. This asks more than the sweeps'
             // rules' cache folders, which the client's boot and the late-answer sweep hold to: the day is held to what
             // a day after no damage does, a cache's files too, since the same steps refill them. A folder whose rights
             // alone were taken holds its files whole: they are kept too, but those of a cache, which the client may
-            // let go where it could not read them.
+            // let go where it could not read them. They are looked at as their owner would, the rights given back.
+            if (const fs::path damaged = path == "." ? data : data / path;
+                rightsOnly && fs::is_directory(fs::symlink_status(damaged))) {
+                std::error_code ignored;
+                fs::permissions(damaged, fs::status(soundOf(path)).permissions(), ignored);
+            }
             std::vector<std::string> gone;
-            std::ranges::set_difference(FilesUnder(sound), FilesUnder(data), std::back_inserter(gone));
+            std::ranges::set_difference(FilesUnder(sound, unread), FilesUnder(data, unread), std::back_inserter(gone));
             std::erase_if(gone, [&](const std::string& file) {
                 const bool below = path == "." || file == path || file.starts_with(path + "/");
                 return (below && (!rightsOnly || Testing::SweepRules::InACache(file))) ||
@@ -908,6 +918,8 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
             });
             if (!gone.empty()) {
                 broke = "deleted beside the damaged entry: " + Base::Join(" ", gone);
+            } else if (!unread.empty()) {
+                broke = "the folders could not be listed to see what they keep: " + unread;
             }
         }
         std::string outcome = !broke.empty() ? "FAILED" : noStart ? "no start: the engine says why" : "the day again";
@@ -1354,10 +1366,11 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
     };
     // What a day leaves that a day after it must still find: the data folder's files, but the logs, whose names
     // carry the day's date and number. A file named by a moment (the network statistics', by the run's first request,
-    // which moves with the machine's pace) counts by its folder.
-    const auto files = [&] {
+    // which moves with the machine's pace) counts by its folder. A folder that could not be listed is added to
+    // `unread`.
+    const auto files = [&](std::string& unread) {
         std::set<std::string> kept;
-        for (const std::string& file : FilesUnder(data)) {
+        for (const std::string& file : FilesUnder(data, unread)) {
             if (Base::Contains(file, "log/")) {
                 continue;
             }
@@ -1386,7 +1399,9 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
     ASSERT_EQ(reference.Status, 0) << reference.Told;
     ASSERT_EQ(reference.NotItsOwn, "") << "A day without a fault ended with a token of another.";
     ASSERT_THAT(reference.Told, testing::StartsWith(wholeDay + " paid=5"));
-    const std::set<std::string> landed = files();
+    std::string unreadWithoutAFault;
+    const std::set<std::string> landed = files(unreadWithoutAFault);
+    ASSERT_EQ(unreadWithoutAFault, "") << "Folders of a day without a fault could not be listed.";
     const std::string folder = data.string();
     // Each operation of a log by its kind and its count among that kind.
     const auto kindsIn = [&](const fs::path& file) {
@@ -1417,10 +1432,10 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
         seen.insert(kind.substr(0, kind.rfind('#')));
     }
     // What a day without a fault keeps that the data folder lacks, but a file whose making a refusal left to its first
-    // use.
-    const auto unlanded = [&](const std::vector<Operation>& refused) {
+    // use. A folder that could not be listed is added to `unread`.
+    const auto unlanded = [&](const std::vector<Operation>& refused, std::string& unread) {
         std::vector<std::string> lacking;
-        std::ranges::set_difference(landed, files(), std::back_inserter(lacking));
+        std::ranges::set_difference(landed, files(unread), std::back_inserter(lacking));
         std::erase_if(lacking,
                       [&](const std::string& file) { return RefusedItsMaking(refused, (data / file).string()); });
         return lacking;
@@ -1601,7 +1616,11 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
             fs::remove(cue);
             std::optional<SpaceAgain> space;
             if (way == "until") {
-                space.emplace(log, cue, at, [&] { return unlanded(OperationsIn(log)).empty(); });
+                // Space comes again once all has landed: a folder not listed yet lacks what it holds.
+                space.emplace(log, cue, at, [&] {
+                    std::string notYet;
+                    return unlanded(OperationsIn(log), notYet).empty();
+                });
             }
             faulted = play({"KVN_FAULT_AT=" + at, "KVN_FAULT_MODE=" + way, "KVN_FAULT_ERROR=" + error,
                             "KVN_FAULT_MATCH=" + Testing::SweepRules::PatternOf(kind), "KVN_FAULT_THEN=" + thens});
@@ -1635,7 +1654,9 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
                             (way == "once-kill" && std::ranges::any_of(refused, [](const Operation& each) {
                                  return each.Outcome == "killed";
                              }));
-        const std::set<std::string> afterTheFault = files();
+        // A folder that the judge could not list hides what it holds.
+        std::string unread;
+        const std::set<std::string> afterTheFault = files(unread);
         // The analytics records that the faulted day left waiting, which the next start must send.
         const std::map<std::string, std::string> leftWaiting = RecordsWaitingIn(data);
         // Those of them that their services took from the killed day, whose answers the kill cut: the next start sends
@@ -1744,7 +1765,7 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
             broke = fmt::format("the returning player's day started with the device identifier '{}', though the "
                                 "first day had made '{}'",
                                 faulted.IdentifierAtStart, first.Identifier);
-        } else if (lacking = unlanded(refused);
+        } else if (lacking = unlanded(refused, unread);
                    // Where the disk stayed full to the day's end, the write may land at the next start, which the last
                    // check holds it to.
                    !killed && (way != "until" || spaceAgain) && allDone && !lacking.empty()) {
@@ -1767,9 +1788,11 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
         } else if (!keptIdentifier.empty() && next.IdentifierAtStart != keptIdentifier) {
             broke = fmt::format("the next start made the device identifier '{}', though the faulted day had made '{}'",
                                 next.IdentifierAtStart, keptIdentifier);
-        } else if (lacking.clear(), std::ranges::set_difference(landed, files(), std::back_inserter(lacking));
+        } else if (lacking.clear(), std::ranges::set_difference(landed, files(unread), std::back_inserter(lacking));
                    !lacking.empty()) {
             broke = "the next start lacks what a day without a fault keeps: " + Base::Join(" ", lacking);
+        } else if (!unread.empty()) {
+            broke = "the data folder's folders could not be listed to see what they keep: " + unread;
         }
         const std::string afterTheKill = next.Waiting.empty()
                                              ? fmt::format("{}, then the day", quit ? "quit" : "killed")

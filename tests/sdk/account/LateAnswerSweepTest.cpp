@@ -26,7 +26,9 @@
 // once, as many as in those days; the day's mail is collected at most once and the device identifier kept; no file
 // that the day found outside a cache (the analytics records that wait, the mail box's) is gone that one of those days
 // whose session the case's equals keeps, as a day whose event removes what the session kept has removed it too; the
-// chat server keeps the day's message at most once, and has it when the game heard it sent; the push token's upload of
+// chat server keeps the day's message at most once, and has it when the game heard it sent; the private history of the
+// chat in force (the day's, or the next one's after a quit), once the sync of its login has ended, holds each of the
+// chat server's messages between that character and its peer exactly once and none else; the push token's upload of
 // each set of the character is asked while the session that owes it stands; each analytics record that the day logged
 // reaches its service once by the end of the next start, none waiting on the device once the uploaders have had a
 // minute to send it (twice, and no more, only where its service took it from a process that a quit ended, whatever
@@ -63,9 +65,10 @@
 // that succeeded, the records'), no token of another account be held, every charged purchase be granted once, the mail
 // collected at most once, each analytics record reach its service once or wait whole, the chat keep its message at
 // most once and the device its identifier; then a day of sound answers is played as the next start, which must hold
-// the same and end with the session, the claim and the grants of a day with nothing spoiled. A spoiling that finds
-// nothing to change (a body that is no JSON, or no JSON object) is told "n/a". KVN_SWEEP_CASE takes ROUTE:SPOILING
-// (with @STEP as a late answer's case); the suite runs a smaller sample.
+// the same and end with the session, the claim and the grants of a day with nothing spoiled. Neither day may delete a
+// file that it found outside a cache and that a day with nothing spoiled keeps, judged as the late answers' days are. A
+// spoiling that finds nothing to change (a body that is no JSON, or no JSON object) is told "n/a". KVN_SWEEP_CASE takes
+// ROUTE:SPOILING (with @STEP as a late answer's case); the suite runs a smaller sample.
 //
 // Every frame of the chat, spoiled: a second table has a row for each kind of frame that the chat proxy sent the game
 // in those days (by the frame's type, "chat:TYPE", from the proxy's own account of what it sent, so that a kind added
@@ -82,6 +85,7 @@
 #include "AccountDay.h"
 
 #include "base/ScopeExit.h"
+#include "base/io/File.h"
 #include "base/time/DateTime.h"
 #include "devserver/chat/ChatServer.h"
 #include "devserver/services/Analytics.h"
@@ -286,6 +290,31 @@ void TellNotLearned(const std::string& name) {
     std::cout << told << "\n";
 }
 
+/// The broken invariant, if any, of a day that found `before` outside the caches as it began and left `after`, held
+/// to the days `alike` (`what`: "nothing late", say) whose session it equals: it deletes no file that it found and
+/// that one of them at least keeps; a folder that could not be listed as it began or ended breaks it too, as what
+/// that folder holds goes unseen. A file that such a day, played after this one, made of its own is none of its.
+std::string DeletedOutsideCaches(const Testing::SweepRules::Walk& before, const Testing::SweepRules::Walk& after,
+                                 const std::vector<const Testing::SweepRules::Walk*>& alike, std::string_view what) {
+    if (!before.Unread.empty() || !after.Unread.empty()) {
+        return "the data folder's folders could not be listed to see what the day kept: " +
+               Base::Join(" ", before.Unread) + (before.Unread.empty() ? "" : " ") + Base::Join(" ", after.Unread);
+    }
+    std::vector<std::string> deleted;
+    for (const Testing::SweepRules::Walk* held : alike) {
+        std::vector<std::string> gone;
+        std::ranges::copy_if(held->Files, std::back_inserter(gone), [&](const std::string& file) {
+            return before.Files.contains(file) && !after.Files.contains(file);
+        });
+        if (held == alike.front() || gone.size() < deleted.size()) {
+            deleted = std::move(gone);
+        }
+    }
+    return deleted.empty()
+               ? std::string()
+               : fmt::format("deleted outside a cache, which a day with {} keeps: {}", what, Base::Join(" ", deleted));
+}
+
 /// The account day, then the game's chat: the character in force logs in, sends a private message and reads that
 /// conversation's history. When the session ends the game quits its chat (a quit of the game ends it with the
 /// process), and once a character is in force again the game logs that one in to a chat of its own.
@@ -402,6 +431,7 @@ protected:
             if (!m_ChatCharacter.empty()) {
                 Mails().Deliver(m_ChatCharacter, {.Subject = "news"});
             }
+            m_InForceCharacter = m_ChatCharacter;
             StartChat(m_First, std::move(done));
         });
         steps.emplace_back("chat send", [this, run](Done done) {
@@ -426,6 +456,7 @@ protected:
         for (auto& [name, step] : NextStart()) {
             if (name == "next start") {
                 step = [this, start = std::move(step)](Done done) {
+                    LookAtTheChatBeforeItQuits();
                     if (m_Client) {
                         m_QuitClients.push_back(std::move(m_Client));
                     }
@@ -481,6 +512,8 @@ protected:
         m_Waiting = nullptr;
         m_QuitAt = 0;
         m_ChatCharacter.clear();
+        m_InForceCharacter.clear();
+        m_ChatLeft = {};
         m_RecordsLogged = 0;
         m_WaitsRanOut.clear();
         AccountDay::Begin();
@@ -553,6 +586,7 @@ protected:
             return;
         }
         m_Next = std::make_shared<Testing::RecordingChatHandler>();
+        m_InForceCharacter = Hub().CharacterInfo().CharacterId;
         const auto logged = std::make_shared<std::optional<bool>>();
         StartChat(m_Next, [logged](const Ended& ended) { *logged = ended.Success; });
         EXPECT_TRUE(StepUntil([&] { return logged->has_value(); }, 120)) << "The next chat's login was not answered.";
@@ -572,8 +606,9 @@ protected:
     /// The files that the data folder keeps outside its caches (the sweeps' rules' cache folders), by their paths from
     /// it: not the analytics records that wait, which leave once sent, nor the mail box's cache, which the mail service
     /// fills again and whose list of mails being moved goes once no move waits. A file named by a moment (the network
-    /// statistics', by the run's first request) counts by its folder.
-    static std::set<std::string> KeptOutsideCaches() {
+    /// statistics', by the run's first request) counts by its folder. The folders that could not be listed are told
+    /// beside them, as a cache's may hide a kept file too.
+    static Testing::SweepRules::Walk KeptOutsideCaches() {
         namespace fs = std::filesystem;
         const fs::path data = Engine::Application::PersistentDataPath();
         for (const std::string& cache :
@@ -581,19 +616,97 @@ protected:
             EXPECT_TRUE(Testing::SweepRules::InACache((fs::path(cache).lexically_relative(data) / "a file").string()))
                 << cache << " is none of the sweeps' rules' cache folders.";
         }
-        std::set<std::string> kept;
-        std::error_code error;
-        for (auto it = fs::recursive_directory_iterator(data, error);
-             !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-            const fs::path file = it->path().lexically_relative(data);
-            if (std::error_code gone; !it->is_regular_file(gone) || Testing::SweepRules::InACache(file.string())) {
+        Testing::SweepRules::Walk walk = Testing::SweepRules::FilesBelow(data);
+        Testing::SweepRules::Walk kept{.Unread = std::move(walk.Unread)};
+        for (const std::string& path : walk.Files) {
+            if (Testing::SweepRules::InACache(path)) {
                 continue;
             }
+            const fs::path file(path);
             const std::string name = file.filename().string();
             const bool timed = !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
-            kept.insert(timed ? (file.parent_path() / "<a moment>").string() : file.string());
+            kept.Files.insert(timed ? (file.parent_path() / "<a moment>").string() : path);
         }
         return kept;
+    }
+
+    /// What the chat in force left as the next start quits it: whether its connection came back by itself or the game
+    /// was told it is down, and what the device's private history after the sync of its login lacks of the chat
+    /// proxy's or holds beside it. With no chat in force (the session ended, and no character came after it) there is
+    /// nothing to look at.
+    struct ChatLeft {
+        bool RecoveredOrTold = true;
+        std::string LastHeard;
+        std::string HistoryBroken;
+    };
+    ChatLeft m_ChatLeft;
+
+    void LookAtTheChatBeforeItQuits() {
+        m_ChatLeft = {};
+        const Chat::ChatClient* chat = ChatInForce();
+        if (chat == nullptr) {
+            return;
+        }
+        // The last word the game heard of its connection: a login or a reconnection, and whether it held, or a drop.
+        const Testing::RecordingChatHandler& handler = m_Next ? *m_Next : *m_First;
+        const auto lastHeard = [&handler] {
+            std::string last;
+            for (const std::string& heard : handler.Events) {
+                if (heard.starts_with("OnLogin ") || heard.starts_with("OnReLogin ") ||
+                    heard.starts_with("OnDisconnect")) {
+                    last = heard;
+                }
+            }
+            return last;
+        };
+        const auto told = [&] {
+            const std::string last = lastHeard();
+            return !last.starts_with("OnLogin true") && !last.starts_with("OnReLogin true");
+        };
+        // A connection that a spoiled frame cut comes back by itself within its reconnection's wait. The history is
+        // judged once the sync of the login in force is over: until then a message that arrived waits in memory for
+        // it, and a reconnection late in the day starts a sync again.
+        const auto synced = [] {
+            const Chat::IChatHistoryStore* history = Chat::WsChatManager::Instance().HistoryStore();
+            return history != nullptr && history->IsSyncOver();
+        };
+        m_ChatLeft.RecoveredOrTold = StepUntil([&] { return (chat->IsOnline() && synced()) || told(); }, 120);
+        m_ChatLeft.LastHeard = lastHeard();
+        m_ChatLeft.HistoryBroken = chat->IsOnline() && !synced() ? "the sync of the login in force did not end"
+                                                                 : PrivateHistoryBroken(m_InForceCharacter);
+    }
+
+    /// What the device's private history lacks of the chat proxy's messages between `character` (the one whose chat
+    /// is in force) and its peer ("lost"), holds of no such message, as another account's would be ("not the
+    /// proxy's"), or holds twice; empty where it is the proxy's, each message once.
+    std::string PrivateHistoryBroken(const std::string& character) {
+        Chat::IChatHistoryStore* store = Chat::WsChatManager::Instance().HistoryStore();
+        if (store == nullptr) {
+            return "the chat in force keeps no history";
+        }
+        std::map<std::string, int> held;
+        for (const Chat::ChatMessageDataBaseModel& message :
+             dynamic_cast<Chat::ChatHistoryStore&>(*store).GetPrivateMessageWithTimeDesc()) {
+            ++held[message.Dbid];
+        }
+        std::set<std::string> kept;
+        for (const auto& [dbid, body] : ChatProxy().Kept(AppInfo().ClientId(), character, ChatPeer)) {
+            kept.insert(std::to_string(dbid));
+        }
+        std::vector<std::string> broken;
+        for (const auto& [dbid, count] : held) {
+            if (!kept.contains(dbid)) {
+                broken.push_back(dbid + " not the proxy's");
+            } else if (count > 1) {
+                broken.push_back(fmt::format("{} {} times", dbid, count));
+            }
+        }
+        for (const std::string& dbid : kept) {
+            if (!held.contains(dbid)) {
+                broken.push_back(dbid + " lost");
+            }
+        }
+        return Base::Join(", ", broken);
     }
 
     /// The chat of the day that ended: what the server keeps of its message and what the game heard.
@@ -689,8 +802,9 @@ private:
     /// The chat step that waits for its answer, until it comes or the game quits its chat.
     std::shared_ptr<Done> m_Waiting;
     size_t m_QuitAt = 0;
-    /// The character of the day's first chat.
+    /// The character of the day's first chat, and of the chat in force.
     std::string m_ChatCharacter;
+    std::string m_InForceCharacter;
     /// The day that logged its analytics records, 0 while none did.
     int m_RecordsLogged = 0;
     /// How many requests the services had been asked as the day began.
@@ -918,7 +1032,7 @@ void LateAnswerSweep::Sweep(const Rows rows) {
     using Reference = std::tuple<bool, int, Event, Order>;
     std::map<Reference, Outcome> references;
     // What each of those days kept outside a cache as it ended.
-    std::map<Reference, std::set<std::string>> keptBy;
+    std::map<Reference, Testing::SweepRules::Walk> keptBy;
     const auto reference = [&](int step, Event event, Order order) {
         const auto key = std::make_tuple(m_KeptPay, step, event, order);
         if (!references.contains(key)) {
@@ -965,11 +1079,18 @@ void LateAnswerSweep::Sweep(const Rows rows) {
         m_KeptPay = route.KeptPay;
         // The first step's case holds the route's first answer of the day, wherever it comes; a later step's the first
         // after the last step before it that asked the route.
-        const std::set<std::string> keptBefore = KeptOutsideCaches();
+        const Testing::SweepRules::Walk keptBefore = KeptOutsideCaches();
         const DayRun late = RunDay(thisRun, route.Path, event, -1, 0, true,
                                    route.Name == route.Path ? std::nullopt : std::optional(route.From));
-        const std::set<std::string> kept = KeptOutsideCaches();
+        const Testing::SweepRules::Walk kept = KeptOutsideCaches();
         const ChatOutcome chat = LookAtTheChat(thisRun);
+        // The private history of the chat in force once the sync of its login has ended, which a late answer of
+        // another account's chat (its history, say, after a switch) must not have reached: looked at as the next start
+        // quits it, or, for a day that ended with its event, now.
+        if (ChatInForce() != nullptr) {
+            LookAtTheChatBeforeItQuits();
+        }
+        const ChatLeft chatLeft = m_ChatLeft;
         const std::string records = RecordsBrokenBy(thisRun, arrived, late);
         std::string broke;
         if (!m_WaitsRanOut.empty()) {
@@ -1019,24 +1140,20 @@ void LateAnswerSweep::Sweep(const Rows rows) {
         }
         // What the case's day found outside a cache and deleted, though a day whose session the case's equals kept it:
         // nothing, for one of them at least. A late answer may end a session as its event does, and remove what that
-        // leaves, but no more. A file that such a day, played after the case's, made of its own is none of the case's.
-        std::vector<std::string> deleted;
+        // leaves, but no more.
+        std::vector<const Testing::SweepRules::Walk*> keptByAlike;
         for (const Reference& key : alike) {
-            std::vector<std::string> gone;
-            std::ranges::copy_if(keptBy[key], std::back_inserter(gone), [&](const std::string& file) {
-                return keptBefore.contains(file) && !kept.contains(file);
-            });
-            if (&key == &alike.front() || gone.size() < deleted.size()) {
-                deleted = std::move(gone);
-            }
+            keptByAlike.push_back(&keptBy[key]);
         }
+        const std::string deleted =
+            alike.empty() ? std::string() : DeletedOutsideCaches(keptBefore, kept, keptByAlike, "nothing late");
         if (!late.Left.NotItsOwn.empty()) {
             broke = "the session holds a token of another: " + late.Left.NotItsOwn;
         } else if (alike.empty()) {
             broke = "left " + late.Left.Text() + "; with nothing late: " + answered.Text() + " or " + never.Text() +
                     (after ? " or " + after->Text() : "");
         } else if (!deleted.empty()) {
-            broke = "deleted outside a cache, which a day with nothing late keeps: " + Base::Join(" ", deleted);
+            broke = deleted;
         } else if (EndsTheSession(event) && late.SucceededAfterTheEvent && !OfNoSession.contains(late.HeldStep)) {
             broke = "the game heard " + late.HeldStep + " succeed for a session that had gone";
         } else if (EndsTheSession(event) && late.CharacterLoginsAfterTheEvent > 0) {
@@ -1070,6 +1187,9 @@ void LateAnswerSweep::Sweep(const Rows rows) {
             broke = "the chat of a session that had gone heard " + chat.HeardAfterTheQuit.front();
         } else if (!chat.HeardByTheNext.empty()) {
             broke = "the chat of the next session heard an answer of the last one's: " + chat.HeardByTheNext.front();
+        } else if (!chatLeft.HistoryBroken.empty()) {
+            broke = "the private history of the chat in force after its sync is not the chat proxy's: " +
+                    chatLeft.HistoryBroken;
         }
         cell = broke.empty() ? "held" : "FAILED";
         if (!broke.empty()) {
@@ -1207,14 +1327,19 @@ protected:
         std::string Cell;
         std::string Broke;
     };
+    /// A day with nothing spoiled, which a case is held to: how it ended, and what it kept outside a cache.
+    struct SoundDay {
+        Outcome Left;
+        Testing::SweepRules::Walk Kept;
+    };
     /// Plays the case of `route` and `spoiling`: the spoiled day, then the next start as a day of sound answers, which
     /// must end as `expected`, a day with nothing spoiled, and keep the device's `identifier`; `run` counts the days.
-    Played Play(int& run, const Route& route, const Spoiling& spoiling, const Outcome& expected,
+    Played Play(int& run, const Route& route, const Spoiling& spoiling, const SoundDay& expected,
                 const std::string& identifier) {
         return Play(run, route, [&](int day) { return Spoil(day, route, spoiling); }, expected, identifier);
     }
     /// Plays a case whose spoiled day `spoil` plays, as above.
-    Played Play(int& run, const Route& route, const std::function<DayRun(int)>& spoil, const Outcome& expected,
+    Played Play(int& run, const Route& route, const std::function<DayRun(int)>& spoil, const SoundDay& expected,
                 const std::string& identifier);
 
     /// The player of the day answers each conflict of saved accounts that the SDK asks about, keeping the device's
@@ -1229,87 +1354,8 @@ protected:
                                                        [] { (void)Simulated::AnswerConflictDialog(false); });
                 step(std::move(done));
             };
-            if (name == "next start") {
-                step = [this, step = std::move(step)](Done done) {
-                    LookAtTheChatBeforeItQuits();
-                    step(std::move(done));
-                };
-            }
         }
         return steps;
-    }
-
-    /// What the chat of the day left as the next start quits it: whether its connection came back by itself or the
-    /// game was told it is down, and what the device's private history after the day's sync lacks of the chat proxy's
-    /// or holds beside it.
-    struct ChatLeft {
-        bool RecoveredOrTold = true;
-        std::string LastHeard;
-        std::string HistoryBroken;
-    };
-    ChatLeft m_ChatLeft;
-
-    void LookAtTheChatBeforeItQuits() {
-        m_ChatLeft = {};
-        const Chat::ChatClient* chat = ChatInForce();
-        if (chat == nullptr) {
-            return;
-        }
-        // The last word the game heard of its connection: a login or a reconnection, and whether it held, or a drop.
-        const auto lastHeard = [this] {
-            std::string last;
-            for (const std::string& heard : FirstChat().Events) {
-                if (heard.starts_with("OnLogin ") || heard.starts_with("OnReLogin ") ||
-                    heard.starts_with("OnDisconnect")) {
-                    last = heard;
-                }
-            }
-            return last;
-        };
-        const auto told = [&] {
-            const std::string last = lastHeard();
-            return !last.starts_with("OnLogin true") && !last.starts_with("OnReLogin true");
-        };
-        // A connection that a spoiled frame cut comes back by itself within its reconnection's wait. The history is
-        // judged once the sync of the login in force is over: until then a message that arrived waits in memory for
-        // it, and a reconnection late in the day starts a sync again.
-        const auto synced = [] {
-            const Chat::IChatHistoryStore* history = Chat::WsChatManager::Instance().HistoryStore();
-            return history != nullptr && history->IsSyncOver();
-        };
-        m_ChatLeft.RecoveredOrTold = StepUntil([&] { return (chat->IsOnline() && synced()) || told(); }, 120);
-        m_ChatLeft.LastHeard = lastHeard();
-        m_ChatLeft.HistoryBroken =
-            chat->IsOnline() && !synced() ? "the sync of the login in force did not end" : PrivateHistoryBroken();
-    }
-
-    /// What the device's private history lacks of the chat proxy's messages between the day's character and its
-    /// peer ("lost"), holds of no such message, as another account's would be ("not the proxy's"), or holds twice;
-    /// empty where it is the proxy's, each message once.
-    std::string PrivateHistoryBroken() {
-        std::map<std::string, int> held;
-        auto& history = dynamic_cast<Chat::ChatHistoryStore&>(*Chat::WsChatManager::Instance().HistoryStore());
-        for (const Chat::ChatMessageDataBaseModel& message : history.GetPrivateMessageWithTimeDesc()) {
-            ++held[message.Dbid];
-        }
-        std::set<std::string> kept;
-        for (const auto& [dbid, body] : ChatProxy().Kept(AppInfo().ClientId(), ChatCharacter(), ChatPeer)) {
-            kept.insert(std::to_string(dbid));
-        }
-        std::vector<std::string> broken;
-        for (const auto& [dbid, count] : held) {
-            if (!kept.contains(dbid)) {
-                broken.push_back(dbid + " not the proxy's");
-            } else if (count > 1) {
-                broken.push_back(fmt::format("{} {} times", dbid, count));
-            }
-        }
-        for (const std::string& dbid : kept) {
-            if (!held.contains(dbid)) {
-                broken.push_back(dbid + " lost");
-            }
-        }
-        return Base::Join(", ", broken);
     }
 
     /// What the game heard of the spoiled day's chat that no sound chat tells it: a login twice with no drop between
@@ -1463,7 +1509,7 @@ private:
 };
 
 SpoiledAnswerSweep::Played SpoiledAnswerSweep::Play(int& run, const Route& route,
-                                                    const std::function<DayRun(int)>& spoil, const Outcome& expected,
+                                                    const std::function<DayRun(int)>& spoil, const SoundDay& expected,
                                                     const std::string& identifier) {
     const testing::TestResult& result = *testing::UnitTest::GetInstance()->current_test_info()->result();
     // What broke the day's own invariants, empty where nothing did.
@@ -1487,7 +1533,9 @@ SpoiledAnswerSweep::Played SpoiledAnswerSweep::Play(int& run, const Route& route
     const size_t unspoilable = Server().Unspoilable(route.Path);
     const int thisRun = ++run;
     const std::map<std::string, int64_t> arrived = m_Analytics.Arrived();
+    const Testing::SweepRules::Walk keptBefore = KeptOutsideCaches();
     const DayRun spoiled = spoil(thisRun);
+    const Testing::SweepRules::Walk keptAfterTheSpoiled = KeptOutsideCaches();
     // Each day begins with no wait that ran out: the spoiled day's are told before the next start begins.
     const std::vector<std::string> spoiledWaits = m_WaitsRanOut;
     const ChatOutcome chat = LookAtTheChat(thisRun);
@@ -1499,6 +1547,7 @@ SpoiledAnswerSweep::Played SpoiledAnswerSweep::Play(int& run, const Route& route
     const int nextRun = ++run;
     const std::map<std::string, int64_t> arrivedNext = m_Analytics.Arrived();
     const DayRun next = Sound(nextRun);
+    const Testing::SweepRules::Walk keptAfterTheNext = KeptOutsideCaches();
     const std::vector<std::string> nextWaits = m_WaitsRanOut;
     const std::string nextRecords = RecordsBrokenBy(nextRun, arrivedNext, next);
     const ChatOutcome nextChat = LookAtTheChat(nextRun);
@@ -1535,8 +1584,16 @@ SpoiledAnswerSweep::Played SpoiledAnswerSweep::Play(int& run, const Route& route
         broke = broken;
     } else if (const std::string now = Foundation::GetUDID(); now != identifier) {
         broke = fmt::format("the device identifier changed from '{}' to '{}'", identifier, now);
-    } else if (!next.Left.SessionEquals(expected) || next.Left.Granted != expected.Granted) {
-        broke = "the next start left " + next.Left.Text() + "; a day with nothing spoiled: " + expected.Text();
+    } else if (const std::string deleted =
+                   DeletedOutsideCaches(keptBefore, keptAfterTheSpoiled, {&expected.Kept}, "nothing spoiled");
+               !deleted.empty()) {
+        broke = "in the spoiled day, " + deleted;
+    } else if (const std::string again =
+                   DeletedOutsideCaches(keptAfterTheSpoiled, keptAfterTheNext, {&expected.Kept}, "nothing spoiled");
+               !again.empty()) {
+        broke = "in the next start, " + again;
+    } else if (!next.Left.SessionEquals(expected.Left) || next.Left.Granted != expected.Left.Granted) {
+        broke = "the next start left " + next.Left.Text() + "; a day with nothing spoiled: " + expected.Left.Text();
     }
     return {.Cell = !broke.empty() ? "FAILED" : applies ? "held" : "n/a", .Broke = broke};
 }
@@ -1629,11 +1686,12 @@ void SpoiledAnswerSweep::Sweep(const Table table) {
     cases = ShardOfRows(std::move(cases), [&](const Case& each) { return columns[each.second]; });
 
     // The day with nothing spoiled, of the plain day or of the one whose payments the device keeps.
-    std::map<bool, Outcome> sound;
+    std::map<bool, SoundDay> sound;
     const auto soundDay = [&] {
         if (!sound.contains(m_KeptPay)) {
-            sound[m_KeptPay] = Sound(++run).Left;
-            EXPECT_EQ(sound[m_KeptPay].NotItsOwn, "") << "A day with nothing spoiled ended with a token of another.";
+            const Outcome left = Sound(++run).Left;
+            sound[m_KeptPay] = {.Left = left, .Kept = KeptOutsideCaches()};
+            EXPECT_EQ(left.NotItsOwn, "") << "A day with nothing spoiled ended with a token of another.";
         }
         return sound[m_KeptPay];
     };
@@ -1752,7 +1810,8 @@ TEST_F(SpoiledDayWhoseWaitRunsOut, FailsItsCaseNamingTheWait) {
     ASSERT_NO_FATAL_FAILURE(StartTheDay());
     const std::string identifier = Foundation::GetUDID();
     int run = 0;
-    const Outcome expected = Sound(++run).Left;
+    const Outcome left = Sound(++run).Left;
+    const SoundDay expected{.Left = left, .Kept = KeptOutsideCaches()};
     const Route route{.Path = "/sdkswitch", .Step = 0, .Name = "/sdkswitch", .At = "start"};
     for (const auto& [day, told] : {std::pair{1, "in the spoiled day, a wait ran out: the upload that this day"},
                                     std::pair{2, "in the next start, a wait ran out: the upload that this day"}}) {
@@ -1761,6 +1820,79 @@ TEST_F(SpoiledDayWhoseWaitRunsOut, FailsItsCaseNamingTheWait) {
         EXPECT_EQ(played.Cell, "FAILED") << told;
         EXPECT_THAT(played.Broke, testing::HasSubstr(told));
     }
+}
+
+// The spoiled day, or the next start after it, that deletes a file outside the caches which a day with nothing spoiled
+// keeps fails its case, naming the file: here the game's own note beside the SDK's files, which no day touches. The
+// spoiled day that deleted nothing, before the next start that does, is told of nothing.
+class SpoiledDayThatDeletesAKeptFile : public SpoiledAnswerSweep {
+protected:
+    std::vector<std::pair<std::string, Step>> Steps(int run) override {
+        auto steps = SpoiledAnswerSweep::Steps(run);
+        if (run == m_DeletesIn) {
+            steps.emplace_back("a deletion", [](Done done) {
+                done(std::filesystem::remove(std::filesystem::path(Engine::Application::PersistentDataPath()) / Note));
+            });
+        }
+        return steps;
+    }
+    static constexpr const char* Note = "game-notes/kept.txt";
+    /// The day that deletes the note.
+    int m_DeletesIn = 0;
+};
+
+TEST_F(SpoiledDayThatDeletesAKeptFile, FailsItsCaseNamingTheFile) {
+    ASSERT_FALSE(Testing::SweepRules::InACache(Note));
+    ASSERT_NO_FATAL_FAILURE(StartTheDay());
+    const std::filesystem::path note = std::filesystem::path(Engine::Application::PersistentDataPath()) / Note;
+    std::filesystem::create_directories(note.parent_path());
+    Base::File::WriteAtomic(note.string(), "the game's own\n");
+    const std::string identifier = Foundation::GetUDID();
+    int run = 0;
+    const Outcome left = Sound(++run).Left;
+    const SoundDay expected{.Left = left, .Kept = KeptOutsideCaches()};
+    ASSERT_TRUE(expected.Kept.Files.contains(Note)) << "A day with nothing spoiled did not keep the game's note.";
+    const Route route{.Path = "/sdkswitch", .Step = 0, .Name = "/sdkswitch", .At = "start"};
+    for (const auto& [day, told] :
+         {std::pair{1, "in the spoiled day, deleted outside a cache, which a day with nothing spoiled keeps: "},
+          std::pair{2, "in the next start, deleted outside a cache, which a day with nothing spoiled keeps: "}}) {
+        Base::File::WriteAtomic(note.string(), "the game's own\n");
+        m_DeletesIn = run + day;
+        const Played played = Play(run, route, Spoilings[0], expected, identifier);
+        EXPECT_EQ(played.Cell, "FAILED") << told;
+        EXPECT_EQ(played.Broke, told + std::string(Note));
+    }
+}
+
+// The late sweep judges the private history of the chat in force once the sync of its login has ended, for the
+// character then in force: after a quit and the start again, the next process's chat holds each of the proxy's
+// messages once, and one that the proxy never kept between them (as a late answer of another account's chat would
+// bring it) is told.
+TEST_F(LateAnswerSweep, ThePrivateHistoryIsJudgedForTheChatInForceAfterAQuit) {
+    if (!Testing::InFreshProcess()) {
+        return;
+    }
+    ASSERT_NO_FATAL_FAILURE(StartTheDay());
+    const auto steps = Steps(0);
+    const auto history = std::ranges::find_if(steps, [](const auto& step) { return step.first == "chat history"; });
+    ASSERT_NE(history, steps.end());
+    (void)RunDay(1, std::nullopt, Event::QuitAndRestart, static_cast<int>(history - steps.begin()));
+    ASSERT_NE(ChatInForce(), nullptr) << "The start after the quit left no chat in force.";
+    LookAtTheChatBeforeItQuits();
+    EXPECT_TRUE(m_ChatLeft.RecoveredOrTold) << m_ChatLeft.LastHeard;
+    EXPECT_EQ(m_ChatLeft.HistoryBroken, "");
+    // A message that the proxy keeps between no two of the day's, stored in the history in force.
+    const auto kept = ChatProxy().Kept(AppInfo().ClientId(), ChatCharacter(), ChatPeer);
+    ASSERT_EQ(kept.size(), 1U);
+    const std::string dbid = std::to_string(kept.front().first + 1000);
+    const Chat::ChatMessageDataBaseModel row{
+        .Dbid = dbid, .TimeStamp = Base::DateTime::UtcNow().Ticks(), .From = "another", .Body = kept.front().second};
+    const auto stored = std::make_shared<bool>(false);
+    dynamic_cast<Chat::ChatHistoryStore&>(*Chat::WsChatManager::Instance().HistoryStore())
+        .AddPrivateChatToDB(std::vector{row}, [stored] { *stored = true; });
+    ASSERT_TRUE(StepUntil([&] { return *stored; }, 30));
+    LookAtTheChatBeforeItQuits();
+    EXPECT_EQ(m_ChatLeft.HistoryBroken, dbid + " not the proxy's");
 }
 
 // The chat's private history is judged once the sync of the login in force has ended, not as soon as the chat is
@@ -1804,6 +1936,79 @@ TEST_F(SpoiledDayWhoseSyncEndsLate, JudgesTheHistoryOnceTheSyncHasEnded) {
     EXPECT_TRUE(m_ChatLeft.RecoveredOrTold) << m_ChatLeft.LastHeard;
     EXPECT_EQ(m_ChatLeft.HistoryBroken, "");
     EXPECT_EQ(ChatProxy().Kept(AppInfo().ClientId(), ChatCharacter(), ChatPeer).size(), 1U);
+}
+
+// The sweeps' walk of a data folder finds each file below it, a link to a file among them but nothing behind a link to
+// a folder, and goes on past a folder that it cannot list, which it names: a judge that counts what a folder keeps
+// cannot pass where it did not look.
+TEST(SweepCases, TheWalkOfAFolderFindsItsFilesAndNamesEachFolderItCouldNotList) {
+    namespace fs = std::filesystem;
+    const fs::path root = Testing::ScratchDir() / "walked";
+    const fs::path elsewhere = Testing::ScratchDir() / "elsewhere";
+    fs::create_directories(root / "a" / "b");
+    fs::create_directories(root / "empty");
+    fs::create_directories(root / "z");
+    fs::create_directories(elsewhere);
+    for (const fs::path& file :
+         {root / "top", root / "a" / "one", root / "a" / "b" / "two", root / "z" / "last", elsewhere / "behind"}) {
+        Base::File::WriteAtomic(file.string(), "kept\n");
+    }
+    fs::create_symlink(root / "top", root / "a" / "to-a-file");
+    fs::create_symlink(elsewhere, root / "to-a-folder");
+    const std::set<std::string> all{"a/b/two", "a/one", "a/to-a-file", "top", "z/last"};
+    Testing::SweepRules::Walk walk = Testing::SweepRules::FilesBelow(root);
+    EXPECT_EQ(walk.Files, all);
+    EXPECT_THAT(walk.Unread, testing::IsEmpty());
+    // A folder that is gone, or a file in its place, holds nothing and hides nothing.
+    EXPECT_THAT(Testing::SweepRules::FilesBelow(root / "gone").Files, testing::IsEmpty());
+    EXPECT_THAT(Testing::SweepRules::FilesBelow(root / "top").Unread, testing::IsEmpty());
+    // A folder whose rights were taken cannot be listed but by the superuser, who reads it whole.
+    fs::permissions(root / "a", fs::perms::none);
+    walk = Testing::SweepRules::FilesBelow(root);
+    fs::permissions(root / "a", fs::perms::owner_all);
+    if (geteuid() == 0) {
+        EXPECT_EQ(walk.Files, all);
+        EXPECT_THAT(walk.Unread, testing::IsEmpty());
+    } else {
+        EXPECT_EQ(walk.Files, (std::set<std::string>{"top", "z/last"}));
+        EXPECT_EQ(walk.Unread, std::vector<std::string>{"a"});
+    }
+}
+
+// A day deletes nothing outside the caches that a day it is held to keeps, and where it is held to several (the days
+// whose session it equals), nothing that the one it deletes least of keeps; a file that it never found, or that such a
+// day deletes too, is none of its; a folder that could not be listed, as the day began or ended, breaks it.
+TEST(SweepCases, ADayThatDeletesAFileOutsideTheCachesWhichADayItIsHeldToKeepsIsTold) {
+    using Walk = Testing::SweepRules::Walk;
+    const Walk before{.Files = {"a", "b", "c"}};
+    const Walk keepsAll{.Files = {"a", "b", "c", "made"}};
+    const Walk dropsB{.Files = {"a", "c"}};
+    const struct {
+        const char* Name;
+        Walk After;
+        std::vector<const Walk*> Alike;
+        std::string Told;
+    } cases[] = {
+        {"nothing gone", {.Files = {"a", "b", "c"}}, {&keepsAll}, ""},
+        {"one gone",
+         {.Files = {"a", "c"}},
+         {&keepsAll},
+         "deleted outside a cache, which a day with nothing late keeps: b"},
+        {"two gone",
+         {.Files = {"c"}},
+         {&keepsAll},
+         "deleted outside a cache, which a day with nothing late keeps: a b"},
+        {"gone as the day held to deletes it", {.Files = {"a", "c"}}, {&dropsB}, ""},
+        {"the least deleted of two", {.Files = {"a", "c"}}, {&keepsAll, &dropsB}, ""},
+        {"a file the day never found", {.Files = {"a", "b", "c"}}, {&keepsAll}, ""},
+        {"a folder not listed",
+         {.Files = {"a", "b", "c"}, .Unread = {"records"}},
+         {&keepsAll},
+         "the data folder's folders could not be listed to see what the day kept: records"},
+    };
+    for (const auto& each : cases) {
+        EXPECT_EQ(DeletedOutsideCaches(before, each.After, each.Alike, "nothing late"), each.Told) << each.Name;
+    }
 }
 
 // A case that --case names with an event or a spoiling that is none of the sweep's columns is told before the day is

@@ -157,6 +157,35 @@ Sends SentAtMost() {
     return {.Once = std::stoll(line[0]), .Cut = std::stoll(line[1])};
 }
 
+Walk FilesBelow(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    Walk walk;
+    std::vector<fs::path> folders{"."};
+    while (!folders.empty()) {
+        const fs::path below = std::move(folders.back());
+        folders.pop_back();
+        std::error_code error;
+        fs::directory_iterator it(folder / below, error);
+        for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+            const fs::path path = (below / it->path().filename()).lexically_normal();
+            std::error_code gone;
+            if (it->is_symlink(gone) || !it->is_directory(gone)) {
+                if (it->is_regular_file(gone)) {
+                    walk.Files.insert(path.string());
+                }
+            } else {
+                folders.push_back(path);
+            }
+        }
+        // A folder that went while it was listed held nothing that is kept; any other error is a look not taken.
+        if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory) {
+            walk.Unread.push_back(below.string());
+        }
+    }
+    std::ranges::sort(walk.Unread);
+    return walk;
+}
+
 bool InACache(const std::string& path) {
     return std::ranges::any_of(Lines("cache"), [&](const std::vector<std::string>& line) {
         // A folder and all below it: the pattern is matched against as many parts of the path as it has.

@@ -62,6 +62,16 @@ struct Sends {
 /// Whether a file, by its path from the data folder, lies in a cache folder, whose files the client may let go.
 [[nodiscard]] bool InACache(const std::string& path);
 
+/// The files below a folder, by their paths from it, and each folder there (the folder itself too, as ".") that could
+/// not be listed for another reason than its going: a judge that holds a folder to what it keeps cannot pass unseen
+/// where it could not look. The walk stands a folder's files coming and going while a day writes there; it follows no
+/// link to a folder, and counts a link to a file as a file.
+struct Walk {
+    std::set<std::string> Files;
+    std::vector<std::string> Unread;
+};
+[[nodiscard]] Walk FilesBelow(const std::filesystem::path& folder);
+
 /// The count that a sweep's cases are named by: the operations of a run without a fault, each "KIND#COUNT" in the
 /// order met, and each that any such run met, beyond which an operation adds its case.
 struct Count {
