@@ -465,6 +465,16 @@ TEST(SweepOptions, WhatASweepCannotTryEndsWithStatusTwoAndSaysWhatItTakes) {
         {"--sweep writes --table second", "--table chooses the tables of the locks and spoiled sweeps alone"},
         {"--sweep spoiled --table calls", "--table chooses the spoiled sweep's answers, frames or both"},
         {"--sweep locks --table frames", "--table chooses the locks sweep's calls, second or both"},
+        {"--sweep files --way once", "--way chooses how the writes sweep fails its operations: the files sweep"},
+        {"--sweep late --way kill", "the late sweep takes none"},
+        {"--sweep spoiled --way quit", "the spoiled sweep takes none"},
+        {"--sweep world --way until", "the world sweep takes none"},
+        {"--way once", "a soak without --sweep takes none"},
+        {"--sweep files --start warm", "--start chooses the boots of the writes and locks sweeps alone"},
+        {"--sweep late --start cold", "--start chooses the boots of the writes and locks sweeps alone"},
+        {"--start both", "--start chooses the boots of the writes and locks sweeps alone"},
+        {"--sweep files --table calls", "--table chooses the tables of the locks and spoiled sweeps alone"},
+        {"--sweep all --table second", "--table chooses the tables of the locks and spoiled sweeps alone"},
     };
     for (const auto& each : refused) {
         const auto [told, status] = Bash("timeout 60 " + soak + " " + each.Options);
