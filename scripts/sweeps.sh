@@ -719,6 +719,26 @@ refused_at_the_quit='The disk still refuses writes of kept files as the game qui
 # What the client says as it stops at the out-of-space box.
 out_of_space='The disk is full'
 
+# What the client says as it stops at the storage box, for a write or a lock that the device refused for another reason
+# than space (an I/O error), and as it stops at the network box, which such a refusal never shows.
+storage_failed="The device's storage failed"
+network_error='Network error'
+
+# box_mistold <error> <stop lines>: says how the boot's stops (the "Stopped: " lines, or the sweep's "the boot stopped"
+# ones) told a refusal with that error as another failure, if they did: a full disk is told by the out-of-space box,
+# and an I/O error by the storage box, never by the network box.
+box_mistold() {
+    local stop
+    case $1 in
+    ENOSPC) grep -qi "$out_of_space" <<<"$2" || echo "a full disk was told as another failure: ${2%%$'\n'*}" ;;
+    EIO)
+        stop=$(grep -m1 -iF "$network_error" <<<"$2") &&
+            echo "an I/O error of the device was told as the network's: $stop" && return
+        grep -qiF "$storage_failed" <<<"$2" || echo "an I/O error of the device was told as another failure: ${2%%$'\n'*}"
+        ;;
+    esac
+}
+
 # The places, on the client's screen at its default size, of the second button of the sample's boxes (a retry box's
 # retry, and the repair's confirmation) and of the loading screen's repair button, at the top left.
 retry_button="860 492"
@@ -1130,9 +1150,7 @@ sweep_writes_case() {
         outcome=failed broken="the box's retry, with space again, stopped: $(last_words "$log.err")"
     elif grep -q "the boot stopped" "$log.err"; then
         outcome="box: $(grep -m1 -o 'the boot stopped.*' "$log.err" | cut -c18-80)"
-        if [[ $error == ENOSPC ]] && ! grep "the boot stopped" "$log.err" | grep -qi "$out_of_space"; then
-            broken="a full disk was told as another failure: $(last_words "$log.err")"
-        fi
+        broken=$(box_mistold "$error" "$(grep "the boot stopped" "$log.err")")
     elif [[ $met =~ ^(mkdir|flock)\ $player(/files)?$ ]] && grep -q "^kvn-client: .*${met#* }" "$log.err"; then
         # The data folder and its files folder are the device's to give an application, and the desktop host makes
         # and locks them itself: where it cannot, there is no game to show a box, and it says why as it ends.
@@ -1140,10 +1158,10 @@ sweep_writes_case() {
     else
         outcome=failed broken="no first state and no box: $(last_words "$log.err")"
     fi
-    # A box that the player retried, with the disk failed once for no space, told of the full disk too.
-    if [[ -z $broken && $mode == once && $error == ENOSPC ]] && ((retried)) &&
-        ! grep -m1 '\[Boot\] .* Stopped: ' "$log.err" | grep -qi "$out_of_space"; then
-        outcome=failed broken="a full disk was told as another failure: $(grep -m1 -o 'Stopped: .*' "$log.err")"
+    # A box that the player retried, with the disk failed once for no space or with an I/O error, told of that too.
+    if [[ -z $broken && $mode == once ]] && ((retried)); then
+        broken=$(box_mistold "$error" "$(grep -m1 -o 'Stopped: .*' "$log.err")")
+        [[ -z $broken ]] || outcome=failed
     fi
     # A refused write is tried again until it lands, once there is space: what a day without a fault keeps is there,
     # each file and each table of a database with its rows, but for what stands in a folder that was never made, which

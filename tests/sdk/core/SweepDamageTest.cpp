@@ -542,6 +542,11 @@ std::pair<std::string, int> Judged(const std::string& fixture, const std::string
                             fixture, judge));
 }
 
+/// A word for a shell, whatever it holds.
+std::string Quoted(const std::string& text) {
+    return "'" + std::regex_replace(text, std::regex("'"), "'\\''") + "'";
+}
+
 /// The fixture of a judge that reads what the services took and what waits on the device: each "<identity> <count>"
 /// and "<identity> <path>" a line.
 std::string RecordsFixture(const std::string& arrived, const std::string& waiting) {
@@ -1028,6 +1033,41 @@ TEST(SweepJudges, TheShellAndTheSdksSweepsReadTheSameRules) {
     EXPECT_EQ(Judged("", "outside_caches " + folder.string() + " | LC_ALL=C sort").first, outside);
     EXPECT_EQ(outside, "./files/Extracted/h\n./files/kept.bin\n./files/nyx/log/e\n./files/nyx/mailbox/i\n"
                        "./files/sub/cache/g\n");
+}
+
+// A refusal of the device's is told by its own box: a full disk by the out-of-space box, an I/O error by the storage
+// box and never by the network's, which sends the player to mend a network that is sound. Other errors have no box of
+// their own.
+TEST(SweepJudges, BoxMistoldNeedsTheStorageBoxForAnIoErrorAndNeverTheNetworks) {
+    const struct {
+        const char* Error;
+        const char* Stops;
+        const char* Told;
+    } cases[] = {
+        {"ENOSPC", "Stopped: The disk is full: 'a'", ""},
+        {"ENOSPC", "Stopped: The disk is full", ""},
+        {"ENOSPC", "Stopped: Network error: 'a'",
+         "a full disk was told as another failure: Stopped: Network error: 'a'"},
+        {"EIO", "Stopped: The device's storage failed: 'a'", ""},
+        {"EIO", "Stopped: Network error: 'a'",
+         "an I/O error of the device was told as the network's: Stopped: "
+         "Network error: 'a'"},
+        {"EIO", "Stopped: Internal error: b",
+         "an I/O error of the device was told as another failure: Stopped: Internal error: b"},
+        {"EIO", "Stopped: The disk is full: 'a'",
+         "an I/O error of the device was told as another failure: Stopped: The disk is full: 'a'"},
+        {"EIO",
+         "kvn-client: the boot stopped. The device's storage failed: 'a'\nkvn-client: the boot stopped. Network "
+         "error: 'b'",
+         "an I/O error of the device was told as the network's: kvn-client: the boot stopped. Network error: 'b'"},
+        {"EAGAIN", "Stopped: Network error: 'a'", ""},
+        {"ENOLCK", "Stopped: Internal error: b", ""},
+    };
+    for (const auto& each : cases) {
+        const auto [told, status] = Judged("", fmt::format("box_mistold {} {}", each.Error, Quoted(each.Stops)));
+        EXPECT_EQ(told, *each.Told ? std::string(each.Told) + "\n" : "") << each.Error << ": " << each.Stops;
+        EXPECT_EQ(status, 0) << each.Error << ": " << each.Stops;
+    }
 }
 
 // The late and spoiled sweeps learn their tables from the day in the SDK's test process, which tells a case that is
