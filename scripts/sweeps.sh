@@ -39,19 +39,30 @@ shard_cases() {
         hash % n == k - 1')
 }
 
+# damages_of_bytes: the damages of a file that change its bytes alone (the rules' bytes line), one a line.
+damages_of_bytes() {
+    rule bytes | tr '\t' '\n'
+}
+
 # sweep_cases_files <sound folder>: every case of the kept-files sweep, "<path>:<damage>" a line. The paths are found by
 # walking a sound data folder, so that a file a later change adds joins the sweep by itself; "." is the data folder.
 sweep_cases_files() {
-    local path folder_damages file_damages
+    local path folder_damages file_damages empty_damages
     damages_of data | sed 's/^/.:/'
     mapfile -t folder_damages < <(damages_of folder)
     mapfile -t file_damages < <(damages_of file)
+    mapfile -t empty_damages < <(damages_of file | grep -vxF -f <(damages_of_bytes))
     while read -r path; do
         path=${path#./}
         if [[ -d $1/$path ]]; then
             printf '%s\n' "${folder_damages[@]/#/$path:}"
         else
-            printf '%s\n' "${file_damages[@]/#/$path:}"
+            if [[ -s $1/$(entry_in "$1" "$path") ]]; then
+                printf '%s\n' "${file_damages[@]/#/$path:}"
+            else
+                # A file of no bytes has none to change.
+                printf '%s\n' "${empty_damages[@]/#/$path:}"
+            fi
             # A copy of a manifest that the CDN serves is also damaged while the network is down, which only the
             # CDN mends: the boot stops at a box, and the network is back as the player is told.
             ! held_route "$1" "$path" >/dev/null || echo "$path:offline"
@@ -94,6 +105,21 @@ one_case_a_kind() {
 # the temporary folder, the mail box's, and the analytics records, which leave once sent.
 outside_caches() {
     (cd "$1" 2>/dev/null && find . -type f 2>/dev/null | grep -viE "^\./($(cache_folders))/" | sort)
+}
+
+# outside_caches_given <folder> <entry> <mode> [kept]: outside_caches of the folder, with its entry (a path from it, "."
+# for the folder itself), where that is a folder, given the mode while it is listed: a sweep run without root's
+# rights cannot enter a folder at mode 000 or 300, and would list none of the files below one whose rights alone were
+# taken. With "kept", the entry keeps the mode after; else it is given back the mode it had.
+outside_caches_given() {
+    local target=$1/$2 had=
+    [[ $2 != . ]] || target=$1
+    if [[ -d $target && ! -L $target ]]; then
+        had=$(stat -c %a "$target")
+        chmod "$3" "$target"
+    fi
+    outside_caches "$1"
+    [[ -z $had || -n ${4-} ]] || chmod "$had" "$target"
 }
 
 # cache_folders: the rules' cache folders as one extended expression of their paths from the data folder.
@@ -299,11 +325,24 @@ flip() {
     printf "$(cat "$work/flipped")" | dd of="$1" bs=1 seek="$at" conv=notrunc status=none
 }
 
+# What the file holds that the damage "file" puts in an entry's place.
+in_a_folders_place="not a folder"
+
+# entry_state <entry>: what an entry is, its kind, mode and size, and a readable file's bytes by their checksum, so
+# that a damage that left it as it stood is told.
+entry_state() {
+    [[ -e $1 || -L $1 ]] || { echo gone && return; }
+    stat -c '%F %a %s' -- "$1"
+    [[ ! -f $1 || -L $1 || ! -r $1 ]] || cksum <"$1"
+}
+
 # damage_entry <path> <damage>: damages a fresh copy of the sound folder. A link points at a copy of what stood there,
-# kept outside the data folder in $elsewhere, as a player who moved it to another disk leaves it.
+# kept outside the data folder in $elsewhere, as a player who moved it to another disk leaves it. A damage that could
+# not be made, or that left the entry as it stood, ends with status 1 and says so: its case would try nothing.
 damage_entry() {
-    local target=$player/$1
+    local target=$player/$1 before status=0
     [[ $1 != . ]] || target=$player
+    before=$(entry_state "$target")
     case $2 in
     missing) rm -rf "$target" ;;
     empty) truncate -s 0 "$target" ;;
@@ -311,21 +350,27 @@ damage_entry() {
     halved) truncate -s $(($(stat -c %s "$target") / 2)) "$target" ;;
     flipped | offline) flip "$target" "$1:$2" ;;
     folder) rm -f "$target" && mkdir -p "$target/inside" && echo kept >"$target/inside/note" ;;
-    file) rm -rf "$target" && echo "not a folder" >"$target" ;;
+    file) rm -rf "$target" && echo "$in_a_folders_place" >"$target" ;;
     link)
         if [[ -d $target ]]; then
             mv "$target" "$elsewhere/moved"
         else
             # A file's place held by a link to a folder, whose files the client must leave alone.
             rm -f "$target" && mkdir -p "$elsewhere/moved" && echo kept >"$elsewhere/moved/note"
-        fi
-        ln -s "$elsewhere/moved" "$target"
+        fi && ln -s "$elsewhere/moved" "$target"
         ;;
     unreadable) chmod 000 "$target" ;;
     writeonly) chmod 300 "$target" ;;
     readonly) chmod 555 "$target" ;;
     *) echo "No damage named '$2'" >&2 && return 2 ;;
-    esac
+    esac || status=$?
+    if ((status)); then
+        echo "The damage '$2' of '$1' could not be made (status $status)" >&2
+        return 1
+    elif [[ $(entry_state "$target") == "$before" ]]; then
+        echo "The damage '$2' left '$1' as it stood" >&2
+        return 1
+    fi
 }
 
 # identity_file <path> <damage>: whether the damage reaches the file whose loss makes a new device (the rules' identity:
@@ -487,19 +532,23 @@ sweep_files_case() {
     mkdir -p "$elsewhere"
     cp -a "$sound" "$player"
     path=$(entry_in "$player" "$path")
-    local folder_damaged=0
+    local folder_damaged=0 sound_mode
     [[ ! -d $player/$path || -L $player/$path ]] || folder_damaged=1
+    sound_mode=$(stat -c %a "$player/$path")
     if [[ $harm == offline ]]; then
         cdn_held=$(held_route "$sound" "$path")
         fetched_before=$(grep -c " $cdn_held " "$access" || true)
     fi
-    damage_entry "$path" "$harm"
+    if ! damage_entry "$path" "$harm" 2>"$work/damage"; then
+        printf 'failed\tthe damage could not be made: %s\n' "$(paste -sd ' ' "$work/damage")"
+        return
+    fi
     before=$(cd "$elsewhere" && find . -type f 2>/dev/null | sort)
     # What the player keeps outside the caches, but for the damaged entry itself, which the client may set aside; a
     # folder whose rights alone were taken keeps every file below it.
     local set_aside=./$path
     ((!folder_damaged)) || ! rights_only "$harm" || set_aside=./.
-    kept=$(outside_caches "$player" | awk -v entry="$set_aside" '
+    kept=$(outside_caches_given "$player" "$path" "$sound_mode" | awk -v entry="$set_aside" '
         entry == "./." || !(index($0, entry) == 1 && (length($0) == length(entry) ||
                                                       substr($0, length(entry) + 1, 1) == "/"))')
     [[ $EUID != 0 ]] || chown -R 65534:65534 "$elsewhere"
@@ -528,8 +577,10 @@ sweep_files_case() {
         outcome=failed broken="a sanitizer report: $(grep -h -m1 Sanitizer "$log.err" "$last.err" | head -n 1)"
     elif [[ $path == . && $harm == file ]] && grep -q "^kvn-client: .*$player" "$log.err"; then
         # The data folder is the device's to give an application, and the desktop host makes it itself: where a file
-        # stands in its place, there is no game to show a box, and the host says why as it ends.
+        # stands in its place, there is no game to show a box, and the host says why as it ends, the file as it stood.
         outcome="no start: the host says why"
+        [[ -f $player && ! -L $player ]] && cmp -s "$player" <(echo "$in_a_folders_place") ||
+            outcome=failed broken="no start, and the file in the data folder's place did not stay as it stood"
     elif ((status == 124)); then
         case $answer in
         "") broken="neither the first state nor a box within ${limit}s" ;;
@@ -571,7 +622,9 @@ sweep_files_case() {
     if [[ -z $broken && $harm == link && -n $gone ]]; then
         outcome=failed broken="deleted behind the link: $(paste -sd ' ' <<<"$gone")"
     fi
-    deleted=$(comm -23 <(echo "$kept") <(outside_caches "$player") | grep . | paste -sd ' ')
+    # The boots are over: the entry has its rights back for good, whatever the client left of them.
+    deleted=$(comm -23 <(echo "$kept") <(outside_caches_given "$player" "$path" "$sound_mode" kept) | grep . |
+        paste -sd ' ')
     if [[ -z $broken && -n $deleted && $outcome != "no start"* ]]; then
         outcome=failed broken="deleted outside a cache: $deleted"
     fi
@@ -723,6 +776,26 @@ refused_at_the_quit='The disk still refuses writes of kept files as the game qui
 
 # What the client says as it stops at the out-of-space box.
 out_of_space='The disk is full'
+
+# What the client says as it stops at the storage box, for a write or a lock that the device refused for another reason
+# than space (an I/O error), and as it stops at the network box, which such a refusal never shows.
+storage_failed="The device's storage failed"
+network_error='Network error'
+
+# box_mistold <error> <stop lines>: says how the boot's stops (the "Stopped: " lines, or the sweep's "the boot stopped"
+# ones) told a refusal with that error as another failure, if they did: a full disk is told by the out-of-space box,
+# and an I/O error by the storage box, never by the network box.
+box_mistold() {
+    local stop
+    case $1 in
+    ENOSPC) grep -qi "$out_of_space" <<<"$2" || echo "a full disk was told as another failure: ${2%%$'\n'*}" ;;
+    EIO)
+        stop=$(grep -m1 -iF "$network_error" <<<"$2") &&
+            echo "an I/O error of the device was told as the network's: $stop" && return
+        grep -qiF "$storage_failed" <<<"$2" || echo "an I/O error of the device was told as another failure: ${2%%$'\n'*}"
+        ;;
+    esac
+}
 
 # The places, on the client's screen at its default size, of the second button of the sample's boxes (a retry box's
 # retry, and the repair's confirmation) and of the loading screen's repair button, at the top left.
@@ -1138,9 +1211,7 @@ sweep_writes_case() {
         outcome=failed broken="the box's retry, with space again, stopped: $(last_words "$log.err")"
     elif grep -q "the boot stopped" "$log.err"; then
         outcome="box: $(grep -m1 -o 'the boot stopped.*' "$log.err" | cut -c18-80)"
-        if [[ $error == ENOSPC ]] && ! grep "the boot stopped" "$log.err" | grep -qi "$out_of_space"; then
-            broken="a full disk was told as another failure: $(last_words "$log.err")"
-        fi
+        broken=$(box_mistold "$error" "$(grep "the boot stopped" "$log.err")")
     elif [[ $met =~ ^(mkdir|flock)\ $player(/files)?$ ]] && grep -q "^kvn-client: .*${met#* }" "$log.err"; then
         # The data folder and its files folder are the device's to give an application, and the desktop host makes
         # and locks them itself: where it cannot, there is no game to show a box, and it says why as it ends.
@@ -1148,10 +1219,10 @@ sweep_writes_case() {
     else
         outcome=failed broken="no first state and no box: $(last_words "$log.err")"
     fi
-    # A box that the player retried, with the disk failed once for no space, told of the full disk too.
-    if [[ -z $broken && $mode == once && $error == ENOSPC ]] && ((retried)) &&
-        ! grep -m1 '\[Boot\] .* Stopped: ' "$log.err" | grep -qi "$out_of_space"; then
-        outcome=failed broken="a full disk was told as another failure: $(grep -m1 -o 'Stopped: .*' "$log.err")"
+    # A box that the player retried, with the disk failed once for no space or with an I/O error, told of that too.
+    if [[ -z $broken && $mode == once ]] && ((retried)); then
+        broken=$(box_mistold "$error" "$(grep -m1 -o 'Stopped: .*' "$log.err")")
+        [[ -z $broken ]] || outcome=failed
     fi
     # A refused write is tried again until it lands, once there is space: what a day without a fault keeps is there,
     # each file and each table of a database with its rows, but for what stands in a folder that was never made, which

@@ -795,8 +795,13 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
     const std::vector<std::string> fileDamages = Testing::SweepRules::DamagesOf("file");
     for (const fs::path& entry : entries) {
         const bool folder = fs::is_directory(fs::symlink_status(soundOf(entry)));
+        // A file of no bytes has none to change: a damage of its bytes alone would leave it as it was.
+        std::error_code unsized;
+        const bool empty = !folder && fs::file_size(soundOf(entry), unsized) == 0 && !unsized;
         for (const std::string& damage : folder ? folderDamages : fileDamages) {
-            cases.push_back(entry.string() + ":" + damage);
+            if (!empty || !Testing::SweepRules::BytesOnly(damage)) {
+                cases.push_back(entry.string() + ":" + damage);
+            }
         }
     }
     const char* only = std::getenv("KVN_SWEEP_CASE");

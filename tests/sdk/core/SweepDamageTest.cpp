@@ -465,6 +465,16 @@ TEST(SweepOptions, WhatASweepCannotTryEndsWithStatusTwoAndSaysWhatItTakes) {
         {"--sweep writes --table second", "--table chooses the tables of the locks and spoiled sweeps alone"},
         {"--sweep spoiled --table calls", "--table chooses the spoiled sweep's answers, frames or both"},
         {"--sweep locks --table frames", "--table chooses the locks sweep's calls, second or both"},
+        {"--sweep files --way once", "--way chooses how the writes sweep fails its operations: the files sweep"},
+        {"--sweep late --way kill", "the late sweep takes none"},
+        {"--sweep spoiled --way quit", "the spoiled sweep takes none"},
+        {"--sweep world --way until", "the world sweep takes none"},
+        {"--way once", "a soak without --sweep takes none"},
+        {"--sweep files --start warm", "--start chooses the boots of the writes and locks sweeps alone"},
+        {"--sweep late --start cold", "--start chooses the boots of the writes and locks sweeps alone"},
+        {"--start both", "--start chooses the boots of the writes and locks sweeps alone"},
+        {"--sweep files --table calls", "--table chooses the tables of the locks and spoiled sweeps alone"},
+        {"--sweep all --table second", "--table chooses the tables of the locks and spoiled sweeps alone"},
     };
     for (const auto& each : refused) {
         const auto [told, status] = Bash("timeout 60 " + soak + " " + each.Options);
@@ -530,6 +540,11 @@ namespace {
 std::pair<std::string, int> Judged(const std::string& fixture, const std::string& judge) {
     return Bash(fmt::format("source \"{}\" && {}\n{}", (Testing::SourceDir() / "scripts" / "sweeps.sh").string(),
                             fixture, judge));
+}
+
+/// A word for a shell, whatever it holds.
+std::string Quoted(const std::string& text) {
+    return "'" + std::regex_replace(text, std::regex("'"), "'\\''") + "'";
 }
 
 /// The fixture of a judge that reads what the services took and what waits on the device: each "<identity> <count>"
@@ -1105,6 +1120,134 @@ TEST(SweepJudges, TheShellAndTheSdksSweepsReadTheSameRules) {
     EXPECT_EQ(Judged("", "outside_caches " + folder.string() + " | LC_ALL=C sort").first, outside);
     EXPECT_EQ(outside, "./files/Extracted/h\n./files/kept.bin\n./files/nyx/log/e\n./files/nyx/mailbox/i\n"
                        "./files/sub/cache/g\n");
+}
+
+// A damage that could not be made, or that left its entry byte for byte as it stood, is no case: damage_entry says so
+// with status 1 (both halves of the kept-files sweep then break the case), and a damage of no such name with 2. A file
+// of no bytes is listed with none of the damages that change bytes alone, which are the ones that leave it as it was.
+TEST(SweepJudges, DamageEntryRefusesADamageThatCouldNotBeMadeOrChangedNothing) {
+    const std::filesystem::path root = Testing::ScratchDir();
+    const struct {
+        const char* Path;
+        const char* Damage;
+        int Status;
+        const char* Told;
+    } cases[] = {
+        {"empty", "empty", 1, "The damage 'empty' left 'empty' as it stood"},
+        {"empty", "zeroed", 1, "The damage 'zeroed' left 'empty' as it stood"},
+        {"empty", "halved", 1, "The damage 'halved' left 'empty' as it stood"},
+        {"empty", "flipped", 1, "The damage 'flipped' left 'empty' as it stood"},
+        {"zeros", "zeroed", 1, "The damage 'zeroed' left 'zeros' as it stood"},
+        {"empty", "missing", 0, ""},
+        {"empty", "folder", 0, ""},
+        {"empty", "unreadable", 0, ""},
+        {"text", "zeroed", 0, ""},
+        {"text", "halved", 0, ""},
+        {"text", "flipped", 0, ""},
+        {"sub", "writeonly", 0, ""},
+        {"sub", "link", 1, "The damage 'link' of 'sub' could not be made"},
+        {"text", "bitten", 2, "No damage named 'bitten'"},
+    };
+    int made = 0;
+    for (const auto& each : cases) {
+        const std::filesystem::path player = root / std::to_string(made++);
+        std::filesystem::create_directories(player / "sub");
+        std::ofstream(player / "empty").flush();
+        std::ofstream(player / "zeros") << std::string(16, '\0');
+        std::ofstream(player / "text") << "kept\n";
+        // The link's copy goes to a folder that is not there, as a full or gone disk leaves it.
+        const auto [told, status] = Judged(fmt::format("player='{}' elsewhere='{}' work='{}' seed=3", player.string(),
+                                                       (player / "nowhere").string(), player.string()),
+                                           fmt::format("damage_entry {} {}", each.Path, each.Damage));
+        EXPECT_EQ(status, each.Status) << each.Path << ":" << each.Damage << ": " << told;
+        EXPECT_NE(told.find(each.Told), std::string::npos) << each.Path << ":" << each.Damage << ": " << told;
+    }
+
+    const std::filesystem::path sound = root / "sound";
+    std::filesystem::create_directories(sound / "folder");
+    std::ofstream(sound / "empty").flush();
+    std::ofstream(sound / "text") << "kept\n";
+    std::filesystem::create_directories(root / "cdn" / "android" / "manifest");
+    const auto [listed, status] =
+        Judged(fmt::format("cdn='{}'", (root / "cdn").string()),
+               fmt::format("sweep_cases_files '{}' | grep -E '^(empty|text):'", sound.string()));
+    EXPECT_EQ(status, 0) << listed;
+    std::string expected;
+    for (const std::string& name : {std::string("empty"), std::string("text")}) {
+        for (const std::string& damage : Testing::SweepRules::DamagesOf("file")) {
+            if (name == "text" || !Testing::SweepRules::BytesOnly(damage)) {
+                expected += name + ":" + damage + "\n";
+            }
+        }
+    }
+    EXPECT_EQ(listed, expected);
+    for (const char* damage : {"empty", "zeroed", "halved", "flipped"}) {
+        EXPECT_TRUE(Testing::SweepRules::BytesOnly(damage)) << damage;
+    }
+    for (const char* damage : {"missing", "folder", "link", "unreadable"}) {
+        EXPECT_FALSE(Testing::SweepRules::BytesOnly(damage)) << damage;
+    }
+}
+
+// A refusal of the device's is told by its own box: a full disk by the out-of-space box, an I/O error by the storage
+// box and never by the network's, which sends the player to mend a network that is sound. Other errors have no box of
+// their own.
+TEST(SweepJudges, BoxMistoldNeedsTheStorageBoxForAnIoErrorAndNeverTheNetworks) {
+    const struct {
+        const char* Error;
+        const char* Stops;
+        const char* Told;
+    } cases[] = {
+        {"ENOSPC", "Stopped: The disk is full: 'a'", ""},
+        {"ENOSPC", "Stopped: The disk is full", ""},
+        {"ENOSPC", "Stopped: Network error: 'a'",
+         "a full disk was told as another failure: Stopped: Network error: 'a'"},
+        {"EIO", "Stopped: The device's storage failed: 'a'", ""},
+        {"EIO", "Stopped: Network error: 'a'",
+         "an I/O error of the device was told as the network's: Stopped: "
+         "Network error: 'a'"},
+        {"EIO", "Stopped: Internal error: b",
+         "an I/O error of the device was told as another failure: Stopped: Internal error: b"},
+        {"EIO", "Stopped: The disk is full: 'a'",
+         "an I/O error of the device was told as another failure: Stopped: The disk is full: 'a'"},
+        {"EIO",
+         "kvn-client: the boot stopped. The device's storage failed: 'a'\nkvn-client: the boot stopped. Network "
+         "error: 'b'",
+         "an I/O error of the device was told as the network's: kvn-client: the boot stopped. Network error: 'b'"},
+        {"EAGAIN", "Stopped: Network error: 'a'", ""},
+        {"ENOLCK", "Stopped: Internal error: b", ""},
+    };
+    for (const auto& each : cases) {
+        const auto [told, status] = Judged("", fmt::format("box_mistold {} {}", each.Error, Quoted(each.Stops)));
+        EXPECT_EQ(told, *each.Told ? std::string(each.Told) + "\n" : "") << each.Error << ": " << each.Stops;
+        EXPECT_EQ(status, 0) << each.Error << ": " << each.Stops;
+    }
+}
+
+// Without root's rights, find cannot enter a folder at mode 000 or 300: the files below a folder whose rights alone
+// were taken would be listed neither before the boot nor after it, and "nothing deleted below it" could not fail. The
+// listing gives the folder its rights for the while, and takes them again, or keeps them given once the boots are over.
+TEST(SweepJudges, OutsideCachesGivenListsBelowAFolderWithoutRightsWhenUnprivileged) {
+    // As another user than root where the test runs as root, in a folder of that user's own.
+    const std::string as = geteuid() == 0 ? "setpriv --reuid 65534 --regid 65534 --clear-groups " : "";
+    const std::string script = fmt::format(
+        R"sh(source {} && folder=$(mktemp -d /tmp/kvn-rights.XXXXXX) && mkdir -p "$folder/files/sub/inner" &&
+echo kept >"$folder/files/kept.bin" && echo kept >"$folder/files/sub/inner/note" &&
+for mode in 000 300; do
+    chmod "$mode" "$folder/files/sub"
+    echo "plain $mode: $(outside_caches "$folder" | paste -sd " ")"
+    echo "given $mode: $(outside_caches_given "$folder" files/sub 755 | paste -sd " ") $(stat -c %a "$folder/files/sub")"
+done
+echo "kept: $(outside_caches_given "$folder" files/sub 755 kept | paste -sd " ") $(stat -c %a "$folder/files/sub")"
+chmod -R u+rwx "$folder" && rm -rf "$folder")sh",
+        Quoted((Testing::SourceDir() / "scripts" / "sweeps.sh").string()));
+    const auto [told, status] = Bash(as + "bash -c " + Quoted(script));
+    EXPECT_EQ(status, 0) << told;
+    EXPECT_EQ(told, "plain 000: ./files/kept.bin\n"
+                    "given 000: ./files/kept.bin ./files/sub/inner/note 0\n"
+                    "plain 300: ./files/kept.bin\n"
+                    "given 300: ./files/kept.bin ./files/sub/inner/note 300\n"
+                    "kept: ./files/kept.bin ./files/sub/inner/note 755\n");
 }
 
 // The late and spoiled sweeps learn their tables from the day in the SDK's test process, which tells a case that is

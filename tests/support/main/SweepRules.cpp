@@ -152,6 +152,10 @@ bool RightsOnly(std::string_view damage) {
     return Names("rights", damage);
 }
 
+bool BytesOnly(std::string_view damage) {
+    return Names("bytes", damage);
+}
+
 Sends SentAtMost() {
     const std::vector<std::string> line = OneLine("sent", 2);
     return {.Once = std::stoll(line[0]), .Cut = std::stoll(line[1])};

@@ -51,6 +51,10 @@ struct Beyond {
 /// Whether that damage of a folder takes its rights away and nothing else, so that every file below it is kept.
 [[nodiscard]] bool RightsOnly(std::string_view damage);
 
+/// Whether that damage of a file changes its bytes and nothing else, so that it leaves a file of no bytes as it was and
+/// is not listed for one.
+[[nodiscard]] bool BytesOnly(std::string_view damage);
+
 /// How often an analytics record may reach its service: once, and where the end of a process cut its answer after
 /// the service took it, up to Cut times.
 struct Sends {
