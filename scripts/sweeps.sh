@@ -1874,9 +1874,10 @@ past_crashes() {
         fi
         (($(cat "${swept_logs[@]}" | grep -cE "$count") < tables)) || return 0
         name=$(sed -n 's/^case: //p' "$this" | tail -n 1)
-        # A run that ended outside a case, or in one already settled, has nothing to go on past.
-        [[ -n $name ]] && ! awk -F'\t' -v name="$name" '$1 == name { found = 1 } END { exit !found }' "$settled" ||
-            return 0
+        # A run that ended outside a case, or in one already settled, by an earlier run or by this one (a later test of
+        # the process that failed before its first case), has nothing to go on past.
+        [[ -n $name ]] && ! sed -n 's/^settled: //p' "$this" | cat "$settled" - |
+            awk -F'\t' -v name="$name" '$1 == name { found = 1 } END { exit !found }' || return 0
         how=crashed
         ! grep -qxF "hung: $name" "$this" || how=hung
         sed -n 's/^settled: //p' "$this" >>"$settled"

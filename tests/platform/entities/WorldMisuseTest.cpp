@@ -1777,6 +1777,7 @@ for name in A B C D; do
     printf 'settled: %s\theld\n' "$name"
     table+="$name held"$'\n'
 done
+[[ " $CRASH_IN " != *" end "* ]] || exit 1
 printf '%s' "$table"
 echo "Fake: 4 of 4"
 )sh";
@@ -1814,6 +1815,9 @@ TEST(WorldMisuse, ASweepGoesOnPastACrashedCaseInAFreshProcess) {
                                             "A held\nB held\nC hung\nD held\nFake: 4 of 4\n");
     // A run that ended outside any case has no case to go on past: the script tells that it ended without its table.
     EXPECT_EQ(PastCrashes("start"), "== sweep.txt\nfilter: Fake.*\n[       OK ] Fake.Before (1 ms)\n");
+    // Nor has one that ended after its last case settled (a later test of the process that failed before a case of
+    // its own): that case held, and no fresh run blames it.
+    EXPECT_EQ(PastCrashes("end"), first + whole.substr(0, whole.find("A held")));
 }
 
 // The bound on a sweep's run is on its progress, not on the whole: a run whose cases go on starting and settling goes
