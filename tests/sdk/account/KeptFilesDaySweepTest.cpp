@@ -617,7 +617,8 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
         /// Each token that the session held and that is another account's or another character's.
         std::string NotItsOwn;
         [[nodiscard]] std::string Text() const {
-            return fmt::format("{}{}status={}", Told, Kept.empty() ? "" : Kept + " ", Status);
+            return fmt::format("{}{}status={}{}", Told, Kept.empty() ? "" : Kept + " ", Status,
+                               Bound.empty() ? "" : " (killed as hung: " + Bound + ")");
         }
     };
     int days = 0;
@@ -1384,7 +1385,7 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
     // one is held to.
     newDevice();
     const Day first = play({});
-    ASSERT_EQ(first.Status, 0) << first.Told;
+    ASSERT_EQ(first.Status, 0) << first.Told << " " << first.Bound;
     character = first.Character;
     ASSERT_FALSE(character.empty()) << first.Told;
     if (warm) {
@@ -1394,7 +1395,7 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
     m_Files.SetAvatar(character, DevServer::FileService::SamplePng(8, 8, 0x3366CCFF));
     startingDevice();
     const Day reference = play({"KVN_FAULT_AT=1", "KVN_FAULT_MODE=list"});
-    ASSERT_EQ(reference.Status, 0) << reference.Told;
+    ASSERT_EQ(reference.Status, 0) << reference.Told << " " << reference.Bound;
     ASSERT_EQ(reference.NotItsOwn, "") << "A day without a fault ended with a token of another.";
     ASSERT_THAT(reference.Told, testing::StartsWith(wholeDay + " paid=5"));
     const std::set<std::string> landed = files();
@@ -1415,7 +1416,7 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
     // in another batch) is no operation beyond the count.
     startingDevice();
     const Day again = play({"KVN_FAULT_AT=1", "KVN_FAULT_MODE=list"});
-    ASSERT_EQ(again.Status, 0) << again.Told;
+    ASSERT_EQ(again.Status, 0) << again.Told << " " << again.Bound;
     // The cases are named from the day of the two that met more, or from the count that KVN_SWEEP_COUNT keeps for
     // every shard and every run of the build, so that they all list the same cases.
     const char* keptIn = std::getenv("KVN_SWEEP_COUNT");
