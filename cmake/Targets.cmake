@@ -106,9 +106,9 @@ function(kvn_tests name)
     # An emulated processor runs the tests many times slower, and those that draw in software slower still.
     set(timeout 180)
     # The sweeps' samples that play days of the SDK bound each case by a watchdog of their own, which names the case
-    # that hung: up to 600 s a case (Testing::SweepCaseLimit's fallback there; a day of the day sweeps has 300 s). Their
-    # limit here is twice that, so that their watchdog speaks first also after the days that learn the cases ran long
-    # on a loaded machine.
+    # that hung: up to 600 s a case (Testing::SweepCaseLimit's fallback there; a day of the day sweeps may go 300 s
+    # without progress). Their limit here is twice that, so that their watchdog speaks first also after the days that
+    # learn the cases ran long on a loaded machine.
     set(watched_timeout 1200)
     if(CMAKE_CROSSCOMPILING_EMULATOR)
         set(timeout 2700)

@@ -753,8 +753,8 @@ sweep_files_day() {
 # unless the test printed the title's last line.
 sdk_day_sweep() {
     local log=$logs/sweep-$1-day${day_log:+-$day_log}.txt status=0
-    # Each day has the boot's limit five times over, and a day that outlasts it is a failed case; the whole run is
-    # bounded too, should the test itself hang between the days.
+    # A day that shows no progress for the boot's limit five times over, or outlasts ten times that, is a failed case;
+    # the whole run is bounded too, should the test itself hang between the days.
     env KVN_SWEEP_SAMPLE="$3" KVN_SWEEP_CASE="$4" KVN_SWEEP_SHARD="$shard" KVN_SWEEP_WAY="${sweep_way-}" \
         KVN_SOAK_SEED="$seed" \
         KVN_SWEEP_LIMIT=$((limit * 5)) timeout -s KILL $((limit * 600)) "$bin/sdk-tests" \

@@ -592,12 +592,15 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
     Hub().appInfo = std::make_shared<SDKAppInfo>(AppInfo());
     StartPump();
 
-    // A day that hangs is a failed case, not a sweep that never ends.
+    // A day that hangs is a failed case, not a sweep that never ends: one that shows no progress for the limit, its
+    // output or what it tells, or that outruns ten times the limit, a livelock, is killed (see Testing::Bounds).
     const std::chrono::seconds limit(Testing::SoakNumber("KVN_SWEEP_LIMIT", 300));
 
     /// What one day left: the session it told, and what the services keep of it.
     struct Day : DayOutcome {
         int Status = 0;
+        /// For a day killed as hung, the bound it outran.
+        std::string Bound;
         std::string Kept;
         /// The uploads of the device's push token that the message service had from the day.
         size_t PushUploads = 0;
@@ -611,7 +614,8 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
         /// Each token that the session held and that is another account's or another character's.
         std::string NotItsOwn;
         [[nodiscard]] std::string Text() const {
-            return fmt::format("{}{}status={}", Told, Kept.empty() ? "" : Kept + " ", Status);
+            return fmt::format("{}{}status={}{}", Told, Kept.empty() ? "" : Kept + " ", Status,
+                               Bound.empty() ? "" : " (killed as hung: " + Bound + ")");
         }
     };
     int days = 0;
@@ -634,16 +638,18 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
         const size_t uploadsBefore = m_Messages.Registrations().size();
         // Each day binds an identity of its own, so that each bind links.
         const std::string identity = "day-bind-" + std::to_string(++days) + "@q9";
-        const int status = Testing::RunUnprivileged(fmt::format("day {} {} {} {} {} {} {}", Server().Url(), mail,
-                                                                told.string(), identity, end, trusted, chat.Port()),
-                                                    limit, {"GTEST_OUTPUT=xml:" + report.string()});
+        const Testing::Watched watched =
+            Testing::RunUnprivileged(fmt::format("day {} {} {} {} {} {} {}", Server().Url(), mail, told.string(),
+                                                 identity, end, trusted, chat.Port()),
+                                     {.Limit = limit, .Progress = {told}}, {"GTEST_OUTPUT=xml:" + report.string()});
         Day day;
         static_cast<DayOutcome&>(day) = ReadTheDay(told);
         if (fs::exists(report)) {
             day.Report = Base::File::ReadText(report.string());
         }
         day.Identity = identity;
-        day.Status = status;
+        day.Status = watched.Status;
+        day.Bound = watched.Bound;
         day.HistoryBroken = HistoryBroken(chat, day.Character, day.History);
         day.CollectedTwice = CollectedTwice({CollectedBy(told)}, {mail});
         day.PushUploads = m_Messages.Registrations().size() - uploadsBefore;
@@ -863,7 +869,7 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
             }
         }
         if (day.Status == Testing::TimedOut) {
-            broke = fmt::format("the day did not end within {} s", limit.count());
+            broke = "the day was killed as hung: " + day.Bound;
         } else if (day.Status == 0 && day.Identifier != day.IdentifierAtStart) {
             broke = fmt::format("the device identifier changed during the day from '{}' to '{}'", day.IdentifierAtStart,
                                 day.Identifier);
@@ -1250,6 +1256,8 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
     const fs::path cue = Testing::ScratchDir() / "space-again";
     // Every operation that a faulted day met, failed or not, as a count's log names them.
     const fs::path trace = Testing::ScratchDir() / "trace";
+    // A day that shows no progress for the limit (its output, the faults' log and trace), or that outruns ten times the
+    // limit, a livelock, is killed as hung (see Testing::Bounds).
     const std::chrono::seconds limit(Testing::SoakNumber("KVN_SWEEP_LIMIT", 300));
     // What the device keeps beside the data folder too: a day from an empty data folder is a new device's.
     const fs::path cache = Engine::Application::TemporaryCachePath();
@@ -1297,6 +1305,8 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
 
     struct Day : DayOutcome {
         int Status = 0;
+        /// For a day killed as hung, the bound it outran.
+        std::string Bound;
         /// What the device's private history after the sync holds that is not the proxy's, or lacks of it.
         std::string HistoryBroken;
         /// The mail that came for the day, 0 for none, and how often the day heard each mail listed as collected.
@@ -1341,14 +1351,16 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
             Server().Inject(DevServer::Analytics::StreamRoute, {.Status = 429}, DayRecords);
             Server().Inject(DevServer::Analytics::LogRoute, {.Status = 429}, DayLogRecords);
         }
-        const int status = Testing::RunUnprivileged(fmt::format("day {} {} {} {} accepted {} {}", Server().Url(), mail,
-                                                                told.string(), identity, trusted, chat.Port()),
-                                                    limit, environment);
+        const Testing::Watched watched =
+            Testing::RunUnprivileged(fmt::format("day {} {} {} {} accepted {} {}", Server().Url(), mail, told.string(),
+                                                 identity, trusted, chat.Port()),
+                                     {.Limit = limit, .Progress = {log, trace, told}}, environment);
         Server().ClearFaults();
         Day day;
         static_cast<DayOutcome&>(day) = ReadTheDay(told);
         day.Identity = identity;
-        day.Status = status;
+        day.Status = watched.Status;
+        day.Bound = watched.Bound;
         day.Mail = mail;
         day.Collected = CollectedBy(told);
         // Told at once, so also by a day that was killed before its outcome.
@@ -1391,7 +1403,7 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
     // one is held to.
     newDevice();
     const Day first = play({});
-    ASSERT_EQ(first.Status, 0) << first.Told;
+    ASSERT_EQ(first.Status, 0) << first.Told << " " << first.Bound;
     character = first.Character;
     ASSERT_FALSE(character.empty()) << first.Told;
     if (warm) {
@@ -1401,7 +1413,7 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
     m_Files.SetAvatar(character, DevServer::FileService::SamplePng(8, 8, 0x3366CCFF));
     startingDevice();
     const Day reference = play({"KVN_FAULT_AT=1", "KVN_FAULT_MODE=list"});
-    ASSERT_EQ(reference.Status, 0) << reference.Told;
+    ASSERT_EQ(reference.Status, 0) << reference.Told << " " << reference.Bound;
     ASSERT_EQ(reference.NotItsOwn, "") << "A day without a fault ended with a token of another.";
     ASSERT_THAT(reference.Told, testing::StartsWith(wholeDay + " paid=5"));
     std::string unreadWithoutAFault;
@@ -1424,7 +1436,7 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
     // in another batch) is no operation beyond the count.
     startingDevice();
     const Day again = play({"KVN_FAULT_AT=1", "KVN_FAULT_MODE=list"});
-    ASSERT_EQ(again.Status, 0) << again.Told;
+    ASSERT_EQ(again.Status, 0) << again.Told << " " << again.Bound;
     // The cases are named from the day of the two that met more, or from the count that KVN_SWEEP_COUNT keeps for
     // every shard and every run of the build, so that they all list the same cases.
     const char* keptIn = std::getenv("KVN_SWEEP_COUNT");
@@ -1724,7 +1736,8 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
         // cannot be made there is no SDK to tell the player, and the host's start fails with the disk's error.
         const bool noStart = met && !killed && kind == "mkdir <data>" && faulted.Told.empty();
         if (faulted.Status == Testing::TimedOut || next.Status == Testing::TimedOut) {
-            broke = fmt::format("a day did not end within {} s", limit.count());
+            broke = fmt::format("a day was killed as hung: {}",
+                                faulted.Status == Testing::TimedOut ? faulted.Bound : next.Bound);
         } else if (quit && faulted.Status != 0) {
             broke = fmt::format("the day asked to quit as its operation started ended with status {}: {}",
                                 faulted.Status, faulted.Told);

@@ -23,14 +23,34 @@ constexpr const char* RoleVariable = "KVN_TEST_ROLE";
 /// As RunInNewProcess, but the process runs as an unprivileged user, to whom the run's scratch folder is handed, so
 /// that the rights of files and folders count as they do on a device: root reads and enters them whatever they say.
 [[nodiscard]] int RunUnprivileged(std::string_view role);
-/// As RunUnprivileged, but a process that has not ended after `limit` is killed: the answer is then TimedOut.
+/// As RunUnprivileged, but a process that shows no progress for `limit` (see Bounds) is killed as hung: the answer is
+/// then TimedOut.
 [[nodiscard]] int RunUnprivileged(std::string_view role, std::chrono::seconds limit);
 /// As RunUnprivileged with a limit, with `environment` ("NAME=value" entries) set for the test's process alone, and not
 /// for the tools that start it, such as a library to preload.
 [[nodiscard]] int RunUnprivileged(std::string_view role, std::chrono::seconds limit,
                                   const std::vector<std::string>& environment);
-/// The exit code of a process that RunUnprivileged killed at its time limit.
+/// The exit code of a process that RunUnprivileged killed as hung.
 constexpr int TimedOut = 124;
+
+/// How long a process that RunUnprivileged watches may run. It is hung once it has shown no progress for `Limit`:
+/// nothing more on its standard output or error, and no change in the size of any of the `Progress` files (a log
+/// that it writes, say). A process busy on a loaded machine goes on however long it takes; `Cap` bounds the whole
+/// only as the end of a livelock, a process that keeps writing and never ends (ten times `Limit` where it is zero).
+struct Bounds {
+    std::chrono::seconds Limit;
+    std::chrono::seconds Cap{0};
+    std::vector<std::filesystem::path> Progress;
+};
+/// How a watched process ended: its exit code (TimedOut where it was killed as hung), and for a killed one which bound
+/// it outran, as "no progress for N s" or "did not end within the cap of N s".
+struct Watched {
+    int Status = 0;
+    std::string Bound;
+};
+/// As RunUnprivileged with a limit and an environment, under `bounds`.
+[[nodiscard]] Watched RunUnprivileged(std::string_view role, const Bounds& bounds,
+                                      const std::vector<std::string>& environment);
 
 /// As RunInNewProcess, but the process sees at `folder` a small disk of its own, which it can fill, in place of what
 /// is there; needs root (as CI runs) and the unshare tool.
