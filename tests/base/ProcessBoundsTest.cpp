@@ -18,7 +18,7 @@ void PlayTheChild(const std::string& role, const std::filesystem::path& progress
     constexpr auto Pace = std::chrono::milliseconds(40);
     if (role == "writes a file") {
         // Longer than the limit in all, nothing on its output: the file alone shows that it goes on.
-        for (int line = 0; line < 150; ++line) {
+        for (int line = 0; line < 500; ++line) {
             std::ofstream(progress, std::ios::app) << line << "\n" << std::flush;
             std::this_thread::sleep_for(Pace);
         }
@@ -41,8 +41,9 @@ TEST(RunUnprivileged, KillsAChildThatShowsNoProgressForTheLimitOrOutrunsTheCapAn
         PlayTheChild(role, progress);
         return;
     }
-    // The limit leaves a child room to start on a loaded machine before it says anything.
-    constexpr std::chrono::seconds Limit(5);
+    // The limit leaves a child room to start on a loaded machine before it says anything, and the cap room for that
+    // start and a few of its lines.
+    constexpr std::chrono::seconds Limit(15);
     struct Case {
         const char* Role;
         std::chrono::seconds Cap;
@@ -51,11 +52,11 @@ TEST(RunUnprivileged, KillsAChildThatShowsNoProgressForTheLimitOrOutrunsTheCapAn
     };
     const Case cases[] = {
         {.Role = "writes a file", .Cap = std::chrono::seconds(600), .Status = 0, .Bound = ""},
-        {.Role = "goes silent", .Cap = std::chrono::seconds(600), .Status = TimedOut, .Bound = "no progress for 5 s"},
+        {.Role = "goes silent", .Cap = std::chrono::seconds(600), .Status = TimedOut, .Bound = "no progress for 15 s"},
         {.Role = "writes for ever",
-         .Cap = std::chrono::seconds(8),
+         .Cap = std::chrono::seconds(25),
          .Status = TimedOut,
-         .Bound = "did not end within the cap of 8 s"},
+         .Bound = "did not end within the cap of 25 s"},
     };
     for (const Case& each : cases) {
         std::filesystem::remove(progress);
