@@ -35,6 +35,8 @@ using Simulated::PushService;
 using Registration = DevServer::MessageService::Registration;
 
 std::atomic<int64_t> g_ClockMinutes = 0;
+/// A further shift of the clock, in ticks, by which a test starts a minute afresh (see StartAMinute).
+std::atomic<int64_t> g_ClockTicks = 0;
 
 /// What callbacks heard, which Firebase calls on the device's threads.
 template <class T>
@@ -56,7 +58,15 @@ private:
 };
 
 Base::DateTime ShiftedClock() {
-    return Base::DateTime::SystemUtcNow().AddMinutes(static_cast<double>(g_ClockMinutes.load()));
+    return Base::DateTime::SystemUtcNow().AddMinutes(static_cast<double>(g_ClockMinutes.load())).AddTicks(g_ClockTicks);
+}
+
+/// Moves the clock on to just past the start of its next minute, so that a record a whole number of minutes old is
+/// judged in the minute it was written in however long a slow machine takes to upload: a case at the period's edge
+/// must not pass over it because a real minute ended in the middle of the case.
+void StartAMinute() {
+    const int64_t into = ShiftedClock().Ticks() % Base::TimeSpan::TicksPerMinute;
+    g_ClockTicks += Base::TimeSpan::TicksPerMinute - into + Base::TimeSpan::TicksPerSecond / 10;
 }
 
 class PushRegistration : public Testing::SdkServicesTest {
@@ -74,6 +84,7 @@ protected:
         (void)SDKPush::TakeReceivedTokenCallback();
         Base::DateTime::SetClock(nullptr);
         g_ClockMinutes = 0;
+        g_ClockTicks = 0;
     }
 
     void Start(bool mainland = false) {
@@ -165,6 +176,7 @@ TEST_F(PushRegistration, TheRecordSkipsOnlyTheSameTokenOfTheSameCharacterWithinT
     size_t expected = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
+        StartAMinute();
         Base::ValueMap record;
         record.Set(SDKPush::RoleKey, c.Role);
         record.Set(c.Token, std::to_string(SDKPush::MinuteCount() - c.MinutesAgo));
