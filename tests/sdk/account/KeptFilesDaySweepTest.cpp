@@ -508,11 +508,6 @@ std::vector<std::string> GoneBehindTheLink(const std::set<std::string>& before, 
     return gone;
 }
 
-/// A word for a shell, whatever it holds.
-std::string Quoted(const std::string& text) {
-    return "'" + std::regex_replace(text, std::regex("'"), "'\\''") + "'";
-}
-
 /// Damages an entry of the data folder (its path from it, "." for the folder itself) the way a case names, as the
 /// client's boot's sweep does: by damage_entry of scripts/sweeps.sh, the one place that makes each damage, so that both
 /// halves mean one thing by each name and a new damage is made once. A link leads to "moved" in `elsewhere`; the bytes
@@ -520,11 +515,12 @@ std::string Quoted(const std::string& text) {
 /// anything: a damage that is none of the sweeps' ends with status 2.
 std::string DamageEntry(const std::filesystem::path& data, const std::string& path, const std::string& damage,
                         const std::filesystem::path& elsewhere, int seed) {
-    const std::string script = fmt::format("source {} && player={} elsewhere={} work={} seed={} && damage_entry {} {}",
-                                           Quoted((Testing::SourceDir() / "scripts" / "sweeps.sh").string()),
-                                           Quoted(data.string()), Quoted(elsewhere.string()),
-                                           Quoted(Testing::ScratchDir().string()), seed, Quoted(path), Quoted(damage));
-    const Testing::ShellRun run = Testing::RunShell("bash -c " + Quoted(script) + " 2>&1");
+    const std::string script = fmt::format(
+        "source {} && player={} elsewhere={} work={} seed={} && damage_entry {} {}",
+        Testing::ShellWord((Testing::SourceDir() / "scripts" / "sweeps.sh").string()),
+        Testing::ShellWord(data.string()), Testing::ShellWord(elsewhere.string()),
+        Testing::ShellWord(Testing::ScratchDir().string()), seed, Testing::ShellWord(path), Testing::ShellWord(damage));
+    const Testing::ShellRun run = Testing::RunShell("bash -c " + Testing::ShellWord(script) + " 2>&1");
     return run.Status == 0
                ? std::string()
                : fmt::format("damage_entry {} {} ended with status {}: {}", path, damage, run.Status, run.Said);

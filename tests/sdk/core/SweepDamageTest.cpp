@@ -22,7 +22,6 @@
 #include <initializer_list>
 #include <map>
 #include <random>
-#include <regex>
 #include <set>
 #include <string>
 #include <utility>
@@ -88,13 +87,13 @@ std::vector<std::vector<std::string>> ShardsOf(const std::vector<std::string>& c
         }
         std::string listed;
         for (const std::string& each : cases) {
-            listed += " '" + each + "'";
+            listed += " " + Testing::ShellWord(each);
         }
         const std::string command =
-            fmt::format("bash -c 'source \"{}\" && shard={} && cases=({}) && shard_cases && printf \"%s\\n\" "
-                        "\"${{cases[@]}}\"'",
-                        (Testing::SourceDir() / "scripts" / "sweeps.sh").string(), shard,
-                        std::regex_replace(listed, std::regex("'"), "'\\''"));
+            "bash -c " +
+            Testing::ShellWord(fmt::format(
+                "source \"{}\" && shard={} && cases=({}) && shard_cases && printf \"%s\\n\" \"${{cases[@]}}\"",
+                (Testing::SourceDir() / "scripts" / "sweeps.sh").string(), shard, listed));
         std::vector<std::string> kept = Base::Split(Testing::RunShell(command).Said, '\n');
         std::erase_if(kept, [](const std::string& each) { return each.empty(); });
         shards.push_back(kept);
@@ -441,8 +440,7 @@ namespace {
 
 /// What a bash command prints, both streams, and its exit status.
 std::pair<std::string, int> Bash(const std::string& command) {
-    const Testing::ShellRun run =
-        Testing::RunShell("bash -c '" + std::regex_replace(command, std::regex("'"), "'\\''") + "' 2>&1");
+    const Testing::ShellRun run = Testing::RunShell("bash -c " + Testing::ShellWord(command) + " 2>&1");
     return {run.Said, run.Status};
 }
 
@@ -540,11 +538,6 @@ namespace {
 std::pair<std::string, int> Judged(const std::string& fixture, const std::string& judge) {
     return Bash(fmt::format("source \"{}\" && {}\n{}", (Testing::SourceDir() / "scripts" / "sweeps.sh").string(),
                             fixture, judge));
-}
-
-/// A word for a shell, whatever it holds.
-std::string Quoted(const std::string& text) {
-    return "'" + std::regex_replace(text, std::regex("'"), "'\\''") + "'";
 }
 
 /// The fixture of a judge that reads what the services took and what waits on the device: each "<identity> <count>"
@@ -1218,7 +1211,8 @@ TEST(SweepJudges, BoxMistoldNeedsTheStorageBoxForAnIoErrorAndNeverTheNetworks) {
         {"ENOLCK", "Stopped: Internal error: b", ""},
     };
     for (const auto& each : cases) {
-        const auto [told, status] = Judged("", fmt::format("box_mistold {} {}", each.Error, Quoted(each.Stops)));
+        const auto [told, status] =
+            Judged("", fmt::format("box_mistold {} {}", each.Error, Testing::ShellWord(each.Stops)));
         EXPECT_EQ(told, *each.Told ? std::string(each.Told) + "\n" : "") << each.Error << ": " << each.Stops;
         EXPECT_EQ(status, 0) << each.Error << ": " << each.Stops;
     }
@@ -1240,8 +1234,8 @@ for mode in 000 300; do
 done
 echo "kept: $(outside_caches_given "$folder" files/sub 755 kept | paste -sd " ") $(stat -c %a "$folder/files/sub")"
 chmod -R u+rwx "$folder" && rm -rf "$folder")sh",
-        Quoted((Testing::SourceDir() / "scripts" / "sweeps.sh").string()));
-    const auto [told, status] = Bash(as + "bash -c " + Quoted(script));
+        Testing::ShellWord((Testing::SourceDir() / "scripts" / "sweeps.sh").string()));
+    const auto [told, status] = Bash(as + "bash -c " + Testing::ShellWord(script));
     EXPECT_EQ(status, 0) << told;
     EXPECT_EQ(told, "plain 000: ./files/kept.bin\n"
                     "given 000: ./files/kept.bin ./files/sub/inner/note 0\n"

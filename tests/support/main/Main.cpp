@@ -409,6 +409,14 @@ ShellRun RunShell(const std::string& command) {
     return run;
 }
 
+std::string ShellWord(std::string_view text) {
+    std::string word = "'";
+    for (const char each : text) {
+        word += each == '\'' ? std::string_view("'\\''") : std::string_view(&each, 1);
+    }
+    return word + "'";
+}
+
 } // namespace Testing
 
 int main(int argc, char** argv) {

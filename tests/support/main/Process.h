@@ -89,5 +89,8 @@ struct ShellRun {
 };
 /// Runs `command` through /bin/sh and waits for it.
 [[nodiscard]] ShellRun RunShell(const std::string& command);
+/// `text` as one word for a POSIX shell, whatever it holds: in single quotes, each of its own closed, escaped and
+/// opened again.
+[[nodiscard]] std::string ShellWord(std::string_view text);
 
 } // namespace Testing
