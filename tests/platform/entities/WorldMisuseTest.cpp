@@ -1702,6 +1702,30 @@ TEST(WorldMisuse, EachPublicCallMadeEachWrongWayEndsInAClearErrorOrTheRightResul
     std::cout << fmt::format("World misuse: {} of {} cases held every invariant.\n", cases - failed, cases);
 }
 
+// A case's watchdog bounds its progress, not its whole: a case that marks none is hung after its limit, and one that
+// goes on marking is cut off only at ten times the limit. Each is judged by what the watchdog says as it aborts.
+TEST(SweepCaseDeathTest, IsHungAfterALimitWithoutProgressAndOnlyAtTenLimitsWhileItGoesOn) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    constexpr std::chrono::seconds Limit(2);
+    EXPECT_DEATH(
+        {
+            const Testing::SweepCase running("still", Limit);
+            for (;;) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        },
+        "The case still went 2 s without progress");
+    EXPECT_DEATH(
+        {
+            const Testing::SweepCase running("busy", Limit);
+            for (;;) {
+                Testing::SweepCase::Progressed();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        },
+        "The case busy ran for more than 20 s");
+}
+
 /// What scripts/soak says of a sweep's log that ends inside a case, as an ASan abort or a watchdog leaves it.
 std::string ToldOfACutLog(const std::string& log) {
     const std::filesystem::path file = Testing::ScratchDir() / "sweep-world.txt";

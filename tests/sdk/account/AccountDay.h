@@ -53,6 +53,7 @@
 #include "sdk/services/push/SDKPush.h"
 #include "support/assets/Assets.h"
 #include "support/integrations/AnalyticsSends.h"
+#include "support/main/Soak.h"
 #include "support/main/SweepRules.h"
 #include "support/sdk/SdkServicesTest.h"
 
@@ -1190,6 +1191,7 @@ protected:
             steps[at].second([answer](const Ended& ended) {
                 EXPECT_FALSE(*answer) << "Answered again.";
                 *answer = ended.Success;
+                Testing::SweepCase::Progressed();
             });
             const auto asked = [&] { return held && Holding(*held) > 0; };
             (void)StepUntil([&] { return answer->has_value() || asked(); }, 120);

@@ -5,6 +5,7 @@
 #include "base/io/File.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -17,6 +18,12 @@
 #include <unistd.h>
 
 namespace Testing {
+namespace {
+
+/// The marks of progress of the sweep case that runs, which its watchdog reads.
+std::atomic<uint64_t> g_Progress{0};
+
+} // namespace
 
 int SoakNumber(const char* name, int fallback) {
     const char* value = std::getenv(name);
@@ -127,15 +134,36 @@ SweepCase::SweepCase(std::string name, std::chrono::seconds limit) : m_Name(std:
         std::abort();
     }
     m_Watchdog = std::thread([this, limit] {
+        using Clock = std::chrono::steady_clock;
+        constexpr int Cap = 10;
+        const Clock::time_point start = Clock::now();
+        // Looked at several times a limit, so that a case which stops is caught soon after a limit without progress.
+        const Clock::duration look = std::max<Clock::duration>(std::chrono::seconds(1), limit / 8);
+        uint64_t seen = g_Progress.load();
+        Clock::time_point progressedAt = start;
         std::unique_lock lock(m_Mutex);
-        if (!m_Over.wait_for(lock, limit, [this] { return m_Done; })) {
-            std::fprintf(stdout, "hung: %s\n", m_Name.c_str());
-            std::fflush(stdout);
-            std::fprintf(stderr, "The case %s ran for more than %lld s.\n", m_Name.c_str(),
-                         static_cast<long long>(limit.count()));
-            std::abort();
+        while (!m_Over.wait_for(lock, look, [this] { return m_Done; })) {
+            const Clock::time_point now = Clock::now();
+            if (const uint64_t marks = g_Progress.load(); marks != seen) {
+                seen = marks;
+                progressedAt = now;
+            }
+            const bool still = now - progressedAt >= limit;
+            if (still || now - start >= Cap * limit) {
+                std::fprintf(stdout, "hung: %s\n", m_Name.c_str());
+                std::fflush(stdout);
+                std::fprintf(stderr,
+                             still ? "The case %s went %lld s without progress.\n"
+                                   : "The case %s ran for more than %lld s.\n",
+                             m_Name.c_str(), static_cast<long long>((still ? limit : Cap * limit).count()));
+                std::abort();
+            }
         }
     });
+}
+
+void SweepCase::Progressed() noexcept {
+    g_Progress.fetch_add(1);
 }
 
 SweepCase::~SweepCase() {

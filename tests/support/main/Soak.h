@@ -64,15 +64,21 @@ template <class Case, class NameOf>
 }
 
 /// One case of a sweep while it runs. It prints "case: NAME" and flushes it at once, so that a run that a sanitizer
-/// ends or that hangs still names the case it was in; should the case outlast `limit`, it prints "hung: NAME" and
-/// aborts the process, as a deadlocked case would else wait out the whole run. KVN_SWEEP_CRASH_IN=NAME aborts the
-/// process as that case starts: a crash planted, so that the script's going on past one can be seen.
+/// ends or that hangs still names the case it was in. A case is hung when it goes `limit` without progress (a case that
+/// never marks any, see Progressed, has `limit` in all) or outlasts ten times `limit` whatever it marks: it prints
+/// "hung: NAME" and aborts the process, as a deadlocked case would else wait out the whole run, while a case that a
+/// loaded machine slows but that goes on is not cut off. KVN_SWEEP_CRASH_IN=NAME aborts the process as that case
+/// starts: a crash planted, so that the script's going on past one can be seen.
 class SweepCase {
 public:
     SweepCase(std::string name, std::chrono::seconds limit);
     SweepCase(const SweepCase&) = delete;
     SweepCase& operator=(const SweepCase&) = delete;
     ~SweepCase();
+
+    /// Marks that the running case goes on (a step of its day answered, say); one made while no case runs means
+    /// nothing.
+    static void Progressed() noexcept;
 
 private:
     std::string m_Name;
