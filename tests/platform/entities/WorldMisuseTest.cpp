@@ -1703,8 +1703,8 @@ TEST(WorldMisuse, EachPublicCallMadeEachWrongWayEndsInAClearErrorOrTheRightResul
 }
 
 // A case's watchdog bounds its progress, not its whole: a case that marks none is hung after its limit, and one that
-// goes on marking is cut off only at ten times the limit. Each is judged by what the watchdog says as it aborts.
-TEST(SweepCaseDeathTest, IsHungAfterALimitWithoutProgressAndOnlyAtTenLimitsWhileItGoesOn) {
+// goes on marking is cut off only at five times the limit. Each is judged by what the watchdog says as it aborts.
+TEST(SweepCaseDeathTest, IsHungAfterALimitWithoutProgressAndOnlyAtFiveLimitsWhileItGoesOn) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     constexpr std::chrono::seconds Limit(2);
     EXPECT_DEATH(
@@ -1723,7 +1723,7 @@ TEST(SweepCaseDeathTest, IsHungAfterALimitWithoutProgressAndOnlyAtTenLimitsWhile
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
         },
-        "The case busy ran for more than 20 s");
+        "The case busy ran for more than 10 s");
 }
 
 /// What scripts/soak says of a sweep's log that ends inside a case, as an ASan abort or a watchdog leaves it.

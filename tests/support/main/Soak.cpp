@@ -135,7 +135,9 @@ SweepCase::SweepCase(std::string name, std::chrono::seconds limit) : m_Name(std:
     }
     m_Watchdog = std::thread([this, limit] {
         using Clock = std::chrono::steady_clock;
-        constexpr int Cap = 10;
+        // Five limits in all stay within what scripts/soak allows between two cases settled (six of a case's limits),
+        // so that a case which goes on and on is told as that case hung, not as the run stopped.
+        constexpr int Cap = 5;
         const Clock::time_point start = Clock::now();
         // Looked at several times a limit, so that a case which stops is caught soon after a limit without progress.
         const Clock::duration look = std::max<Clock::duration>(std::chrono::seconds(1), limit / 8);

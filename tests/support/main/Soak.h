@@ -65,7 +65,7 @@ template <class Case, class NameOf>
 
 /// One case of a sweep while it runs. It prints "case: NAME" and flushes it at once, so that a run that a sanitizer
 /// ends or that hangs still names the case it was in. A case is hung when it goes `limit` without progress (a case that
-/// never marks any, see Progressed, has `limit` in all) or outlasts ten times `limit` whatever it marks: it prints
+/// never marks any, see Progressed, has `limit` in all) or outlasts five times `limit` whatever it marks: it prints
 /// "hung: NAME" and aborts the process, as a deadlocked case would else wait out the whole run, while a case that a
 /// loaded machine slows but that goes on is not cut off. KVN_SWEEP_CRASH_IN=NAME aborts the process as that case
 /// starts: a crash planted, so that the script's going on past one can be seen.
