@@ -1631,10 +1631,10 @@ sweep_writes_client() {
 sweep_writes_day() {
     local title="Failed writes of the SDK's day"
     [[ $1 == cold ]] || title="Failed writes of the SDK's second day"
-    # The day's cases are named from a count kept for the build too, which the test makes once (see count_folder).
+    # The day's cases are named from a count kept for the build too, which the test makes once (see count_folder), and
+    # which drops what other keys left beside it as it does.
     local kept
     kept=$(count_folder "writes-day-$1" sdk-tests)
-    drop_older_keys "$kept"
     KVN_SWEEP_COUNT=$kept KVN_SWEEP_START=$1 day_log=${1#cold} sweep_faults_day writes WriteFaultsDaySweep "$title" \
         operations
 }
