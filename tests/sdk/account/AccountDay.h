@@ -719,6 +719,9 @@ protected:
     virtual void AsTheRunEnds() {}
     /// What the services do once the day has ended, before the next start that brings what the device keeps.
     virtual void EndTheDay() {}
+    /// What the rest of the game leaves as the next start ends the day's process, whether a step of the day or the
+    /// count of the purchases plays that start.
+    virtual void BeforeTheNextStart() {}
 
     /// The game's purchase of the character in force: the store's set-up, its price and the payment, each step once
     /// the one before has answered.
@@ -944,7 +947,11 @@ protected:
     /// start held across an event is asked before the login, which the game then asks of its own accord.
     std::vector<std::pair<std::string, Step>> NextStart() {
         std::vector<std::pair<std::string, Step>> steps{
-            {"next start", [this](Done done) { StartAgain(std::move(done)); }},
+            {"next start",
+             [this](Done done) {
+                 BeforeTheNextStart();
+                 StartAgain(std::move(done));
+             }},
             {"next login",
              [](Done done) {
                  // Past the throttle of quick logins, as a quit and a start again are.

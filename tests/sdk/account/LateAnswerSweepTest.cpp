@@ -452,18 +452,8 @@ protected:
             TimerManager::Instance().RegisterTimer(
                 PlayOnTimer, static_cast<float>(2 * SDKMailImplement::HeartbeatInterval), [done] { done(true); }, 1);
         });
-        // The next start, whose process ended the day's with its chat.
+        // The next start, whose process ends the day's with its chat (see BeforeTheNextStart).
         for (auto& [name, step] : NextStart()) {
-            if (name == "next start") {
-                step = [this, start = std::move(step)](Done done) {
-                    LookAtTheChatBeforeItQuits();
-                    if (m_Client) {
-                        m_QuitClients.push_back(std::move(m_Client));
-                    }
-                    KeepThePayments(false);
-                    start(std::move(done));
-                };
-            }
             steps.emplace_back(std::move(name), std::move(step));
         }
         return steps;
@@ -531,6 +521,16 @@ protected:
         }
     }
     void EndTheDay() override { KeepThePayments(false); }
+    /// The next start ends the day's process with its chat, whichever plays it: the day's own step, or the count of the
+    /// purchases after a day that ended at its event with payments kept. The chat in force is looked at first, while
+    /// its process stands, and is never used again.
+    void BeforeTheNextStart() override {
+        LookAtTheChatBeforeItQuits();
+        if (m_Client) {
+            m_QuitClients.push_back(std::move(m_Client));
+        }
+        KeepThePayments(false);
+    }
 
     /// While `keep` holds, the pay service verifies nothing and WeChat tells no state of the web payment, so that each
     /// payment of the day waits on the device (the web one unconfirmed, for its state to be asked) until the next
@@ -640,6 +640,15 @@ protected:
         std::string HistoryBroken;
     };
     ChatLeft m_ChatLeft;
+
+    /// What the chat in force left by the day's end: looked at as the next start quit it, or, for a day that ended
+    /// before any next start, now.
+    ChatLeft ChatLeftByTheDay() {
+        if (ChatInForce() != nullptr) {
+            LookAtTheChatBeforeItQuits();
+        }
+        return m_ChatLeft;
+    }
 
     void LookAtTheChatBeforeItQuits() {
         m_ChatLeft = {};
@@ -1085,12 +1094,8 @@ void LateAnswerSweep::Sweep(const Rows rows) {
         const Testing::SweepRules::Walk kept = KeptOutsideCaches();
         const ChatOutcome chat = LookAtTheChat(thisRun);
         // The private history of the chat in force once the sync of its login has ended, which a late answer of
-        // another account's chat (its history, say, after a switch) must not have reached: looked at as the next start
-        // quits it, or, for a day that ended with its event, now.
-        if (ChatInForce() != nullptr) {
-            LookAtTheChatBeforeItQuits();
-        }
-        const ChatLeft chatLeft = m_ChatLeft;
+        // another account's chat (its history, say, after a switch) must not have reached.
+        const ChatLeft chatLeft = ChatLeftByTheDay();
         const std::string records = RecordsBrokenBy(thisRun, arrived, late);
         std::string broke;
         if (!m_WaitsRanOut.empty()) {
@@ -1893,6 +1898,26 @@ TEST_F(LateAnswerSweep, ThePrivateHistoryIsJudgedForTheChatInForceAfterAQuit) {
     ASSERT_TRUE(StepUntil([&] { return *stored; }, 30));
     LookAtTheChatBeforeItQuits();
     EXPECT_EQ(m_ChatLeft.HistoryBroken, dbid + " not the proxy's");
+}
+
+// A day whose payments the device keeps and that ends with its event, before its own next start, leaves that start to
+// the count of its purchases, which ends the day's process with its chat: the chat is judged while it stands, as that
+// start begins, and is then no longer in force.
+TEST_F(LateAnswerSweep, AKeptPayDayThatEndsAtItsEventJudgesItsChatBeforeTheCountsNextStart) {
+    if (!Testing::InFreshProcess()) {
+        return;
+    }
+    ASSERT_NO_FATAL_FAILURE(StartTheDay());
+    m_KeptPay = true;
+    const auto steps = Steps(0);
+    const auto playOn = std::ranges::find_if(steps, [](const auto& step) { return step.first == "play on"; });
+    ASSERT_NE(playOn, steps.end());
+    const DayRun day = RunDay(1, std::nullopt, Event::Bind, static_cast<int>(playOn - steps.begin()));
+    EXPECT_GT(day.Left.Kept, 0) << "The day kept no payment for the next start.";
+    EXPECT_EQ(ChatInForce(), nullptr) << "The chat of the process that the next start ended is still in force.";
+    const ChatLeft left = ChatLeftByTheDay();
+    EXPECT_TRUE(left.LastHeard.starts_with("OnLogin true")) << left.LastHeard;
+    EXPECT_EQ(left.HistoryBroken, "");
 }
 
 // The chat's private history is judged once the sync of the login in force has ended, not as soon as the chat is
