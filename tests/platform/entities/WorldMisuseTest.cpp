@@ -1703,35 +1703,38 @@ TEST(WorldMisuse, EachPublicCallMadeEachWrongWayEndsInAClearErrorOrTheRightResul
 }
 
 // A case's watchdog bounds its progress, not its whole: a case that marks none is hung after its limit, and one that
-// goes on marking is cut off only at five times the limit. Each is judged by what the watchdog says as it aborts.
+// goes on marking is cut off only at five times the limit. Its clock is stepped here, ten times as fast as real time,
+// so that each outcome is the watchdog's however the machine's load paces its looks.
 TEST(SweepCaseDeathTest, IsHungAfterALimitWithoutProgressAndOnlyAtFiveLimitsWhileItGoesOn) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    static std::atomic<int64_t> stepped{0};
+    const Testing::SweepCase::Clock clock = [] {
+        return std::chrono::steady_clock::time_point(std::chrono::milliseconds(stepped.load()));
+    };
     constexpr std::chrono::seconds Limit(2);
-    EXPECT_DEATH(
-        {
-            const Testing::SweepCase running("still", Limit);
-            for (;;) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-        },
-        "The case still went 2 s without progress");
-    EXPECT_DEATH(
-        {
-            const Testing::SweepCase running("busy", Limit);
-            for (;;) {
+    const auto play = [&](const char* name, bool marks) {
+        const Testing::SweepCase running(name, Limit, clock);
+        for (;;) {
+            if (marks) {
                 Testing::SweepCase::Progressed();
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
-        },
-        "The case busy ran for more than 10 s");
+            stepped += 100;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+    EXPECT_DEATH(play("still", false), "The case still went 2 s without progress");
+    EXPECT_DEATH(play("busy", true), "The case busy ran for more than 10 s");
 }
 
 /// What scripts/soak says of a sweep's log that ends inside a case, as an ASan abort or a watchdog leaves it.
 std::string ToldOfACutLog(const std::string& log) {
     const std::filesystem::path file = Testing::ScratchDir() / "sweep-world.txt";
     std::ofstream(file) << log;
-    const std::string command = fmt::format("bash -c 'source \"{}\" && preset=asan && tell_unfinished \"{}\" world'",
-                                            (Testing::SourceDir() / "scripts" / "sweeps.sh").string(), file.string());
+    const std::string command =
+        "bash -c " +
+        Testing::ShellWord(fmt::format("source {} && preset=asan && tell_unfinished {} world",
+                                       Testing::ShellWord((Testing::SourceDir() / "scripts" / "sweeps.sh").string()),
+                                       Testing::ShellWord(file.string())));
     return Testing::RunShell(command).Said;
 }
 
@@ -1806,18 +1809,19 @@ printf '%s' "$table"
 echo "Fake: 4 of 4"
 )sh";
     std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
-    const std::string command = fmt::format(
-        "bash -c 'source \"{}\" && export CRASH_IN=\"{}\" HUNG_IN=\"{}\" STALL_IN=\"{}\" PACE={} CLOCK=\"{}\" "
-        "WATCHED={} && {} "
-        "past_crashes "
-        "\"{}/sweep.txt\" \"^Fake: \" 1 Fake.* \"{}\" "
-        "&& for log in \"${{swept_logs[@]}}\"; do echo \"== ${{log##*/}}\"; cat \"$log\"; done "
-        "&& if [[ -n $swept_stopped ]]; then echo \"stopped: $swept_stopped\"; fi'",
-        (Testing::SourceDir() / "scripts" / "sweeps.sh").string(), crashIn, hungIn, stallIn, pace, clock.string(),
-        progress > 0 ? "1" : "",
-        progress > 0 ? fmt::format("progress={} progress_clock=\"{}\" progress_look=0.01", progress, clock.string())
-                     : "",
-        folder.string(), fake.string());
+    const std::string script =
+        fmt::format("source {} && export CRASH_IN={} HUNG_IN={} STALL_IN={} PACE={} CLOCK={} WATCHED={} && {} "
+                    "past_crashes {} \"^Fake: \" 1 Fake.* {} "
+                    "&& for log in \"${{swept_logs[@]}}\"; do echo \"== ${{log##*/}}\"; cat \"$log\"; done "
+                    "&& if [[ -n $swept_stopped ]]; then echo \"stopped: $swept_stopped\"; fi",
+                    Testing::ShellWord((Testing::SourceDir() / "scripts" / "sweeps.sh").string()),
+                    Testing::ShellWord(crashIn), Testing::ShellWord(hungIn), Testing::ShellWord(stallIn), pace,
+                    Testing::ShellWord(clock.string()), progress > 0 ? "1" : "",
+                    progress > 0 ? fmt::format("progress={} progress_clock={} progress_look=0.01", progress,
+                                               Testing::ShellWord(clock.string()))
+                                 : "",
+                    Testing::ShellWord((folder / "sweep.txt").string()), Testing::ShellWord(fake.string()));
+    const std::string command = "bash -c " + Testing::ShellWord(script);
     return Testing::RunShell(command).Said;
 }
 

@@ -392,12 +392,13 @@ TEST(WriteFaults, AMistypedSettingEndsTheProgramAtItsStartSayingWhich) {
     for (const auto& each : cases) {
         const Testing::ShellRun run = Testing::RunShell(
             // A program that does run makes its scratch folder inside this test's, which goes with it.
-            fmt::format("TMPDIR='{}' {}=mistyped LD_PRELOAD='{}' KVN_FAULT_ROOT='{}' KVN_FAULT_AT=1 {} '{}' "
+            fmt::format("TMPDIR={} {}=mistyped LD_PRELOAD={} KVN_FAULT_ROOT={} KVN_FAULT_AT=1 {} {} "
                         "--gtest_filter={}.{} 2>&1",
-                        Testing::ScratchDir().string(), Testing::RoleVariable,
-                        (Testing::BuildDir() / "lib" / "libkvn_write_faults.so").string(), folder.string(),
-                        each.Settings, std::filesystem::read_symlink("/proc/self/exe").string(), test.test_suite_name(),
-                        test.name()));
+                        Testing::ShellWord(Testing::ScratchDir().string()), Testing::RoleVariable,
+                        Testing::ShellWord((Testing::BuildDir() / "lib" / "libkvn_write_faults.so").string()),
+                        Testing::ShellWord(folder.string()), each.Settings,
+                        Testing::ShellWord(std::filesystem::read_symlink("/proc/self/exe").string()),
+                        test.test_suite_name(), test.name()));
         EXPECT_EQ(run.Status, 2) << each.Settings << ": " << run.Said;
         EXPECT_NE(run.Said.find(std::string("the write faults refuse their settings: ") + each.Told), std::string::npos)
             << each.Settings << ": " << run.Said;
@@ -429,8 +430,10 @@ TEST(SweepTokens, ABootThatPresentedATokenNobodyIssuedIsTold) {
     for (const auto& each : cases) {
         std::ofstream(log.string() + ".owners") << each.Owners;
         const std::string command =
-            fmt::format("bash -c 'source \"{}\" && tokens_kept 7001 1001 \"{}\"'",
-                        (Testing::SourceDir() / "scripts" / "sweeps.sh").string(), log.string());
+            "bash -c " + Testing::ShellWord(
+                             fmt::format("source {} && tokens_kept 7001 1001 {}",
+                                         Testing::ShellWord((Testing::SourceDir() / "scripts" / "sweeps.sh").string()),
+                                         Testing::ShellWord(log.string())));
         const std::string told = Testing::RunShell(command).Said;
         EXPECT_EQ(told, each.Told.empty() ? "" : each.Told + "\n") << each.Name;
     }

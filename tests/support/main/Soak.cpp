@@ -126,26 +126,29 @@ Shard SweepShard() {
     return {k, n};
 }
 
-SweepCase::SweepCase(std::string name, std::chrono::seconds limit) : m_Name(std::move(name)) {
+SweepCase::SweepCase(std::string name, std::chrono::seconds limit, Clock clock) : m_Name(std::move(name)) {
     std::fprintf(stdout, "case: %s\n", m_Name.c_str());
     std::fflush(stdout);
     if (const char* crash = std::getenv("KVN_SWEEP_CRASH_IN"); crash != nullptr && m_Name == crash) {
         std::fprintf(stderr, "The case %s crashes here, as KVN_SWEEP_CRASH_IN asks.\n", m_Name.c_str());
         std::abort();
     }
-    m_Watchdog = std::thread([this, limit] {
-        using Clock = std::chrono::steady_clock;
+    if (!clock) {
+        clock = [] { return std::chrono::steady_clock::now(); };
+    }
+    m_Watchdog = std::thread([this, limit, clock = std::move(clock)] {
+        using Steady = std::chrono::steady_clock;
         // Five limits in all stay within what scripts/soak allows between two cases settled (six of a case's limits),
         // so that a case which goes on and on is told as that case hung, not as the run stopped.
         constexpr int Cap = 5;
-        const Clock::time_point start = Clock::now();
+        const Steady::time_point start = clock();
         // Looked at several times a limit, so that a case which stops is caught soon after a limit without progress.
-        const Clock::duration look = std::max<Clock::duration>(std::chrono::seconds(1), limit / 8);
+        const Steady::duration look = std::max<Steady::duration>(std::chrono::seconds(1), limit / 8);
         uint64_t seen = g_Progress.load();
-        Clock::time_point progressedAt = start;
+        Steady::time_point progressedAt = start;
         std::unique_lock lock(m_Mutex);
         while (!m_Over.wait_for(lock, look, [this] { return m_Done; })) {
-            const Clock::time_point now = Clock::now();
+            const Steady::time_point now = clock();
             if (const uint64_t marks = g_Progress.load(); marks != seen) {
                 seen = marks;
                 progressedAt = now;

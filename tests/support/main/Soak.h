@@ -71,7 +71,9 @@ template <class Case, class NameOf>
 /// starts: a crash planted, so that the script's going on past one can be seen.
 class SweepCase {
 public:
-    SweepCase(std::string name, std::chrono::seconds limit);
+    /// The watchdog's clock: the steady clock, or one that a test steps.
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    SweepCase(std::string name, std::chrono::seconds limit, Clock clock = {});
     SweepCase(const SweepCase&) = delete;
     SweepCase& operator=(const SweepCase&) = delete;
     ~SweepCase();
