@@ -44,24 +44,34 @@ damages_of_bytes() {
     rule bytes | tr '\t' '\n'
 }
 
+# damages_of_zeros: the damages of a file that write zeros over its bytes (the rules' zeros line), one a line.
+damages_of_zeros() {
+    rule zeros | tr '\t' '\n'
+}
+
 # sweep_cases_files <sound folder>: every case of the kept-files sweep, "<path>:<damage>" a line. The paths are found by
 # walking a sound data folder, so that a file a later change adds joins the sweep by itself; "." is the data folder.
 sweep_cases_files() {
-    local path folder_damages file_damages empty_damages
+    local path file folder_damages file_damages empty_damages zeros_damages
     damages_of data | sed 's/^/.:/'
     mapfile -t folder_damages < <(damages_of folder)
     mapfile -t file_damages < <(damages_of file)
     mapfile -t empty_damages < <(damages_of file | grep -vxF -f <(damages_of_bytes))
+    mapfile -t zeros_damages < <(damages_of file | grep -vxF -f <(damages_of_zeros))
     while read -r path; do
         path=${path#./}
         if [[ -d $1/$path ]]; then
             printf '%s\n' "${folder_damages[@]/#/$path:}"
         else
-            if [[ -s $1/$(entry_in "$1" "$path") ]]; then
-                printf '%s\n' "${file_damages[@]/#/$path:}"
-            else
+            file=$1/$(entry_in "$1" "$path")
+            if [[ ! -s $file ]]; then
                 # A file of no bytes has none to change.
                 printf '%s\n' "${empty_damages[@]/#/$path:}"
+            elif [[ -r $file && -z $(tr -d '\0' <"$file" | head -c 1) ]]; then
+                # Nor has a file of zeros any to zero.
+                printf '%s\n' "${zeros_damages[@]/#/$path:}"
+            else
+                printf '%s\n' "${file_damages[@]/#/$path:}"
             fi
             # A copy of a manifest that the CDN serves is also damaged while the network is down, which only the
             # CDN mends: the boot stops at a box, and the network is back as the player is told.

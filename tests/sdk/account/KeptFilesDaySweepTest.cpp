@@ -48,6 +48,20 @@
 namespace NYX {
 namespace {
 
+/// Whether a file that can be read holds nothing but zeros.
+bool OnlyZeros(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    for (char each = 0; in.get(each);) {
+        if (each != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 /// Whether the system asked the day's process to quit (SIGTERM), as the write faults' quit does. Heard from the start
 /// of the process, before the fixture makes the data folder, whose first write the quit may come at.
 std::atomic<bool> s_QuitAsked{false};
@@ -797,11 +811,14 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
     const std::vector<std::string> fileDamages = Testing::SweepRules::DamagesOf("file");
     for (const fs::path& entry : entries) {
         const bool folder = fs::is_directory(fs::symlink_status(soundOf(entry)));
-        // A file of no bytes has none to change: a damage of its bytes alone would leave it as it was.
+        // A file of no bytes has none to change: a damage of its bytes alone would leave it as it was; nor has a file
+        // of zeros any to zero.
         std::error_code unsized;
         const bool empty = !folder && fs::file_size(soundOf(entry), unsized) == 0 && !unsized;
+        const bool zeros = !folder && !empty && OnlyZeros(soundOf(entry));
         for (const std::string& damage : folder ? folderDamages : fileDamages) {
-            if (!empty || !Testing::SweepRules::BytesOnly(damage)) {
+            if ((!empty || !Testing::SweepRules::BytesOnly(damage)) &&
+                (!zeros || !Testing::SweepRules::WritesZeros(damage))) {
                 cases.push_back(entry.string() + ":" + damage);
             }
         }

@@ -1120,7 +1120,8 @@ TEST(SweepJudges, TheShellAndTheSdksSweepsReadTheSameRules) {
 
 // A damage that could not be made, or that left its entry byte for byte as it stood, is no case: damage_entry says so
 // with status 1 (both halves of the kept-files sweep then break the case), and a damage of no such name with 2. A file
-// of no bytes is listed with none of the damages that change bytes alone, which are the ones that leave it as it was.
+// of no bytes is listed with none of the damages that change bytes alone, which are the ones that leave it as it was,
+// and a file of zeros without the damage that zeroes it.
 TEST(SweepJudges, DamageEntryRefusesADamageThatCouldNotBeMadeOrChangedNothing) {
     const std::filesystem::path root = Testing::ScratchDir();
     const struct {
@@ -1163,20 +1164,24 @@ TEST(SweepJudges, DamageEntryRefusesADamageThatCouldNotBeMadeOrChangedNothing) {
     std::filesystem::create_directories(sound / "folder");
     std::ofstream(sound / "empty").flush();
     std::ofstream(sound / "text") << "kept\n";
+    std::ofstream(sound / "zeros") << std::string(4, '\0');
     std::filesystem::create_directories(root / "cdn" / "android" / "manifest");
     const auto [listed, status] =
         Judged(fmt::format("cdn='{}'", (root / "cdn").string()),
-               fmt::format("sweep_cases_files '{}' | grep -E '^(empty|text):'", sound.string()));
+               fmt::format("sweep_cases_files '{}' | grep -E '^(empty|text|zeros):'", sound.string()));
     EXPECT_EQ(status, 0) << listed;
     std::string expected;
-    for (const std::string& name : {std::string("empty"), std::string("text")}) {
+    for (const std::string& name : {std::string("empty"), std::string("text"), std::string("zeros")}) {
         for (const std::string& damage : Testing::SweepRules::DamagesOf("file")) {
-            if (name == "text" || !Testing::SweepRules::BytesOnly(damage)) {
+            if ((name != "empty" || !Testing::SweepRules::BytesOnly(damage)) &&
+                (name != "zeros" || !Testing::SweepRules::WritesZeros(damage))) {
                 expected += name + ":" + damage + "\n";
             }
         }
     }
     EXPECT_EQ(listed, expected);
+    EXPECT_EQ(listed.find("zeros:zeroed"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("zeros:halved"), std::string::npos) << listed;
     for (const char* damage : {"empty", "zeroed", "halved", "flipped"}) {
         EXPECT_TRUE(Testing::SweepRules::BytesOnly(damage)) << damage;
     }

@@ -156,6 +156,10 @@ bool BytesOnly(std::string_view damage) {
     return Names("bytes", damage);
 }
 
+bool WritesZeros(std::string_view damage) {
+    return Names("zeros", damage);
+}
+
 Sends SentAtMost() {
     const std::vector<std::string> line = OneLine("sent", 2);
     return {.Once = std::stoll(line[0]), .Cut = std::stoll(line[1])};

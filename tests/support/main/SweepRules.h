@@ -55,6 +55,10 @@ struct Beyond {
 /// is not listed for one.
 [[nodiscard]] bool BytesOnly(std::string_view damage);
 
+/// Whether that damage of a file writes zeros over its bytes, so that it leaves a file of nothing but zeros as it was
+/// and is not listed for one.
+[[nodiscard]] bool WritesZeros(std::string_view damage);
+
 /// How often an analytics record may reach its service: once, and where the end of a process cut its answer after
 /// the service took it, up to Cut times.
 struct Sends {
