@@ -1831,15 +1831,15 @@ tell_broken() {
 # tell_unfinished <log> <sweep> [options]: for a sweep's test that ended without its closing count, the case that it
 # was in as it ended, from the "case: NAME" line that the test prints as each case starts: a "broke:" row that says
 # whether it hung (its own watchdog printed "hung: NAME") or crashed (it ended any other way), with the command that
-# repeats it. Nothing when no case had started. A run that past_crashes stopped for want of progress is not told here:
-# no case of it is to blame (see swept_stopped).
+# repeats it, its case after case_prefix there as tell_broken's. Nothing when no case had started. A run that
+# past_crashes stopped for want of progress is not told here: no case of it is to blame (see swept_stopped).
 tell_unfinished() {
     local name how=crashed
     name=$(sed -n 's/^case: //p' "$1" | tail -n 1)
     [[ -n $name ]] || return 0
     ! grep -qxF "hung: $name" "$1" || how=hung
     echo "    broke: $name: $how"
-    echo "    again: scripts/soak --sweep $2 --case '$name' --preset $preset${3:+ ${*:3}}"
+    echo "    again: scripts/soak --sweep $2 --case '${case_prefix-}$name' --preset $preset${3:+ ${*:3}}"
 }
 
 # past_crashes <log> <count> <tables> <filter> <command...>: runs a sweep whose cases share one test process,
@@ -1856,7 +1856,7 @@ tell_unfinished() {
 # watchdog bounds the case. No case of a stopped run is blamed; swept_stopped says which case was running and how many
 # had settled, and no fresh run follows.
 past_crashes() {
-    local log=$1 count=$2 tables=$3 filter=$4 settled=${1%.txt}-settled.txt part=1 this name how done status
+    local log=$1 count=$2 tables=$3 filter=$4 settled=${1%.txt}-settled.txt part=1 this name how done status running
     swept_logs=() swept_crashed=() swept_status=0 swept_stopped=
     : >"$settled"
     while :; do
@@ -1883,7 +1883,11 @@ past_crashes() {
         sed -n 's/^settled: //p' "$this" >>"$settled"
         printf '%s\t%s\n' "$name" "$how" >>"$settled"
         swept_crashed+=("$this")
-        done=$(sed -nE 's/^\[ +(OK|FAILED) +\] ([A-Za-z0-9_]+\.[A-Za-z0-9_/]+).*/\2/p' "$this" | paste -sd:)
+        # The test that was running as the process ended is not one that it ended, though processes of its own that
+        # play that same test (the SDK's days) said that they passed it.
+        running=$(awk '/^\[ RUN +\] / { test = $4 } /^case: / { at = test } END { print at }' "$this")
+        done=$(sed -nE 's/^\[ +(OK|FAILED) +\] ([A-Za-z0-9_]+\.[A-Za-z0-9_/]+).*/\2/p' "$this" | sort -u |
+            { grep -vxF "$running" || true; } | paste -sd:)
         if [[ -n $done ]]; then
             [[ $filter == *-* ]] && filter+=:$done || filter+=-$done
         fi
