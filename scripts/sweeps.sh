@@ -744,31 +744,49 @@ sweep_files_day() {
         sample=3
     fi
     sdk_day_sweep files KeptFilesDaySweep "$sample" "$only" "Kept files of the SDK's day" entries \
-        'entry  |[^ ]+ +[a-z]+ +(the day again.*|no start: .*|FAILED)$'
+        'entry  |[^ ]+ +[a-z]+ +(the day again.*|no start: .*|FAILED|crashed|hung)$'
 }
 
 # sdk_day_sweep <sweep> <suite> <sample> <case> <title> <first word> <rows>: runs the sweep of the SDK's day that the
 # SDK's test suite holds, with that sample or case, and prints its table: the count that the title and the first word
 # begin, the rows that match <rows>, and each case that broke an invariant with the command that repeats it. It fails
-# unless the test printed the title's last line.
+# unless the test printed the title's last line. A crash goes on past its case in a fresh process (see past_crashes),
+# whose table shows the cases that the runs before settled as they ended, the one that a crash ended "crashed" (or
+# "hung"), so that the last run's table is the whole one.
 sdk_day_sweep() {
-    local log=$logs/sweep-$1-day${day_log:+-$day_log}.txt status=0
-    # A day that shows no progress for the boot's limit five times over, or outlasts ten times that, is a failed case;
-    # the whole run is bounded too, should the test itself hang between the days.
-    env KVN_SWEEP_SAMPLE="$3" KVN_SWEEP_CASE="$4" KVN_SWEEP_SHARD="$shard" KVN_SWEEP_WAY="${sweep_way-}" \
-        KVN_SOAK_SEED="$seed" \
-        KVN_SWEEP_LIMIT=$((limit * 5)) timeout -s KILL $((limit * 600)) "$bin/sdk-tests" \
-        --gtest_filter="$2.*" >"$log" 2>&1 || status=$?
+    local log=$logs/sweep-$1-day${day_log:+-$day_log}.txt status each whole=
+    # A day that shows no progress for five of the boot's limits, or outlasts ten times that, is a failed case; a
+    # case's own watchdog, its limit five of a day's (see KeptFilesDaySweep), tells a case that goes on beyond its
+    # days' bounds, or stops between them, as hung. The run is bounded on its progress, not as a whole: it is stopped
+    # once no case has started or settled for six of a case's limits, thirty of a day's.
+    local count="^$5: [0-9]* of" progress=$((limit * 150))
+    past_crashes "$log" "$count" 1 "$2.*" env KVN_SWEEP_SAMPLE="$3" KVN_SWEEP_CASE="$4" KVN_SWEEP_SHARD="$shard" \
+        KVN_SWEEP_WAY="${sweep_way-}" KVN_SOAK_SEED="$seed" KVN_SWEEP_LIMIT=$((limit * 5)) "$bin/sdk-tests"
+    status=$swept_status
     # A case that is none of the day's ends the soak as a mistyped option does.
-    ! grep -m1 "^No case '" "$log" >&2 || exit 2
-    grep -E "^($5: [0-9]+ ($6)|$7)" "$log" || true
-    case_prefix=sdk/ tell_broken "$log" "$1" --seed "$seed"
-    # A filter that matches no test passes too: the sweep counts only when it printed its count.
-    if ! grep "^$5: [0-9]* of" "$log"; then
-        echo "The $1 sweep of the SDK's day ended without its table (status $status): see $log"
+    ! cat "${swept_logs[@]}" | grep -m1 "^No case '" >&2 || exit 2
+    # The table is the last run's that began one.
+    for each in "${swept_logs[@]}"; do
+        ! grep -qE "^$5: [0-9]+ ($6)" "$each" || whole=$each
+    done
+    [[ -z $whole ]] || grep -E "^($5: [0-9]+ ($6)|$7)" "$whole" || true
+    for each in "${swept_logs[@]}"; do
+        case_prefix=sdk/ tell_broken "$each" "$1" --seed "$seed"
+        ! crashed_log "$each" || case_prefix=sdk/ tell_unfinished "$each" "$1" --seed "$seed"
+    done
+    if [[ -n $swept_stopped ]]; then
+        echo "The $1 sweep of the SDK's day was stopped, as $swept_stopped"
         return 1
     fi
-    ((status == 0))
+    # A filter that matches no test passes too: the sweep counts only when it printed its count.
+    if ! cat "${swept_logs[@]}" | grep "$count"; then
+        case_prefix=sdk/ tell_unfinished "${swept_logs[-1]}" "$1" --seed "$seed"
+        echo "The $1 sweep of the SDK's day ended without its table (status $status): see ${swept_logs[-1]}"
+        return 1
+    fi
+    ((${#swept_crashed[@]})) && echo "The $1 sweep of the SDK's day went on past each of ${#swept_crashed[@]} cases" \
+        "that ended its process: see ${swept_crashed[*]}"
+    ((status == 0 && ${#swept_crashed[@]} == 0))
 }
 
 # What the client says as it quits while the disk still refuses a write that it held.
@@ -1645,7 +1663,8 @@ sweep_faults_day() {
     local only= rows
     [[ -z $sweep_case ]] || only=${sweep_case#sdk/}
     rows="$3: the cap|operation of a kind|    beyond the count: |($warm_word)?[a-z]+ <(data|cache)>.* +"
-    rows+='(the day.*|told, then the day.*|no start, then the day|(killed|quit), then the day.*|\(not met\)|FAILED)$'
+    rows+='(the day.*|told, then the day.*|no start, then the day|(killed|quit), then the day.*|\(not met\)|FAILED'
+    rows+='|crashed|hung)$'
     sdk_day_sweep "$1" "$2" "$sweep_sample" "$only" "$3" "$4|cases added" "$rows"
 }
 
