@@ -2046,12 +2046,18 @@ TEST(DaySweeps, ACaseThatEndsItsProcessIsToldCrashedAndTheSweepGoesOnInAFreshPro
         const std::string first = Base::File::ReadText((logs / (log + ".txt")).string());
         ASSERT_TRUE(std::filesystem::exists(logs / (log + "-2.txt"))) << sweep.Name << ": " << said;
         const std::string fresh = Base::File::ReadText((logs / (log + "-2.txt")).string());
-        // The first case's cell as it settled, what it told after it left out.
+        // The first case's cell as it settled, and what it told after it.
         const std::string settled = "\nsettled: " + names[0] + "\t";
         const size_t at = first.find(settled);
         ASSERT_NE(at, std::string::npos) << sweep.Name << ": " << first;
-        const std::string cell =
-            first.substr(at + settled.size(), first.find_first_of("\t\n", at + settled.size()) - at - settled.size());
+        const std::vector<std::string> told = Base::Split(
+            first.substr(at + settled.size(), first.find('\n', at + settled.size()) - at - settled.size()), '\t');
+        const std::string& cell = told.front();
+        if (told.size() > 1) {
+            // What the first case met beyond the count: the fresh run adds the case that it added, and plays it.
+            EXPECT_THAT(fresh, testing::HasSubstr("\ncase: " + names[0] + std::string(ThenWord) + told[1] + "\n"))
+                << sweep.Name << ": " << fresh;
+        }
         EXPECT_THAT(first, testing::HasSubstr("\ncase: " + names[1] + "\n")) << sweep.Name;
         for (const std::string& name : {names[0], names[1]}) {
             EXPECT_THAT(fresh, testing::Not(testing::HasSubstr("\ncase: " + name + "\n"))) << sweep.Name;
