@@ -733,7 +733,8 @@ sweep_files_client() {
 # each of its tokens is at the services) must be those of a day after no damage, no token of another account or
 # character held, each kept payment must reach the pay service again and be granted once, the device identifier
 # stays unless its preferences were damaged, the push token goes up once a day at most, the private history after the
-# sync holds each of the chat server's private messages exactly once, and a day that outlasts its limit fails its case.
+# sync holds each of the chat server's private messages exactly once, and a day that goes its limit without progress,
+# or outlasts ten times it, fails its case (see sdk_day_sweep).
 # With a file in the data folder's place the engine's start fails and says so, and the file stays as it stood.
 # The test prints the table; a case that broke an invariant is named on a "broke:" line, from which the command that repeats it is made (its case is the entry and the damage after "sdk/").
 sweep_files_day() {
