@@ -743,7 +743,8 @@ sweep_files_client() {
 # each of its tokens is at the services) must be those of a day after no damage, no token of another account or
 # character held, each kept payment must reach the pay service again and be granted once, the device identifier
 # stays unless its preferences were damaged, the push token goes up once a day at most, the private history after the
-# sync holds each of the chat server's private messages exactly once, and a day that outlasts its limit fails its case.
+# sync holds each of the chat server's private messages exactly once, and a day that goes its limit without progress,
+# or outlasts ten times it, fails its case (see sdk_day_sweep).
 # With a file in the data folder's place the engine's start fails and says so, and the file stays as it stood.
 # The test prints the table; a case that broke an invariant is named on a "broke:" line, from which the command that repeats it is made (its case is the entry and the damage after "sdk/").
 sweep_files_day() {
@@ -754,31 +755,49 @@ sweep_files_day() {
         sample=3
     fi
     sdk_day_sweep files KeptFilesDaySweep "$sample" "$only" "Kept files of the SDK's day" entries \
-        'entry  |[^ ]+ +[a-z]+ +(the day again.*|no start: .*|FAILED)$'
+        'entry  |[^ ]+ +[a-z]+ +(the day again.*|no start: .*|FAILED|crashed|hung)$'
 }
 
 # sdk_day_sweep <sweep> <suite> <sample> <case> <title> <first word> <rows>: runs the sweep of the SDK's day that the
 # SDK's test suite holds, with that sample or case, and prints its table: the count that the title and the first word
 # begin, the rows that match <rows>, and each case that broke an invariant with the command that repeats it. It fails
-# unless the test printed the title's last line.
+# unless the test printed the title's last line. A crash goes on past its case in a fresh process (see past_crashes),
+# whose table shows the cases that the runs before settled as they ended, the one that a crash ended "crashed" (or
+# "hung"), so that the last run's table is the whole one.
 sdk_day_sweep() {
-    local log=$logs/sweep-$1-day${day_log:+-$day_log}.txt status=0
-    # A day that shows no progress for the boot's limit five times over, or outlasts ten times that, is a failed case;
-    # the whole run is bounded too, should the test itself hang between the days.
-    env KVN_SWEEP_SAMPLE="$3" KVN_SWEEP_CASE="$4" KVN_SWEEP_SHARD="$shard" KVN_SWEEP_WAY="${sweep_way-}" \
-        KVN_SOAK_SEED="$seed" \
-        KVN_SWEEP_LIMIT=$((limit * 5)) timeout -s KILL $((limit * 600)) "$bin/sdk-tests" \
-        --gtest_filter="$2.*" >"$log" 2>&1 || status=$?
+    local log=$logs/sweep-$1-day${day_log:+-$day_log}.txt status each whole=
+    # A day that shows no progress for five of the boot's limits, or outlasts ten times that, is a failed case; a
+    # case's own watchdog, its limit five of a day's (see KeptFilesDaySweep), tells a case that goes on beyond its
+    # days' bounds, or stops between them, as hung. The run is bounded on its progress, not as a whole: it is stopped
+    # once no case has started or settled for six of a case's limits, thirty of a day's.
+    local count="^$5: [0-9]* of" progress=$((limit * 150))
+    past_crashes "$log" "$count" 1 "$2.*" env KVN_SWEEP_SAMPLE="$3" KVN_SWEEP_CASE="$4" KVN_SWEEP_SHARD="$shard" \
+        KVN_SWEEP_WAY="${sweep_way-}" KVN_SOAK_SEED="$seed" KVN_SWEEP_LIMIT=$((limit * 5)) "$bin/sdk-tests"
+    status=$swept_status
     # A case that is none of the day's ends the soak as a mistyped option does.
-    ! grep -m1 "^No case '" "$log" >&2 || exit 2
-    grep -E "^($5: [0-9]+ ($6)|$7)" "$log" || true
-    case_prefix=sdk/ tell_broken "$log" "$1" --seed "$seed"
-    # A filter that matches no test passes too: the sweep counts only when it printed its count.
-    if ! grep "^$5: [0-9]* of" "$log"; then
-        echo "The $1 sweep of the SDK's day ended without its table (status $status): see $log"
+    ! cat "${swept_logs[@]}" | grep -m1 "^No case '" >&2 || exit 2
+    # The table is the last run's that began one.
+    for each in "${swept_logs[@]}"; do
+        ! grep -qE "^$5: [0-9]+ ($6)" "$each" || whole=$each
+    done
+    [[ -z $whole ]] || grep -E "^($5: [0-9]+ ($6)|$7)" "$whole" || true
+    for each in "${swept_logs[@]}"; do
+        case_prefix=sdk/ tell_broken "$each" "$1" --seed "$seed"
+        ! crashed_log "$each" || case_prefix=sdk/ tell_unfinished "$each" "$1" --seed "$seed"
+    done
+    if [[ -n $swept_stopped ]]; then
+        echo "The $1 sweep of the SDK's day was stopped, as $swept_stopped"
         return 1
     fi
-    ((status == 0))
+    # A filter that matches no test passes too: the sweep counts only when it printed its count.
+    if ! cat "${swept_logs[@]}" | grep "$count"; then
+        case_prefix=sdk/ tell_unfinished "${swept_logs[-1]}" "$1" --seed "$seed"
+        echo "The $1 sweep of the SDK's day ended without its table (status $status): see ${swept_logs[-1]}"
+        return 1
+    fi
+    ((${#swept_crashed[@]})) && echo "The $1 sweep of the SDK's day went on past each of ${#swept_crashed[@]} cases" \
+        "that ended its process: see ${swept_crashed[*]}"
+    ((status == 0 && ${#swept_crashed[@]} == 0))
 }
 
 # What the client says as it quits while the disk still refuses a write that it held.
@@ -1655,7 +1674,8 @@ sweep_faults_day() {
     local only= rows
     [[ -z $sweep_case ]] || only=${sweep_case#sdk/}
     rows="$3: the cap|operation of a kind|    beyond the count: |($warm_word)?[a-z]+ <(data|cache)>.* +"
-    rows+='(the day.*|told, then the day.*|no start, then the day|(killed|quit), then the day.*|\(not met\)|FAILED)$'
+    rows+='(the day.*|told, then the day.*|no start, then the day|(killed|quit), then the day.*|\(not met\)|FAILED'
+    rows+='|crashed|hung)$'
     sdk_day_sweep "$1" "$2" "$sweep_sample" "$only" "$3" "$4|cases added" "$rows"
 }
 
@@ -1841,15 +1861,15 @@ tell_broken() {
 # tell_unfinished <log> <sweep> [options]: for a sweep's test that ended without its closing count, the case that it
 # was in as it ended, from the "case: NAME" line that the test prints as each case starts: a "broke:" row that says
 # whether it hung (its own watchdog printed "hung: NAME") or crashed (it ended any other way), with the command that
-# repeats it. Nothing when no case had started. A run that past_crashes stopped for want of progress is not told here:
-# no case of it is to blame (see swept_stopped).
+# repeats it, its case after case_prefix there as tell_broken's. Nothing when no case had started. A run that
+# past_crashes stopped for want of progress is not told here: no case of it is to blame (see swept_stopped).
 tell_unfinished() {
     local name how=crashed
     name=$(sed -n 's/^case: //p' "$1" | tail -n 1)
     [[ -n $name ]] || return 0
     ! grep -qxF "hung: $name" "$1" || how=hung
     echo "    broke: $name: $how"
-    echo "    again: scripts/soak --sweep $2 --case '$name' --preset $preset${3:+ ${*:3}}"
+    echo "    again: scripts/soak --sweep $2 --case '${case_prefix-}$name' --preset $preset${3:+ ${*:3}}"
 }
 
 # past_crashes <log> <count> <tables> <filter> <command...>: runs a sweep whose cases share one test process,
@@ -1866,7 +1886,7 @@ tell_unfinished() {
 # watchdog bounds the case. No case of a stopped run is blamed; swept_stopped says which case was running and how many
 # had settled, and no fresh run follows.
 past_crashes() {
-    local log=$1 count=$2 tables=$3 filter=$4 settled=${1%.txt}-settled.txt part=1 this name how done status
+    local log=$1 count=$2 tables=$3 filter=$4 settled=${1%.txt}-settled.txt part=1 this name how done status running
     swept_logs=() swept_crashed=() swept_status=0 swept_stopped=
     : >"$settled"
     while :; do
@@ -1893,7 +1913,11 @@ past_crashes() {
         sed -n 's/^settled: //p' "$this" >>"$settled"
         printf '%s\t%s\n' "$name" "$how" >>"$settled"
         swept_crashed+=("$this")
-        done=$(sed -nE 's/^\[ +(OK|FAILED) +\] ([A-Za-z0-9_]+\.[A-Za-z0-9_/]+).*/\2/p' "$this" | paste -sd:)
+        # The test that was running as the process ended is not one that it ended, though processes of its own that
+        # play that same test (the SDK's days) said that they passed it.
+        running=$(awk '/^\[ RUN +\] / { test = $4 } /^case: / { at = test } END { print at }' "$this")
+        done=$(sed -nE 's/^\[ +(OK|FAILED) +\] ([A-Za-z0-9_]+\.[A-Za-z0-9_/]+).*/\2/p' "$this" | sort -u |
+            { grep -vxF "$running" || true; } | paste -sd:)
         if [[ -n $done ]]; then
             [[ $filter == *-* ]] && filter+=:$done || filter+=-$done
         fi

@@ -39,6 +39,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <random>
 #include <regex>
 #include <set>
@@ -85,12 +86,16 @@ std::atomic<bool> s_QuitAsked{false};
 /// damage short of the data folder deleted whole; each waiting analytics record must reach its service once, unless the
 /// damage may have lost it, each that the day logs once, and none twice; the device identifier stays unless the damage
 /// reached its own file; the private history that the device keeps after its sync holds every private message of the
-/// server exactly once; the push token is uploaded once a day at most and its upload kept; no day may outlast
-/// KVN_SWEEP_LIMIT seconds; and no file goes, behind a link, beside the damaged entry or below a folder whose rights
-/// alone were taken, that a day after no damage keeps.
+/// server exactly once; the push token is uploaded once a day at most and its upload kept; no day may go
+/// KVN_SWEEP_LIMIT seconds without progress (its output, or what it tells) nor outlast ten times that; and no file
+/// goes, behind a link, beside the damaged entry or below a folder whose rights alone were taken, that a day after no
+/// damage keeps.
 ///
 /// scripts/soak --sweep files runs every case (KVN_SWEEP_SAMPLE=0), a shard of them (KVN_SWEEP_SHARD=K/N) or one
-/// (KVN_SWEEP_CASE=path:damage); the suite runs a sample chosen by KVN_SOAK_SEED.
+/// (KVN_SWEEP_CASE=path:damage); the suite runs a sample chosen by KVN_SOAK_SEED. Each case runs as a
+/// Testing::SweepCase (see DayCaseLimit) and is told as it settles, so that where one ends the process, scripts/soak
+/// goes on past it in a fresh one, which shows the cases settled before (KVN_SWEEP_SETTLED) as they ended and plays the
+/// rest.
 class KeptFilesDaySweep : public AccountDay {
 protected:
     KeptFilesDaySweep() { StartTheWallets(); }
@@ -559,6 +564,32 @@ void TellBroken(const std::string& test, const std::string& broke, int& failed) 
     std::cout << "broke: " << test << ": " << broke << "\n";
 }
 
+/// How long one case of a day's sweep may go without progress, its day's child making progress being its own (see
+/// Testing::SweepCase): five of its days' limits, so that the case's cap, five of its limits, lies beyond the caps of
+/// the two days that a case plays at most, ten of a day's limits each. A day that hangs is killed by its own bounds
+/// first, and its case told as failed; the case's watchdog tells one that stops between its days, or that goes on
+/// beyond them, as hung.
+std::chrono::seconds DayCaseLimit(std::chrono::seconds day) {
+    return day * 5;
+}
+
+/// The cell of a case that an earlier run of the sweep settled (see Testing::SettledCases): its row's outcome, then
+/// what else the case told, tab-separated; nothing for a case still to play. One that came to "FAILED", or that ended
+/// its process ("crashed" or "hung"), counts in `failed`.
+std::optional<std::vector<std::string>> SettledEarlier(const std::map<std::string, std::string>& settled,
+                                                       const std::string& name, int& failed) {
+    const auto earlier = settled.find(name);
+    if (earlier == settled.end()) {
+        return std::nullopt;
+    }
+    std::vector<std::string> cell = Base::Split(earlier->second, '\t');
+    if (cell.front() == "FAILED" || cell.front() == "crashed" || cell.front() == "hung") {
+        ++failed;
+        ADD_FAILURE() << "The case " << name << " came to '" << cell.front() << "' in an earlier run.";
+    }
+    return cell;
+}
+
 /// Whether the case that KVN_SWEEP_CASE names is among a sweep's own; if not, says what they are like on a line that
 /// the soak reads to end with status 2, as a mistyped or stale case would otherwise try nothing and pass.
 bool AmongTheCases(const std::string& only, const std::vector<std::string>& cases, const std::string& sweep,
@@ -841,10 +872,17 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
     std::cout << fmt::format("Kept files of the SDK's day: {} entries, {} cases\n", entries.size() + 1, cases.size());
     std::cout << fmt::format("{:<56} {:<10} {}\n", "entry", "damage", "outcome");
     int failed = 0;
+    // What the runs before this one, which a crash ended, settled: shown and counted as they ended.
+    const std::map<std::string, std::string> settled = Testing::SettledCases();
     for (const std::string& test : cases) {
         const size_t colon = test.rfind(':');
         const std::string path = test.substr(0, colon);
         const std::string damage = test.substr(colon + 1);
+        if (const auto earlier = SettledEarlier(settled, test, failed)) {
+            std::cout << fmt::format("{:<56} {:<10} {}\n", path, damage, earlier->front());
+            continue;
+        }
+        const Testing::SweepCase running(test, DayCaseLimit(limit));
         restore();
         fs::remove_all(elsewhere);
         fs::create_directories(elsewhere);
@@ -852,6 +890,7 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
         const bool folderDamaged = fs::is_directory(fs::symlink_status(path == "." ? data : data / path));
         if (const std::string wrong = DamageEntry(data, path, damage, elsewhere, seed); !wrong.empty()) {
             TellBroken(test, "the damage could not be made: " + wrong, failed);
+            Testing::TellSettled(test, "FAILED");
             continue;
         }
         // A folder that the judge could not list, before the day or after it, hides what it holds.
@@ -952,6 +991,7 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
         }
         std::cout << fmt::format("{:<56} {:<10} {}\n", path, damage, outcome);
         TellBroken(test, broke, failed);
+        Testing::TellSettled(test, outcome);
     }
     std::cout << fmt::format("Kept files of the SDK's day: {} of {} cases held every invariant.\n",
                              cases.size() - failed, cases.size());
@@ -1114,7 +1154,8 @@ bool KeptInThePreferences(const std::string& text) {
 /// holding a token of another account or character; the next start plays the whole day as the same account and
 /// character, with tokens whose account is as a day without a fault leaves it, keeps those files, and keeps the device
 /// identifier that the faulted day made, unless it was killed or a write of the preferences refused before a whole copy
-/// of them held it. No day may outlast KVN_SWEEP_LIMIT seconds or end with a sanitizer's report. A day that never came
+/// of them held it. No day may go KVN_SWEEP_LIMIT seconds without progress (its output, the faults' log and trace, or
+/// what it tells), nor outlast ten times that, nor end with a sanitizer's report. A day that never came
 /// to its operation met no fault, and is held to all of that, its own end included; only a day that the faults killed
 /// as its operation started may end unfinished. Each faulted day that was not killed traces every operation it met, and
 /// each that went beyond the count of two days without a fault (the more of its kind that either met) and so only a
@@ -1122,7 +1163,8 @@ bool KeptInThePreferences(const std::string& text) {
 /// own ("CASE then KIND#COUNT"), until no case adds a new one, within the sweeps' rules' bounds (a few a case, and
 /// fewer under a sample). scripts/soak --sweep writes runs every case (KVN_SWEEP_SAMPLE=0), those of one way
 /// (KVN_SWEEP_WAY), a shard of them (KVN_SWEEP_SHARD=K/N) or one (KVN_SWEEP_CASE=KIND#COUNT:WAY:ERROR, as the table
-/// prints it); the suite runs a sample chosen by KVN_SOAK_SEED.
+/// prints it); the suite runs a sample chosen by KVN_SOAK_SEED. Each case runs and is told as the kept files' are, with
+/// what it met beyond the count in its cell, so that a fresh run after a crash adds the cases that it added.
 class WriteFaultsDaySweep : public KeptFilesDaySweep {
 protected:
     /// Where the refusals of a faulted day fell among its steps, from the faults' log, in which the day notes each
@@ -1616,8 +1658,45 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
     const size_t planned = cases.size();
     // What the cap left untried, each operation once: a whole sweep that left any fails, naming them.
     std::vector<std::string> left;
+    // After a case whose day met `beyond`, the operations beyond the count that it adds cases for, in the order met.
+    const auto addAfter = [&](const std::string& whole, const std::vector<std::string>& beyond) {
+        if (only && *only) {
+            // A case repeated alone adds none, but tells what it met beyond the count, so that its further cases can
+            // be named.
+            for (const std::string& each : beyond) {
+                std::cout << "    beyond the count: " << each << "\n";
+            }
+            return;
+        }
+        size_t addedHere = 0;
+        for (const std::string& each : beyond) {
+            if (added.contains(each)) {
+                continue;
+            }
+            if (added.size() >= beyondCap) {
+                if (std::ranges::find(left, each) == left.end()) {
+                    left.push_back(each);
+                }
+                continue;
+            }
+            if (addedHere++ == beyondPerCase) {
+                break;
+            }
+            added.insert(each);
+            cases.push_back(whole + std::string(ThenWord) + each);
+        }
+    };
+    // What the runs before this one, which a crash ended, settled: shown and counted as they ended, each adding the
+    // cases that it added then.
+    const std::map<std::string, std::string> settled = Testing::SettledCases();
     for (size_t index = 0; index < cases.size(); ++index) {
         const std::string whole = cases[index];
+        if (const auto earlier = SettledEarlier(settled, label + whole, failed)) {
+            std::cout << fmt::format("{:<96} {}\n", label + whole, earlier->front());
+            addAfter(whole, std::vector<std::string>(earlier->begin() + 1, earlier->end()));
+            continue;
+        }
+        const Testing::SweepCase running(label + whole, DayCaseLimit(limit));
         const std::vector<std::string> parts = Base::Split(whole, std::string_view(ThenWord));
         const std::string& test = parts.front();
         std::string thens;
@@ -1849,34 +1928,17 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
         }
         std::cout << fmt::format("{:<96} {}\n", label + whole, outcome);
         TellBroken(label + whole, broke, failed);
-        if (only && *only) {
-            // A case repeated alone adds none, but tells what it met beyond the count, so that its further cases can
-            // be named.
-            for (const std::string& each : beyond) {
-                std::cout << "    beyond the count: " << each << "\n";
-            }
-            continue;
+        // A killed day, or one that never met its operation, adds no case.
+        if ((!only || !*only) && (killing || quitting || way == "once-kill" || !met)) {
+            beyond.clear();
         }
-        if (killing || quitting || way == "once-kill" || !met) {
-            continue;
-        }
-        size_t addedHere = 0;
+        // Told with what it met beyond the count, so that a run after a crash in a later case adds what it added.
+        std::string cell = outcome;
         for (const std::string& each : beyond) {
-            if (added.contains(each)) {
-                continue;
-            }
-            if (added.size() >= beyondCap) {
-                if (std::ranges::find(left, each) == left.end()) {
-                    left.push_back(each);
-                }
-                continue;
-            }
-            if (addedHere++ == beyondPerCase) {
-                break;
-            }
-            added.insert(each);
-            cases.push_back(whole + std::string(ThenWord) + each);
+            cell += "\t" + each;
         }
+        Testing::TellSettled(label + whole, cell);
+        addAfter(whole, beyond);
     }
     std::cout << fmt::format(
         "{}: {} cases added for operations beyond the count of the days without a fault, after {} planned.\n", title,
@@ -1892,6 +1954,144 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
                              << Base::Join(" ", left);
     }
     std::cout << fmt::format("{}: {} of {} cases held every invariant.\n", title, cases.size() - failed, cases.size());
+}
+
+// The script's half of a day's sweep that a crash ended: over a stand-in for the SDK's test process, which plays the
+// cases a, b and c as the kept files' test does (a breaks an invariant, b aborts the process as it starts, unless a
+// run before settled it), the table shown is the fresh run's, which holds every case as it ended, and each case that
+// broke is told once with the command that repeats it, the crashed one as crashed.
+TEST(DaySweeps, TheTableOfADaySweepThatACrashEndedIsTheFreshRunsWithEachBrokenCaseToldOnce) {
+    const std::filesystem::path folder = Testing::ScratchDir() / "day-sweep-stand-in";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "bin");
+    const std::filesystem::path fake = folder / "bin" / "sdk-tests";
+    std::ofstream(fake) << R"sh(#!/usr/bin/env bash
+echo "Kept files of the SDK's day: 4 entries, 3 cases"
+printf '%-8s %-8s %s\n' entry damage outcome
+failed=0
+for test in a:missing b:empty c:link; do
+    cell=$(awk -F'\t' -v name="$test" '$1 == name { cell = $2 } END { print cell }' "$KVN_SWEEP_SETTLED")
+    if [[ -z $cell ]]; then
+        echo "case: $test"
+        [[ $test != b:* ]] || exit 134
+        cell="the day again"
+        [[ $test != a:* ]] || { cell=FAILED && echo "broke: $test: a kept payment was lost"; }
+        printf 'settled: %s\t%s\n' "$test" "$cell"
+    fi
+    [[ $cell == "the day again" ]] || failed=$((failed + 1))
+    printf '%-8s %-8s %s\n' "${test%:*}" "${test#*:}" "$cell"
+done
+echo "Kept files of the SDK's day: $((3 - failed)) of 3 cases held every invariant."
+((failed == 0))
+)sh";
+    std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
+    const std::string script =
+        fmt::format("source {} && logs={} bin={} limit=60 seed=1 preset=asan shard= sweep_sample=0 files_one_a_kind=0 "
+                    "sweep_case= && sweep_files_day; echo \"status $?\"",
+                    Testing::ShellWord((Testing::SourceDir() / "scripts" / "sweeps.sh").string()),
+                    Testing::ShellWord(folder.string()), Testing::ShellWord((folder / "bin").string()));
+    const std::string again = "    again: scripts/soak --sweep files --case 'sdk/{}' --preset asan --seed 1\n";
+    EXPECT_EQ(Testing::RunShell("bash -c " + Testing::ShellWord(script) + " 2>&1").Said,
+              "Kept files of the SDK's day: 4 entries, 3 cases\n"
+              "entry    damage   outcome\n"
+              "a        missing  FAILED\n"
+              "b        empty    crashed\n"
+              "c        link     the day again\n"
+              "    broke: a:missing: a kept payment was lost\n" +
+                  fmt::format(fmt::runtime(again), "a:missing") + "    broke: b:empty: crashed\n" +
+                  fmt::format(fmt::runtime(again), "b:empty") +
+                  "Kept files of the SDK's day: 1 of 3 cases held every invariant.\n"
+                  "The files sweep of the SDK's day went on past each of 1 cases that ended its process: see " +
+                  (folder / "sweep-files-day.txt").string() + "\nstatus 1\n");
+}
+
+/// What the sweeps' script says of a day's sweep that `call` runs (a shell command, the script sourced and its settings
+/// made: a sample of two, seed 1), its logs in `logs`, with KVN_SWEEP_CRASH_IN naming `crashIn`; ends with its status.
+std::string RunDaySweep(const std::string& call, const std::filesystem::path& logs, const std::string& crashIn) {
+    std::filesystem::create_directories(logs);
+    const std::string script = fmt::format(
+        "source {} && logs={} bin={} limit=60 seed=1 preset=asan shard= sweep_sample=2 files_one_a_kind=0 sweep_case= "
+        "&& export KVN_SWEEP_CRASH_IN={} && {}; echo \"status $?\"",
+        Testing::ShellWord((Testing::SourceDir() / "scripts" / "sweeps.sh").string()),
+        Testing::ShellWord(logs.string()), Testing::ShellWord((Testing::BuildDir() / "bin").string()),
+        Testing::ShellWord(crashIn), call);
+    return Testing::RunShell("bash -c " + Testing::ShellWord(script) + " 2>&1").Said;
+}
+
+/// The lines of a text, each run of spaces made one, as a table's padded columns are compared.
+std::vector<std::string> SpacedLines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (const std::string& line : Base::SplitLines(text)) {
+        lines.push_back(std::regex_replace(line, std::regex(" +"), " "));
+    }
+    return lines;
+}
+
+// A day's case that ends the sweep's process hides none after it, in either sweep of the SDK's day: the script tells
+// that case crashed with the command that repeats it, and goes on in a fresh process, whose table shows the case
+// before it as it settled and the crashed one as crashed, and plays neither again. The cases are a sample of two,
+// learned from a run without a crash.
+TEST(DaySweeps, ACaseThatEndsItsProcessIsToldCrashedAndTheSweepGoesOnInAFreshProcess) {
+    struct Sweep {
+        std::string Name;
+        std::string Call;
+        /// Whether a case's row names its entry and damage in two columns, as the kept files' table does.
+        bool EntryAndDamage = false;
+    };
+    // The writes' count, made once and shared by both runs, in a folder of its own: what stands beside it under the
+    // same stem goes as it is made.
+    const std::string count = Testing::ShellWord((Testing::ScratchDir() / "counts" / "writes-day").string());
+    for (const Sweep& sweep : {
+             Sweep{"files", "sweep_files_day", true},
+             Sweep{"writes", "KVN_SWEEP_COUNT=" + count +
+                                 " KVN_SWEEP_START=cold sweep_way=once sweep_faults_day writes WriteFaultsDaySweep "
+                                 "\"Failed writes of the SDK's day\" operations"},
+         }) {
+        const std::filesystem::path learned = Testing::ScratchDir() / (sweep.Name + "-learned");
+        const std::string log = "sweep-" + sweep.Name + "-day";
+        const std::string taught = RunDaySweep(sweep.Call, learned, "");
+        ASSERT_TRUE(std::filesystem::exists(learned / (log + ".txt"))) << sweep.Name << ": " << taught;
+        std::vector<std::string> names;
+        for (const std::string& line : Base::SplitLines(Base::File::ReadText((learned / (log + ".txt")).string()))) {
+            if (line.starts_with("case: ")) {
+                names.push_back(line.substr(std::string_view("case: ").size()));
+            }
+        }
+        ASSERT_GE(names.size(), 2u) << sweep.Name;
+        const std::filesystem::path logs = Testing::ScratchDir() / (sweep.Name + "-crashed");
+        const std::string said = RunDaySweep(sweep.Call, logs, names[1]);
+        const std::string first = Base::File::ReadText((logs / (log + ".txt")).string());
+        ASSERT_TRUE(std::filesystem::exists(logs / (log + "-2.txt"))) << sweep.Name << ": " << said;
+        const std::string fresh = Base::File::ReadText((logs / (log + "-2.txt")).string());
+        // The first case's cell as it settled, and what it told after it.
+        const std::string settled = "\nsettled: " + names[0] + "\t";
+        const size_t at = first.find(settled);
+        ASSERT_NE(at, std::string::npos) << sweep.Name << ": " << first;
+        const std::vector<std::string> told = Base::Split(
+            first.substr(at + settled.size(), first.find('\n', at + settled.size()) - at - settled.size()), '\t');
+        const std::string& cell = told.front();
+        if (told.size() > 1) {
+            // What the first case met beyond the count: the fresh run adds the case that it added, and plays it.
+            EXPECT_THAT(fresh, testing::HasSubstr("\ncase: " + names[0] + std::string(ThenWord) + told[1] + "\n"))
+                << sweep.Name << ": " << fresh;
+        }
+        EXPECT_THAT(first, testing::HasSubstr("\ncase: " + names[1] + "\n")) << sweep.Name;
+        for (const std::string& name : {names[0], names[1]}) {
+            EXPECT_THAT(fresh, testing::Not(testing::HasSubstr("\ncase: " + name + "\n"))) << sweep.Name;
+        }
+        const auto row = [&](std::string name, const std::string& outcome) {
+            if (sweep.EntryAndDamage) {
+                name[name.rfind(':')] = ' ';
+            }
+            return name + " " + outcome;
+        };
+        EXPECT_THAT(SpacedLines(said), testing::IsSupersetOf({row(names[0], cell), row(names[1], "crashed")}))
+            << sweep.Name << ": " << said;
+        EXPECT_THAT(said, testing::HasSubstr(fmt::format("    broke: {0}: crashed\n    again: scripts/soak --sweep {1} "
+                                                         "--case 'sdk/{0}' --preset asan --seed 1\n",
+                                                         names[1], sweep.Name)));
+        EXPECT_THAT(said, testing::EndsWith("status 1\n")) << sweep.Name;
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "support/main/Folders.h"
 #include "support/main/Process.h"
+#include "support/main/Soak.h"
 
 #include "base/async/Threads.h"
 
@@ -225,6 +226,8 @@ Watched SpawnWatched(std::vector<std::string> arguments, std::vector<std::string
         const Clock::time_point now = Clock::now();
         if (progress) {
             lastProgress = now;
+            // A sweep's case that plays its day in this child goes on as the child does (see SweepCase).
+            SweepCase::Progressed();
         }
         if (bound.empty()) {
             if (now - lastProgress >= bounds.Limit) {

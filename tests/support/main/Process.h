@@ -37,6 +37,7 @@ constexpr int TimedOut = 124;
 /// nothing more on its standard output or error, and no change in the size of any of the `Progress` files (a log
 /// that it writes, say). A process busy on a loaded machine goes on however long it takes; `Cap` bounds the whole
 /// only as the end of a livelock, a process that keeps writing and never ends (ten times `Limit` where it is zero).
+/// Each progress it shows is the progress of the sweep's case that runs it too (see SweepCase::Progressed).
 struct Bounds {
     std::chrono::seconds Limit;
     std::chrono::seconds Cap{0};
