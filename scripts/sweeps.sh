@@ -857,13 +857,16 @@ paced_stretch() {
     paced_looked=$progress_now paced_grew=$progress_now
 }
 
-# paced_sizes: the sizes of the boot's files that stand, with their names.
+# paced_sizes: the sizes of the boot's files that stand, with their names, and the lines of the write faults' log.
 paced_sizes() {
     local each present=()
-    for each in "$paced_log".{out,err,faults,trace}; do
+    for each in "$paced_log".{out,err,trace}; do
         [[ ! -e $each ]] || present+=("$each")
     done
     ((${#present[@]} == 0)) || stat -c '%s %n' "${present[@]}" 2>/dev/null || true
+    # Each process that the write faults are preloaded in (this shell's own helpers too, as faulted_boot exports them)
+    # adds its count to their log as it ends, which tells nothing of the boot's progress.
+    [[ ! -e $paced_log.faults ]] || grep -vc '^total ' "$paced_log.faults" || true
 }
 
 # paced_look: whether the boot may go on; where it may not, client_hung says how it hung ("hung for Ns without

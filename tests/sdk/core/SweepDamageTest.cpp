@@ -793,7 +793,8 @@ TEST(SweepJudges, AwaitLandedWaitsForTheRetryOfEachRefusalAndNoLonger) {
 
 // A client's boot in the sweeps is hung only once none of its output, its error stream and the write faults' log and
 // trace has grown for the boot's limit, and it may go on for ten limits in all: a slow boot that goes on is never
-// killed for its length, and one that went silent, or wrote only elsewhere, is, saying how long it had no progress.
+// killed for its length, and one that went silent, wrote only elsewhere or only the counts that every process with the
+// write faults preloaded adds to their log as it ends, is, saying how long it had no progress.
 // Both runners are tried: the wait for a boot (the sweeps' boots that quit when ready, the second client) and the boot
 // with the player at the screen, which the first state ends. The seconds are a clock that the stand-in client steps
 // and the runner reads in place of its own, each step seen, so that no real wait decides an outcome.
@@ -829,6 +830,8 @@ out | err | faults | trace)
     ;;
 silent) for ((line = 0; line < 200; line++)); do step 1; done ;;
 elsewhere) for ((line = 0; line < 200; line++)); do echo "$line" >>"$LOG.other" && step 1; done ;;
+# What each process that the write faults are preloaded in adds as it ends, the runner's own helpers too.
+counts) for ((line = 0; line < 200; line++)); do echo "total 0" >>"$LOG.faults" && step 1; done ;;
 on) for ((line = 0; line < 200; line++)); do echo "line $line" && step 2; done ;;
 esac
 )sh";
@@ -847,6 +850,7 @@ esac
         {"trace", ready, 0, 0},
         {"silent", "status 124 hung for 5s without progress\n", 5, 6},
         {"elsewhere", "status 124 hung for 5s without progress\n", 5, 6},
+        {"counts", "status 124 hung for 5s without progress\n", 5, 6},
         {"on", "status 124 went on for 50s, ten times its limit, without coming to an end\n", 50, 52},
     };
     const struct {
