@@ -886,6 +886,32 @@ esac
     }
 }
 
+// The time from a boot's last look to a new stretch (the player answering a box, a first client held at its pause
+// while the second runs) counts neither for its silence nor for its ten limits, which a client let go goes on with.
+TEST(SweepJudges, ABootsPaceLeavesOutWhatItWasHeldForAndKeepsWhatItSpent) {
+    const std::filesystem::path clock = Testing::ScratchDir() / "paced-clock";
+    const struct {
+        const char* Name;
+        std::string Looks, Told;
+    } cases[] = {
+        {"held, then a new stretch", "at 40 && paced_stretch && at 44 && paced_look", "goes on"},
+        {"held with no new stretch", "at 40 && at 44 && paced_look", "hung for 5s without progress"},
+        {"let go with what it spent", "at 44 && paced_start \"$LOG\" 48 && at 46 && paced_look",
+         "went on for 50s, ten times its limit, without coming to an end"},
+        {"let go afresh", "at 44 && paced_start \"$LOG\" && at 46 && paced_look", "goes on"},
+    };
+    for (const auto& each : cases) {
+        std::ofstream(clock) << "0\n";
+        const auto [told, status] = Judged(
+            fmt::format("limit=5 progress_clock='{}' LOG='{}' && at() {{ echo \"$1\" >\"$progress_clock\"; }} && "
+                        "paced_start \"$LOG\"",
+                        clock.string(), (clock.parent_path() / "boot").string()),
+            fmt::format("if {}; then echo 'goes on'; else echo \"$client_hung\"; fi", each.Looks));
+        EXPECT_EQ(told, each.Told + "\n") << each.Name;
+        EXPECT_EQ(status, 0) << each.Name;
+    }
+}
+
 // Each boot that ran played the device's character, and one that reached the first state logged in; a boot that never
 // ran (no log) is no boot to judge.
 TEST(SweepJudges, AccountKeptTellsTheBootThatPlayedAnotherCharacterOrNone) {
