@@ -1849,13 +1849,17 @@ sweep_second_case() {
         ((second != 124)) || second_hung=", it $(hung_words)"
     fi
     : >"$go"
-    paced_start "$log" "$spent"
-    while kill -0 "$client" 2>/dev/null && paced_look; do
-        sleep "${progress_look:-0.1}"
-    done
     local hung=
-    ! kill -KILL "$client" 2>/dev/null || hung=", let go, it $(hung_words)"
+    if [[ -n $met ]]; then
+        paced_start "$log" "$spent"
+        while kill -0 "$client" 2>/dev/null && paced_look; do
+            sleep "${progress_look:-0.1}"
+        done
+        ! kill -KILL "$client" 2>/dev/null || hung=", let go, it $(hung_words)"
+    fi
     wait "$client" 2>/dev/null || status=$?
+    # Killed as hung on its way to its pause, the first client is told as a boot that hung.
+    [[ -n $met || -z $client_hung ]] || status=124
     client=
     owners_since "$from" >"$log.owners"
     local changed
