@@ -593,10 +593,10 @@ sweep_files_case() {
             outcome=failed broken="no start, and the file in the data folder's place did not stay as it stood"
     elif ((status == 124)); then
         case $answer in
-        "") broken="neither the first state nor a box within ${limit}s" ;;
-        retry) broken="the box's retry led to neither the first state nor a box within ${limit}s" ;;
-        restart) broken="the restart led to neither the first state nor a box within ${limit}s" ;;
-        *) broken="the repair led to neither the first state nor a box within ${limit}s" ;;
+        "") broken="neither the first state nor a box: the boot $(hung_words)" ;;
+        retry) broken="the box's retry led to neither the first state nor a box: the boot $(hung_words)" ;;
+        restart) broken="the restart led to neither the first state nor a box: the boot $(hung_words)" ;;
+        *) broken="the repair led to neither the first state nor a box: the boot $(hung_words)" ;;
         esac
         outcome=failed
     elif grep -qx ready "$last.out" && [[ $answer == repair || $answer == "no box" ]] &&
@@ -865,23 +865,101 @@ await_landed() {
     return 0
 }
 
+# The sweeps bound each boot of the client on its progress, not as a whole, so that a loaded machine slows a boot but
+# never fails it: a boot is hung once none of its output, its error stream and the write faults' own log and trace
+# (<log>.out, .err, .faults and .trace, those that it has) has grown for the boot's limit, and it may go on for ten
+# limits in all. The loop that waits for a boot begins it with paced_start, asks paced_look at each turn, and begins a
+# new stretch with paced_stretch where the player answered a box or a client held at a pause was let go: the time from
+# the last look to that is counted nowhere, as the player's answer or another client's run is not the boot's pace. The
+# seconds are those of progress_read, which a test steps.
+
+# paced_start <log> [spent]: a boot whose files are <log>.* begins now, with [spent] seconds of its ten limits gone.
+paced_start() {
+    paced_log=$1 paced_spent=${2:-0} client_hung=
+    paced_stretch
+}
+
+# paced_stretch: a new stretch of the boot begins now, from which its silence counts.
+paced_stretch() {
+    paced_sizes=$(paced_sizes)
+    progress_read
+    paced_looked=$progress_now paced_grew=$progress_now
+}
+
+# paced_sizes: the sizes of the boot's files that stand, with their names, and the lines of the write faults' log.
+paced_sizes() {
+    local each present=()
+    for each in "$paced_log".{out,err,trace}; do
+        [[ ! -e $each ]] || present+=("$each")
+    done
+    ((${#present[@]} == 0)) || stat -c '%s %n' "${present[@]}" 2>/dev/null || true
+    # Each process that the write faults are preloaded in (this shell's own helpers too, as faulted_boot exports them)
+    # adds its count to their log as it ends, which tells nothing of the boot's progress.
+    [[ ! -e $paced_log.faults ]] || grep -vc '^total ' "$paced_log.faults" || true
+}
+
+# paced_look: whether the boot may go on; where it may not, client_hung says how it hung ("hung for Ns without
+# progress", or that it went on for ten limits), as the lines that tell a hung boot say it (see hung_words).
+paced_look() {
+    local sizes
+    # The files are read before the clock, so that nothing written since the clock was read counts as written before.
+    sizes=$(paced_sizes)
+    progress_read
+    paced_spent=$((paced_spent + progress_now - paced_looked)) paced_looked=$progress_now
+    [[ $sizes == "$paced_sizes" ]] || paced_sizes=$sizes paced_grew=$progress_now
+    if ((progress_now - paced_grew >= limit)); then
+        client_hung="hung for ${limit}s without progress"
+    elif ((paced_spent >= limit * 10)); then
+        client_hung="went on for $((limit * 10))s, ten times its limit, without coming to an end"
+    else
+        return 0
+    fi
+    return 1
+}
+
+# paced_wait <pid> <log>: waits for the boot of the client <pid>, whose files are <log>.*, to end, and returns its
+# status; a boot that paced_look finds hung is killed and returns 124, but one that ended by itself as it was judged.
+paced_wait() {
+    local status=0
+    paced_start "$2"
+    while kill -0 "$1" 2>/dev/null; do
+        if ! paced_look; then
+            kill -KILL "$1" 2>/dev/null || true
+            wait "$1" 2>/dev/null || status=$?
+            ((status != 137)) || return 124
+            client_hung=
+            return "$status"
+        fi
+        sleep "${progress_look:-0.1}"
+    done
+    wait "$1" 2>/dev/null || status=$?
+    return "$status"
+}
+
+# hung_words: how the last boot that the sweeps killed as hung hung, after "the boot".
+hung_words() {
+    echo "${client_hung:-hung}"
+}
+
 # boot_at_the_screen <log> <at stop> [at ready]: boots as boot does, with the player at the screen, who answers each
 # stop of the boot: "<at stop> <reason> <log>" runs in this shell, so that it may keep what the player did, and sets
 # taps to the lines that the player writes to the client's input (as kvn-client --input reads them) and returns 0, or
-# returns 1 to end the boot at that stop. From its start, and again from each answer, the boot has the boot's limit to
-# come to the first state ("[Sample] Home: " is logged) or to a stop. At the first state "<at ready> <log>" runs, if
+# returns 1 to end the boot at that stop. From its start, and again from each answer, the boot comes to the first state
+# ("[Sample] Home: " is logged) or to a stop, paced as paced_look says. At the first state "<at ready> <log>" runs, if
 # given, the client is ended and "ready" joins <log>.out, as a boot that quits when ready prints it; ended at a stop,
-# "the boot stopped" joins <log>.err, with the reason. A boot that comes to neither in time is killed, with status 124.
+# "the boot stopped" joins <log>.err, with the reason. A boot that hung on its way to either is killed, with status 124.
 boot_at_the_screen() {
-    local status=0 input=$work/taps fd stop stops=0 reason ended= deadline=$((SECONDS + limit)) from
+    local status=0 input=$work/taps fd stop stops=0 reason ended= from
     from=$(owners_length)
     rm -f "$input"
     mkfifo "$input"
     exec {fd}<>"$input"
-    # Each stretch has its own limit, which the loop keeps; this one only ends a client that the loop can no longer.
-    setpriv --pdeathsig KILL timeout -s KILL $((limit * 4)) setpriv --pdeathsig KILL "${client_user[@]}" \
+    # The loop keeps the boot's pace; this limit only ends a client that the loop can no longer, past the loop's ten
+    # limits and the wait at the first state for what a refusal left (see await_landed).
+    setpriv --pdeathsig KILL timeout -s KILL $((limit * 20)) setpriv --pdeathsig KILL "${client_user[@]}" \
         "$bin/kvn-client" "${client_options[@]}" --input "$input" >"$1.out" 2>"$1.err" &
     client=$!
+    paced_start "$1"
     while kill -0 "$client" 2>/dev/null; do
         if grep -qs '\[Sample\] Home: ' "$1.out" "$1.err"; then
             ended=ready
@@ -897,14 +975,14 @@ boot_at_the_screen() {
                 ended="kvn-client: the boot stopped. $reason"
                 break
             fi
-            deadline=$((SECONDS + limit))
+            paced_stretch
             printf '%s\n' "$taps" >&"$fd"
-        elif ((SECONDS >= deadline)); then
+        elif ! paced_look; then
             ended=hung
             kill -KILL "$client" 2>/dev/null || true
             break
         fi
-        sleep 0.1
+        sleep "${progress_look:-0.1}"
     done
     kill -TERM "$client" 2>/dev/null || true
     wait "$client" 2>/dev/null || status=$?
@@ -1061,8 +1139,8 @@ unsound_end() {
         return
     fi
     case $way:$2 in
-    *:124) why="the boot hung for ${limit}s" ;;
-    kill:137) why="the boot hung for ${limit}s, or died of a kill that was not the sweep's" ;;
+    *:124) why="the boot $(hung_words)" ;;
+    kill:137) why="the boot died of a kill that was not the sweep's" ;;
     kill:0) grep -qx ready "$1.out" || why="the boot quit with status 0 and was never ready" ;;
     kill:1) grep -q "the boot stopped" "$1.err" || why="the boot ended with status 1" ;;
     *:0) grep -qx ready "$1.out" || grep -q "the boot stopped" "$1.err" || why="the boot ended unready" ;;
@@ -1216,14 +1294,14 @@ sweep_writes_case() {
         outcome=killed
         [[ -z $refused_then_killed ]] || outcome="refused, then killed at its retry (${refused_then_killed/"$player"/<data>})"
     elif [[ $mode == quit ]] && ((status == 124 || status == 137)); then
-        outcome=failed broken="asked to quit at its operation, the boot outlasted its limit of ${limit}s"
+        outcome=failed broken="asked to quit at its operation, the boot $(hung_words)"
     elif [[ $mode == quit ]] && ((status != 0)); then
         # A quit that the system asks for ends the game as the player's own does, whatever the boot had done.
         outcome=failed broken="asked to quit at its operation, the boot ended with status $status: $(last_words "$log.err")"
     elif [[ $mode == quit ]]; then
         outcome=quit
     elif ((status == 124 || status == 137)); then
-        outcome=failed broken="the boot hung for ${limit}s"
+        outcome=failed broken="the boot $(hung_words)"
     elif [[ $met == "flock $player" && $error == EAGAIN ]]; then
         # The data folder's lock held by another: the start ends with the client's own message, and nothing goes on
         # beside the other.
@@ -1772,39 +1850,46 @@ sweep_second_client() {
 # there is a folder to hold, may the second come first: it then plays, and the first after it. Prints what the first
 # met, the outcome and, after a tab, the invariant broken if any.
 sweep_second_case() {
-    local at=${1##*#} log=$logs/sweep-second-$2 status=0 second=0 met= outcome= broken= from deadline problems
+    local at=${1##*#} log=$logs/sweep-second-$2 status=0 second=0 met= outcome= broken= from problems second_hung=
     local hook=$out/lib/libkvn_write_faults.so go=$work/second-go
     fresh_player
     rm -f "$log".* "$log"-second.* "$log"-again.* "$go"
     trust_chat_proxy
     from=$(owners_length)
-    # The first client has the boot's limit to come to its pause, and again, once let go, to end: the time it is held
-    # while the second runs is neither's. The outer limit only ends a client that this shell can no longer.
+    # The first client is paced (see paced_look) on its way to its pause, and again, once let go, to its end: the time
+    # it is held while the second runs is neither's, and the second is paced on its own. The outer limits only end a
+    # client that this shell can no longer, past the ten limits of each.
     LD_PRELOAD=$hook KVN_FAULT_ROOT=$player KVN_FAULT_AT=$at KVN_FAULT_MODE=pause KVN_FAULT_CUE=$go \
         KVN_FAULT_MATCH=$(kind_pattern "${1%#*}") KVN_FAULT_LOG=$log.faults \
-        setpriv --pdeathsig KILL timeout -s KILL $((limit * 4)) setpriv --pdeathsig KILL \
+        setpriv --pdeathsig KILL timeout -s KILL $((limit * 22)) setpriv --pdeathsig KILL \
         "$bin/kvn-client" "${client_options[@]}" --exit-when-ready >"$log.out" 2>"$log.err" &
     client=$!
-    deadline=$((SECONDS + limit))
-    while kill -0 "$client" 2>/dev/null && ! grep -qs ' paused$' "$log.faults" && ((SECONDS < deadline)); do
-        sleep 0.1
+    paced_start "$log"
+    while kill -0 "$client" 2>/dev/null && ! grep -qs ' paused$' "$log.faults" && paced_look; do
+        sleep "${progress_look:-0.1}"
     done
     met=$(awk '$NF == "paused" { print $2 " " $3; exit }' "$log.faults" 2>/dev/null)
     [[ -n $met ]] || kill -KILL "$client" 2>/dev/null || true
+    local spent=$paced_spent
     if [[ -n $met ]]; then
         LD_PRELOAD=$hook KVN_FAULT_ROOT=$player KVN_FAULT_AT=1 KVN_FAULT_MODE=list KVN_FAULT_LOG=$log-second.faults \
-            setpriv --pdeathsig KILL timeout -s KILL "$limit" setpriv --pdeathsig KILL \
-            "$bin/kvn-client" "${client_options[@]}" --exit-when-ready >"$log-second.out" 2>"$log-second.err" ||
-            second=$?
+            setpriv --pdeathsig KILL timeout -s KILL $((limit * 11)) setpriv --pdeathsig KILL \
+            "$bin/kvn-client" "${client_options[@]}" --exit-when-ready >"$log-second.out" 2>"$log-second.err" &
+        paced_wait $! "$log-second" || second=$?
+        ((second != 124)) || second_hung=", it $(hung_words)"
     fi
     : >"$go"
-    deadline=$((SECONDS + limit))
-    while kill -0 "$client" 2>/dev/null && ((SECONDS < deadline)); do
-        sleep 0.1
-    done
     local hung=
-    ! kill -KILL "$client" 2>/dev/null || hung=", let go, it hung for ${limit}s"
+    if [[ -n $met ]]; then
+        paced_start "$log" "$spent"
+        while kill -0 "$client" 2>/dev/null && paced_look; do
+            sleep "${progress_look:-0.1}"
+        done
+        ! kill -KILL "$client" 2>/dev/null || hung=", let go, it $(hung_words)"
+    fi
     wait "$client" 2>/dev/null || status=$?
+    # Killed as hung on its way to its pause, the first client is told as a boot that hung.
+    [[ -n $met || -z $client_hung ]] || status=124
     client=
     owners_since "$from" >"$log.owners"
     local changed
@@ -1821,7 +1906,7 @@ sweep_second_case() {
         # Before the folder stands there is none to hold: the second made it and played, and the first plays after.
         outcome="before the folder stood: the second played first"
     elif ((second != 3)) || ! grep -qxF "$in_use $player" "$log-second.err"; then
-        broken="the second client did not end saying that another holds the folder (status $second):"
+        broken="the second client did not end saying that another holds the folder (status $second$second_hung):"
         broken+=" $(last_words "$log-second.err")"
     elif [[ -n $changed ]]; then
         broken="the second client changed the data folder: ${changed//"$player"/<data>}"
@@ -1951,6 +2036,15 @@ run_with_progress() {
     return "$status"
 }
 
+# progress_read: sets progress_now to the seconds of the clock that the bounds on progress read: the shell's own, or
+# those of the file that `progress_clock` names, each look told in <that file>.read (see run_with_progress).
+progress_read() {
+    progress_now=$SECONDS
+    if [[ -n ${progress_clock-} ]]; then
+        progress_now=$(<"$progress_clock") && echo "$progress_now" >"$progress_clock.read"
+    fi
+}
+
 # watch_progress <log>: the watcher of run_with_progress.
 watch_progress() {
     local log=$1 pid= seen=-1 now last clock
@@ -1958,10 +2052,8 @@ watch_progress() {
         [[ -n $pid ]] || pid=$(cat "$log.pid" 2>/dev/null) || true
         # The clock is read after the log, so that no line written since it was read counts as written before.
         now=$(grep -c '^\(case\|settled\): ' "$log" 2>/dev/null || true)
-        clock=$SECONDS
-        if [[ -n ${progress_clock-} ]]; then
-            clock=$(<"$progress_clock") && echo "$clock" >"$progress_clock.read"
-        fi
+        progress_read
+        clock=$progress_now
         ((now == seen)) || { seen=$now && last=$clock; }
         if [[ -n $pid ]] && ((clock - last >= progress)); then
             : >"$log.stopped"

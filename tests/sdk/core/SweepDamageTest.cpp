@@ -794,6 +794,127 @@ TEST(SweepJudges, AwaitLandedWaitsForTheRetryOfEachRefusalAndNoLonger) {
     }
 }
 
+// A client's boot in the sweeps is hung only once none of its output, its error stream and the write faults' log and
+// trace has grown for the boot's limit, and it may go on for ten limits in all: a slow boot that goes on is never
+// killed for its length, and one that went silent, wrote only elsewhere or only the counts that every process with the
+// write faults preloaded adds to their log as it ends, is, saying how long it had no progress.
+// Both runners are tried: the wait for a boot (the sweeps' boots that quit when ready, the second client) and the boot
+// with the player at the screen, which the first state ends. The seconds are a clock that the stand-in client steps
+// and the runner reads in place of its own, each step seen, so that no real wait decides an outcome.
+TEST(SweepJudges, ABootIsHungOnlyWhenNothingItWritesHasGrownForTheLimit) {
+    const std::filesystem::path folder = Testing::ScratchDir() / "paced";
+    const std::filesystem::path client = folder / "bin" / "kvn-client";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(client.parent_path());
+    std::ofstream(client) << R"sh(#!/usr/bin/env bash
+# The clock is replaced whole, so that the runner never reads half a number; each step waits until the runner has read
+# the new time (bounded, should it never look again).
+step() {
+    local now=$(($(<"$CLOCK") + $1)) tries
+    echo "$now" >"$CLOCK.new" && mv -f "$CLOCK.new" "$CLOCK"
+    for ((tries = 0; tries < 3000; tries++)); do
+        [[ $(<"$CLOCK.read") != "$now" ]] || return 0
+        sleep 0.01
+    done 2>/dev/null
+    exit 99
+}
+echo "[Boot] begins"
+case $WAY in
+out | err | faults | trace)
+    for ((line = 0; line < 8; line++)); do
+        case $WAY in
+        out) echo "line $line" ;;
+        err) echo "line $line" >&2 ;;
+        *) echo "$line met" >>"$LOG.$WAY" ;;
+        esac
+        step 2
+    done
+    echo "[Sample] Home: commander"
+    ;;
+silent) for ((line = 0; line < 200; line++)); do step 1; done ;;
+elsewhere) for ((line = 0; line < 200; line++)); do echo "$line" >>"$LOG.other" && step 1; done ;;
+# What each process that the write faults are preloaded in adds as it ends, the runner's own helpers too.
+counts) for ((line = 0; line < 200; line++)); do echo "total 0" >>"$LOG.faults" && step 1; done ;;
+on) for ((line = 0; line < 200; line++)); do echo "line $line" && step 2; done ;;
+esac
+)sh";
+    std::filesystem::permissions(client, std::filesystem::perms::owner_all);
+    const std::string ready = "status 0 \nclock 16\n";
+    const struct {
+        const char* Way;
+        /// What the runner ends with, and the range of the clock as the client was killed (its last step, where the
+        /// runner read the clock and the client had stepped once more before the kill landed).
+        std::string Told;
+        int From, To;
+    } cases[] = {
+        {"out", ready, 0, 0},
+        {"err", ready, 0, 0},
+        {"faults", ready, 0, 0},
+        {"trace", ready, 0, 0},
+        {"silent", "status 124 hung for 5s without progress\n", 5, 6},
+        {"elsewhere", "status 124 hung for 5s without progress\n", 5, 6},
+        {"counts", "status 124 hung for 5s without progress\n", 5, 6},
+        {"on", "status 124 went on for 50s, ten times its limit, without coming to an end\n", 50, 52},
+    };
+    const struct {
+        const char* Name;
+        std::string Run;
+    } runners[] = {
+        {"the wait for a boot", "\"$bin/kvn-client\" >\"$LOG.out\" 2>\"$LOG.err\" & paced_wait $! \"$LOG\""},
+        {"the boot at the screen", "boot_at_the_screen \"$LOG\" false"},
+    };
+    for (const auto& runner : runners) {
+        for (const auto& each : cases) {
+            const std::string name = fmt::format("{}, {}", runner.Name, each.Way);
+            std::filesystem::remove_all(folder / "work");
+            std::filesystem::create_directories(folder / "work");
+            std::ofstream(folder / "work" / "clock") << "0\n";
+            const std::string script = fmt::format(
+                "source '{}' && owners_length() {{ echo 0; }} && owners_since() {{ :; }} && limit=5 bin='{}' "
+                "work='{}' && export WAY={} LOG=\"$work/boot\" CLOCK=\"$work/clock\" && progress_clock=$CLOCK "
+                "progress_look=0.01 && {{ {}; }}; echo \"status $? $client_hung\"; "
+                "[[ -n $client_hung ]] || echo \"clock $(<\"$CLOCK\")\"",
+                (Testing::SourceDir() / "scripts" / "sweeps.sh").string(), client.parent_path().string(),
+                (folder / "work").string(), each.Way, runner.Run);
+            const Testing::ShellRun run = Testing::RunShell("timeout 120 bash -c " + Testing::ShellWord(script));
+            EXPECT_EQ(run.Said, each.Told) << name;
+            if (each.To == 0) {
+                continue;
+            }
+            // The kill came no sooner than the bound, on the client's own clock.
+            const int killed = std::stoi(Base::File::ReadText((folder / "work" / "clock").string()));
+            EXPECT_GE(killed, each.From) << name;
+            EXPECT_LE(killed, each.To) << name;
+        }
+    }
+}
+
+// The time from a boot's last look to a new stretch (the player answering a box, a first client held at its pause
+// while the second runs) counts neither for its silence nor for its ten limits, which a client let go goes on with.
+TEST(SweepJudges, ABootsPaceLeavesOutWhatItWasHeldForAndKeepsWhatItSpent) {
+    const std::filesystem::path clock = Testing::ScratchDir() / "paced-clock";
+    const struct {
+        const char* Name;
+        std::string Looks, Told;
+    } cases[] = {
+        {"held, then a new stretch", "at 40 && paced_stretch && at 44 && paced_look", "goes on"},
+        {"held with no new stretch", "at 40 && at 44 && paced_look", "hung for 5s without progress"},
+        {"let go with what it spent", "at 44 && paced_start \"$LOG\" 48 && at 46 && paced_look",
+         "went on for 50s, ten times its limit, without coming to an end"},
+        {"let go afresh", "at 44 && paced_start \"$LOG\" && at 46 && paced_look", "goes on"},
+    };
+    for (const auto& each : cases) {
+        std::ofstream(clock) << "0\n";
+        const auto [told, status] = Judged(
+            fmt::format("limit=5 progress_clock='{}' LOG='{}' && at() {{ echo \"$1\" >\"$progress_clock\"; }} && "
+                        "paced_start \"$LOG\"",
+                        clock.string(), (clock.parent_path() / "boot").string()),
+            fmt::format("if {}; then echo 'goes on'; else echo \"$client_hung\"; fi", each.Looks));
+        EXPECT_EQ(told, each.Told + "\n") << each.Name;
+        EXPECT_EQ(status, 0) << each.Name;
+    }
+}
+
 // Each boot that ran played the device's character, and one that reached the first state logged in; a boot that never
 // ran (no log) is no boot to judge.
 TEST(SweepJudges, AccountKeptTellsTheBootThatPlayedAnotherCharacterOrNone) {
