@@ -104,7 +104,27 @@ one_case_a_kind() {
 # fetch, make or let go again (the rules' cache folders): the downloaded bundles and manifests, their extracted copies,
 # the temporary folder, the mail box's, and the analytics records, which leave once sent.
 outside_caches() {
-    (cd "$1" 2>/dev/null && find . -type f 2>/dev/null | grep -viE "^\./($(cache_folders))/" | sort)
+    files_below "$1" | grep -viE "^\./($(cache_folders))/" || true
+}
+
+# files_below <folder>: each file below the folder, "./PATH" a line, sorted; none where no folder stands there. A folder
+# there (the folder itself too, as ".") that could not be listed, for another reason than its going, is named on a line
+# "could not list ./PATH: REASON" of the error stream, which the caller judges by: else its files would read as
+# deleted, with no word of why. Links are not followed.
+files_below() {
+    [[ -d $1 ]] || return 0
+    local errors
+    errors=$(mktemp)
+    (
+        if ! cd "$1" 2>/dev/null; then
+            [[ ! -d $1 ]] || echo "find: '.': Permission denied" >"$errors"
+            exit 0
+        fi
+        LC_ALL=C find . -type f 2>"$errors" || true
+    ) | sort
+    sed -nE "s/^find: '(.*)': (.*)$/could not list \1: \2/p" "$errors" |
+        { grep -v ': No such file or directory$' || true; } >&2
+    rm -f "$errors"
 }
 
 # outside_caches_given <folder> <entry> <mode> [kept]: outside_caches of the folder, with its entry (a path from it, "."
@@ -543,12 +563,15 @@ sweep_files_case() {
         printf 'failed\tthe damage could not be made: %s\n' "$(paste -sd ' ' "$work/damage")"
         return
     fi
-    before=$(cd "$elsewhere" && find . -type f 2>/dev/null | sort)
+    # Each listing names on its error stream a folder that it could not list (see files_below), which fails the case.
+    local unlisted=$work/sweep-files-unlisted
+    rm -f "$unlisted".*
+    before=$(files_below "$elsewhere" 2>>"$unlisted.elsewhere")
     # What the player keeps outside the caches, but for the damaged entry itself, which the client may set aside; a
     # folder whose rights alone were taken keeps every file below it.
     local set_aside=./$path
     ((!folder_damaged)) || ! rights_only "$harm" || set_aside=./.
-    kept=$(outside_caches_given "$player" "$path" "$sound_mode" | awk -v entry="$set_aside" '
+    kept=$(outside_caches_given "$player" "$path" "$sound_mode" 2>>"$unlisted.data" | awk -v entry="$set_aside" '
         entry == "./." || !(index($0, entry) == 1 && (length($0) == length(entry) ||
                                                       substr($0, length(entry) + 1, 1) == "/"))')
     [[ $EUID != 0 ]] || chown -R 65534:65534 "$elsewhere"
@@ -615,16 +638,26 @@ sweep_files_case() {
     [[ -z $cdn_held ]] || spend_hold "$cdn_held" "$fetched_before"
     # What a link led to is the player's, whatever the client made of the link; and no kept file outside a cache goes.
     # A folder moved elsewhere and linked in its place is still the client's: the records it sent from it go.
-    after=$(cd "$elsewhere" && find . -type f 2>/dev/null | sort)
+    after=$(files_below "$elsewhere" 2>>"$unlisted.elsewhere")
+    # The boots are over: the entry has its rights back for good, whatever the client left of them.
+    local listed unread
+    listed=$(outside_caches_given "$player" "$path" "$sound_mode" kept 2>>"$unlisted.data")
+    # A folder that could not be listed, before the boots or after them, hides whether what it held was kept.
+    unread=$({
+        sed 's#^could not list \.#could not list <data>#' "$unlisted.data"
+        sed 's#^could not list \.#could not list <elsewhere>#' "$unlisted.elsewhere"
+    } 2>/dev/null | awk '!seen[$0]++' | paste -sd ';' | sed 's/;/; /g')
+    rm -f "$unlisted".*
+    if [[ -z $broken && -n $unread ]]; then
+        outcome=failed broken="$unread"
+    fi
     local gone
     gone=$(comm -23 <(echo "$before") <(echo "$after") | grep -vxF -f <(sent_records "$arrived" |
         awk -v path="$path" '{ print "./moved/" (path == "." ? $0 : substr($0, length(path) + 2)) }') || true)
     if [[ -z $broken && $harm == link && -n $gone ]]; then
         outcome=failed broken="deleted behind the link: $(paste -sd ' ' <<<"$gone")"
     fi
-    # The boots are over: the entry has its rights back for good, whatever the client left of them.
-    deleted=$(comm -23 <(echo "$kept") <(outside_caches_given "$player" "$path" "$sound_mode" kept) | grep . |
-        paste -sd ' ')
+    deleted=$(comm -23 <(echo "$kept") <(echo "$listed") | grep . | paste -sd ' ')
     if [[ -z $broken && -n $deleted && $outcome != "no start"* ]]; then
         outcome=failed broken="deleted outside a cache: $deleted"
     fi

@@ -676,6 +676,36 @@ TEST(SweepJudges, ACaseWhoseShellStoppedFailsItsRow) {
     EXPECT_NE(told.find("A second client: 0 of 1 cases held every invariant.\nstatus 1\n"), std::string::npos) << told;
 }
 
+// The shell's walker lists the files below a folder and names each folder there that it could not list, so that a
+// judge of what a folder kept fails saying so, where the files below read as deleted before; a folder that is not
+// there has none, and is no error.
+TEST(SweepJudges, FilesBelowNamesEachFolderItCouldNotListAndListsItsSiblings) {
+    // As another user than root where the test runs as root, in a folder of that user's own.
+    const std::string as = geteuid() == 0 ? "setpriv --reuid 65534 --regid 65534 --clear-groups " : "";
+    const std::string script = fmt::format(
+        R"sh(source {} && folder=$(mktemp -d /tmp/kvn-walk.XXXXXX) &&
+mkdir -p "$folder/files/locked/inner" "$folder/files/open" && echo kept >"$folder/files/kept.bin" &&
+echo kept >"$folder/files/open/note" && echo kept >"$folder/files/locked/inner/x" &&
+chmod 000 "$folder/files/locked"
+echo "below: $(files_below "$folder" 2>"$folder.err" | paste -sd " ")"
+echo "told: $(cat "$folder.err")"
+echo "outside the caches: $(outside_caches "$folder" 2>"$folder.err" | paste -sd " "), $(cat "$folder.err")"
+chmod 000 "$folder"
+echo "itself: $(files_below "$folder" 2>&1 | paste -sd " ")"
+chmod 700 "$folder"
+echo "gone: $(files_below "$folder/gone" 2>&1 | paste -sd " ")"
+chmod -R u+rwx "$folder" && rm -rf "$folder" "$folder.err")sh",
+        Testing::ShellWord((Testing::SourceDir() / "scripts" / "sweeps.sh").string()));
+    const auto [told, status] = Bash(as + "bash -c " + Testing::ShellWord(script));
+    EXPECT_EQ(status, 0) << told;
+    EXPECT_EQ(told, "below: ./files/kept.bin ./files/open/note\n"
+                    "told: could not list ./files/locked: Permission denied\n"
+                    "outside the caches: ./files/kept.bin ./files/open/note, could not list ./files/locked: "
+                    "Permission denied\n"
+                    "itself: could not list .: Permission denied\n"
+                    "gone: \n");
+}
+
 namespace {
 
 /// What stands at a path, as the sweep's damages change it: its type, its mode, and a file's bytes, or what a folder
@@ -1220,7 +1250,8 @@ TEST(SweepJudges, BoxMistoldNeedsTheStorageBoxForAnIoErrorAndNeverTheNetworks) {
 
 // Without root's rights, find cannot enter a folder at mode 000 or 300: the files below a folder whose rights alone
 // were taken would be listed neither before the boot nor after it, and "nothing deleted below it" could not fail. The
-// listing gives the folder its rights for the while, and takes them again, or keeps them given once the boots are over.
+// listing gives the folder its rights for the while, and takes them again, or keeps them given once the boots are over;
+// the plain listing names the folder that it could not list.
 TEST(SweepJudges, OutsideCachesGivenListsBelowAFolderWithoutRightsWhenUnprivileged) {
     // As another user than root where the test runs as root, in a folder of that user's own.
     const std::string as = geteuid() == 0 ? "setpriv --reuid 65534 --regid 65534 --clear-groups " : "";
@@ -1229,17 +1260,17 @@ TEST(SweepJudges, OutsideCachesGivenListsBelowAFolderWithoutRightsWhenUnprivileg
 echo kept >"$folder/files/kept.bin" && echo kept >"$folder/files/sub/inner/note" &&
 for mode in 000 300; do
     chmod "$mode" "$folder/files/sub"
-    echo "plain $mode: $(outside_caches "$folder" | paste -sd " ")"
+    echo "plain $mode: $(outside_caches "$folder" 2>"$folder.err" | paste -sd " ");" "$(cat "$folder.err")"
     echo "given $mode: $(outside_caches_given "$folder" files/sub 755 | paste -sd " ") $(stat -c %a "$folder/files/sub")"
 done
 echo "kept: $(outside_caches_given "$folder" files/sub 755 kept | paste -sd " ") $(stat -c %a "$folder/files/sub")"
-chmod -R u+rwx "$folder" && rm -rf "$folder")sh",
+chmod -R u+rwx "$folder" && rm -rf "$folder" "$folder.err")sh",
         Testing::ShellWord((Testing::SourceDir() / "scripts" / "sweeps.sh").string()));
     const auto [told, status] = Bash(as + "bash -c " + Testing::ShellWord(script));
     EXPECT_EQ(status, 0) << told;
-    EXPECT_EQ(told, "plain 000: ./files/kept.bin\n"
+    EXPECT_EQ(told, "plain 000: ./files/kept.bin; could not list ./files/sub: Permission denied\n"
                     "given 000: ./files/kept.bin ./files/sub/inner/note 0\n"
-                    "plain 300: ./files/kept.bin\n"
+                    "plain 300: ./files/kept.bin; could not list ./files/sub: Permission denied\n"
                     "given 300: ./files/kept.bin ./files/sub/inner/note 300\n"
                     "kept: ./files/kept.bin ./files/sub/inner/note 755\n");
 }
