@@ -1714,7 +1714,10 @@ sweep_locks() {
 # with each error of lock_errors (or a sample, each with one), and held to the same invariants; a case of the day is
 # KIND#COUNT:once:ERROR after "sdk/".
 sweep_locks_day() {
-    sweep_faults_day locks LockFaultsDaySweep "Failed locks of the SDK's day" 'lock calls'
+    # Its cases are named from a count kept for the build, as the writes day's are (see sweep_writes_day).
+    local kept
+    kept=$(count_folder locks-day-cold sdk-tests)
+    KVN_SWEEP_COUNT=$kept sweep_faults_day locks LockFaultsDaySweep "Failed locks of the SDK's day" 'lock calls'
 }
 
 # What a case of the second client is named by, before the first client's operation at which the second starts.
@@ -1725,16 +1728,25 @@ second_moments=24
 
 # sweep_second_client: a boot from an empty data folder, once with its operations counted as the writes sweep counts
 # them; then, at a sample of them chosen by the seed (the first of each kind first), the boot again, held at that
-# operation while a second client starts on the same data folder (see sweep_second_case).
+# operation while a second client starts on the same data folder (see sweep_second_case). The operations are named
+# from the count that the writes sweep keeps for the build's boot from an empty data folder (see count_again), so that
+# every shard and every run of one seed lists the same cases.
 sweep_second_client() {
     local start=cold count=$logs/sweep-second-count kinds=$logs/sweep-second-kinds cases=() case n=0 failed=0
-    local total firsts result met outcome broken moments=$second_moments
+    local total firsts result met outcome broken moments=$second_moments kept arrived sound_day_records
     ((!sweep_sample)) || moments=$sweep_sample
     fresh_player
+    arrived=$(arrived_records)
     faulted_boot "$count" 1 list || { fail "the boot without a fault" "$count" && return 1; }
-    total=$(awk '$1 == "total" && $2 > n { n = $2 } END { print n + 0 }' "$count.faults")
-    ((total > 0)) || { echo "The write faults met no operation; is $out/lib/libkvn_write_faults.so preloaded?" && return 1; }
-    write_kinds "$count.faults" >"$kinds"
+    # The analytics records of the boot, by table: a first client that reaches the first state must have made as many.
+    sound_day_records=$(records_by_table "$arrived" "$(waiting_records "$player")")
+    [[ -n $sound_day_records ]] || { echo "The boot without a fault made no analytics record" && return 1; }
+    (($(faults_total "$count.faults") > 0)) ||
+        { echo "The write faults met no operation; is $out/lib/libkvn_write_faults.so preloaded?" && return 1; }
+    kept=$(count_folder writes-cold)
+    made_once "$kept" count_again || return 1
+    cp "$kept/kinds" "$kinds"
+    total=$(<"$kept/total")
     rm -rf "$player"
     if [[ -n $sweep_case ]]; then
         refuse_case "second client" "${second_word}KIND#COUNT" "$second_word$(awk -F'\t' 'NR == 1 { print $2 }' "$kinds")" \

@@ -663,9 +663,11 @@ TEST(SweepJudges, ACaseWhoseShellStoppedFailsItsRow) {
     std::filesystem::create_directories(work / "logs");
     // One operation counted, and a case that reads an argument it is never given.
     const std::string fixture = fmt::format(
-        "set -euo pipefail; player='{0}/player' logs='{0}/logs' work='{0}' out='{0}' sweep_case= sweep_sample=1 "
-        "seed=1 shard= preset=asan; fresh_player() {{ :; }}; faulted_boot() {{ printf '1 mkdir %s met\\ntotal 1\\n' "
-        "\"$player\" >\"$1.faults\"; }}; sweep_second_case() {{ printf 'met\\t%s\\t\\n' \"$3\"; }}",
+        "set -euo pipefail; player='{0}/player' logs='{0}/logs' work='{0}' out='{0}' bin='{0}' sweep_case= "
+        "sweep_sample=1 seed=1 shard= preset=asan; fresh_player() {{ :; }}; faulted_boot() {{ printf '1 mkdir %s "
+        "met\\ntotal 1\\n' \"$player\" >\"$1.faults\"; }}; arrived_records() {{ :; }}; waiting_records() {{ echo "
+        "'r1 files/KinesisCachedData/KinesisRecord_1;0123-events;x.bin'; }}; sweep_second_case() {{ printf "
+        "'met\\t%s\\t\\n' \"$3\"; }}",
         work.string());
     const auto [told, status] = Judged(fixture, "sweep_second_client 2>/dev/null || echo \"status $?\"");
     EXPECT_NE(
@@ -674,6 +676,89 @@ TEST(SweepJudges, ACaseWhoseShellStoppedFailsItsRow) {
         << told;
     EXPECT_NE(told.find("$3: unbound variable"), std::string::npos) << told;
     EXPECT_NE(told.find("A second client: 0 of 1 cases held every invariant.\nstatus 1\n"), std::string::npos) << told;
+}
+
+// The second client's moments are named from the writes sweep's count kept for the build, never from the count of a
+// run's own boot, which the threads' pace changes: two shards list together what the whole sweep lists, each case
+// once, and the command that a broken case prints tries that case alone, at the same operation.
+TEST(SweepOptions, TheSecondClientsShardsAndItsAgainLineNameTheCasesOfOneKeptCount) {
+    namespace fs = std::filesystem;
+    const fs::path work = Testing::ScratchDir() / "second-count";
+    fs::remove_all(work);
+    fs::create_directories(work / "logs");
+    // Each boot without a fault meets another number of operations, as the threads' pace makes them; every case
+    // breaks, so that each row prints its command.
+    const std::string fixture = fmt::format(
+        "set -euo pipefail; player='{0}/player' logs='{0}/logs' work='{0}' out='{0}' bin='{0}' sweep_sample=4 seed=7 "
+        "preset=asan; fresh_player() {{ :; }}; fail() {{ echo \"FAILED: $*\"; }}; arrived_records() {{ :; }}; "
+        "waiting_records() {{ echo 'r1 files/KinesisCachedData/KinesisRecord_1;0123-events;x.bin'; }}; "
+        "faulted_boot() {{ local n i names=(a b c d e f g h i j k l); n=$(($(cat \"$work/boots\" 2>/dev/null || "
+        "echo 0) + 1)); echo \"$n\" >\"$work/boots\"; for ((i = 1; i <= 4 + n % 3 * 3; i++)); do echo \"$i open "
+        "$player/files/${{names[i]}}.bin met\"; done >\"$1.faults\"; echo \"total $((4 + n % 3 * 3))\" "
+        ">>\"$1.faults\"; }}; sweep_second_case() {{ echo \"$1\" >>\"$work/tried\"; printf "
+        "'met\\tfailed\\tthe stand-in broke\\n'; }}",
+        work.string());
+    const auto tried = [&](const std::string& options) {
+        fs::remove(work / "tried");
+        const auto [told, status] = Judged(fixture, options + " sweep_second_client");
+        EXPECT_EQ(status, 1) << options << ": " << told;
+        std::multiset<std::string> cases;
+        for (const std::string& line : Base::Split(Base::File::ReadText((work / "tried").string()), '\n')) {
+            if (!line.empty()) {
+                cases.insert(line);
+            }
+        }
+        return std::pair{cases, told};
+    };
+    const auto [whole, told] = tried("sweep_case= shard=");
+    ASSERT_EQ(whole.size(), 4U) << told;
+    std::multiset<std::string> shards = tried("sweep_case= shard=1/2").first;
+    shards.merge(tried("sweep_case= shard=2/2").first);
+    EXPECT_EQ(shards, whole) << "two shards listed other cases than the whole sweep";
+    EXPECT_EQ(tried("sweep_case= shard=").first, whole) << "a later run of the seed listed other cases";
+    // Each "again:" line repeats its case alone.
+    const std::string again = "again: scripts/soak --sweep locks --case 'second at ";
+    size_t at = 0;
+    int repeated = 0;
+    while ((at = told.find(again, at)) != std::string::npos) {
+        const size_t from = at + again.size();
+        at = told.find('\'', from);
+        const std::string named = told.substr(from, at - from);
+        EXPECT_EQ(tried(fmt::format("sweep_case={} shard=", Testing::ShellWord("second at " + named))).first,
+                  std::multiset<std::string>{named});
+        ++repeated;
+    }
+    EXPECT_EQ(repeated, 4) << told;
+}
+
+// The SDK's day of the locks sweep names its cases from a count kept for the build, as the writes sweep's day does:
+// the test is given one folder on every run and every shard, the locks day's own.
+TEST(SweepOptions, TheLocksDayNamesItsCasesFromACountKeptForTheBuild) {
+    namespace fs = std::filesystem;
+    const fs::path folder = Testing::ScratchDir() / "locks-day";
+    fs::remove_all(folder);
+    fs::create_directories(folder / "bin");
+    // The SDK's test process, as it ends a day: it notes the count it was given, and prints its table's last line.
+    const fs::path given = folder / "given";
+    std::ofstream(folder / "bin" / "sdk-tests")
+        << "#!/bin/sh\necho \"$KVN_SWEEP_COUNT\" >>'" << given.string() << "'\n"
+        << "echo \"Failed locks of the SDK's day: 0 of 0 cases held every invariant.\"\n"
+        << "echo \"Failed writes of the SDK's day: 0 of 0 cases held every invariant.\"\n";
+    fs::permissions(folder / "bin" / "sdk-tests", fs::perms::owner_all);
+    const std::string fixture = fmt::format("bin='{0}/bin' out='{0}' logs='{0}' preset=asan seed=1 limit=60 "
+                                            "sweep_sample=1 sweep_case=",
+                                            folder.string());
+    for (const char* shard : {"", "1/2", "2/2"}) {
+        const auto [told, status] = Judged(fixture, fmt::format("shard={} sweep_locks_day", shard));
+        EXPECT_EQ(status, 0) << told;
+    }
+    EXPECT_EQ(Judged(fixture, "shard= sweep_writes_day cold").second, 0);
+    const std::vector<std::string> counts = Base::Split(Base::File::ReadText(given.string()), '\n');
+    ASSERT_GE(counts.size(), 4U);
+    EXPECT_TRUE(counts[0].starts_with((folder / "soak-counts" / "locks-day-cold-").string())) << counts[0];
+    EXPECT_EQ(counts[1], counts[0]);
+    EXPECT_EQ(counts[2], counts[0]);
+    EXPECT_TRUE(counts[3].starts_with((folder / "soak-counts" / "writes-day-cold-").string())) << counts[3];
 }
 
 // The shell's walker lists the files below a folder and names each folder there that it could not list, so that a
