@@ -1783,13 +1783,18 @@ sweep_second_client() {
 # operation of that kind, while a second client starts on the same folder with every operation under it listed. The
 # second must end at once with the client's message that another holds the folder and make no operation there, and the
 # first, let go, must reach the first state with the published content, present the tokens of one account and one
-# character, and leave a next start sound with the identifier it made. Only at the making of the data folder, before
-# there is a folder to hold, may the second come first: it then plays, and the first after it. Prints what the first
-# met, the outcome and, after a tab, the invariant broken if any.
+# character, and leave a next start sound with the identifier it made. Each analytics record that the clients made
+# (the counter that the preferences keep says how many, and a first state as many of each table as a boot without a
+# fault makes) reaches the stream or waits on the device, and each that waited is sent once by the next start or waits
+# still; none comes twice. Only at the making of the data folder, before there is a folder to hold, may the second
+# come first: it then plays, and the first after it. Prints what the first met, the outcome and, after a tab, the
+# invariant broken if any.
 sweep_second_case() {
     local at=${1##*#} log=$logs/sweep-second-$2 status=0 second=0 met= outcome= broken= from deadline problems
     local hook=$out/lib/libkvn_write_faults.so go=$work/second-go
     fresh_player
+    local arrived settled waited
+    arrived=$(arrived_records)
     rm -f "$log".* "$log"-second.* "$log"-again.* "$go"
     trust_chat_proxy
     from=$(owners_length)
@@ -1824,6 +1829,7 @@ sweep_second_case() {
     owners_since "$from" >"$log.owners"
     local changed
     changed=$(awk '$NF == "met" { print $2 " " $3 }' "$log-second.faults" 2>/dev/null | head -n 3 | paste -sd ' ')
+    settled=$(arrived_records) waited=$(waiting_records "$player")
     if [[ -z $met ]]; then
         broken=$(judged unsound_end "$log" "$status" pause)
         [[ -z $sweep_case ]] || broken=${broken:-"$unmet, so the case tried nothing"}
@@ -1851,9 +1857,19 @@ sweep_second_case() {
         [[ -z $problems ]] || broken="the first state, but $(paste -sd ';' <<<"$problems" | sed 's/;/; /g')"
     fi
     [[ -n $broken ]] || broken=$(judged tokens_kept "" "" "$log")
+    if [[ -z $broken ]]; then
+        local made
+        made=$(preference '^KinesisRecordId$') && [[ $made =~ ^[0-9]+$ ]] || made=0
+        broken=$(judged records_lost "$made" "$(records_by_table "$arrived" "$waited")" "$sound_day_records")
+    fi
     if [[ -z $broken ]] && ! boot_and_check "$log-again" "$(device_identity)" >"$log-again.result"; then
         broken="the next start: $(cat "$log-again.result")"
     fi
+    if [[ -z $broken ]]; then
+        broken=$(judged records_broken "" "" "$settled" "$waited")
+        [[ -z $broken ]] || broken="the next start: $broken"
+    fi
+    [[ -n $broken ]] || broken=$(judged sent_twice "$arrived")
     [[ -n $broken ]] || outcome+=", the first reached the first state"
     [[ -z $broken ]] || outcome=failed
     [[ -n $broken ]] || rm -f "$log".* "$log"-second.* "$log"-again.*

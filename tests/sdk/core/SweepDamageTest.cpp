@@ -761,6 +761,68 @@ TEST(SweepOptions, TheLocksDayNamesItsCasesFromACountKeptForTheBuild) {
     EXPECT_TRUE(counts[3].starts_with((folder / "soak-counts" / "writes-day-cold-").string())) << counts[3];
 }
 
+// A second client's case holds the analytics records to the writes sweep's rule: each that the clients made reaches
+// the stream or waits on the device (a first state as many of each table as the boot without a fault), each that
+// waited is sent once by the next start or waits still, and none comes twice. The clients are stand-ins: the first
+// pauses at the making of its files folder until it is let go, and the second is refused.
+TEST(SweepJudges, ASecondClientsCaseTellsARecordLostOrSentTwice) {
+    namespace fs = std::filesystem;
+    const fs::path work = Testing::ScratchDir() / "second-records";
+    fs::remove_all(work);
+    fs::create_directories(work / "bin");
+    fs::create_directories(work / "logs");
+    std::ofstream(work / "bin" / "kvn-client")
+        << "#!/bin/bash\n"
+        << "if [[ $KVN_FAULT_MODE != pause ]]; then\n"
+        << "    echo \"kvn-client: another client is using the data folder $KVN_FAULT_ROOT\" >&2\n"
+        << "    exit 3\nfi\n"
+        << "echo \"1 mkdir $KVN_FAULT_ROOT/files paused\" >\"$KVN_FAULT_LOG\"\n"
+        << "while [[ ! -e $KVN_FAULT_CUE ]]; do sleep 0.05; done\n"
+        << "cp \"$KVN_FAULT_ROOT/../first-arrived\" \"$KVN_FAULT_ROOT/../arrived\"\n"
+        << "cp \"$KVN_FAULT_ROOT/../first-waiting\" \"$KVN_FAULT_ROOT/../waiting\"\n"
+        << "echo ready\n";
+    fs::permissions(work / "bin" / "kvn-client", fs::perms::owner_all);
+    // What the stream took ("<identity> <count> <table>") and what waits on the device, as the first client leaves
+    // them and as the next start does; and how many records the first client's counter says it made.
+    const std::string fixture = fmt::format(
+        "player='{0}/player' logs='{0}/logs' work='{0}' out='{0}' bin='{0}/bin' client_options=() limit=60 "
+        "sweep_case= sound_day_records='events 2'; fresh_player() {{ rm -rf \"$player\"; mkdir -p \"$player\"; : "
+        ">\"$work/arrived\"; : >\"$work/waiting\"; }}; arrived_records() {{ if [[ -n ${{1-}} ]]; then cat "
+        "\"$work/arrived\"; else awk '{{ print $1, $2 }}' \"$work/arrived\"; fi; }}; waiting_records() {{ cat "
+        "\"$work/waiting\"; }}; boot_and_check() {{ cp \"$work/next-arrived\" \"$work/arrived\"; cp "
+        "\"$work/next-waiting\" \"$work/waiting\"; }}; preference() {{ cat \"$work/made\"; }}; trust_chat_proxy() "
+        "{{ :; }}; owners_length() {{ echo 0; }}; owners_since() {{ :; }}; check() {{ :; }}; tokens_kept() {{ :; }}; "
+        "device_identity() {{ echo 'device player'; }}; last_words() {{ tail -n 1 \"$1\"; }}",
+        work.string());
+    const std::string second = "files/KinesisCachedData/KinesisRecord_2;0123-events;x.bin";
+    const struct {
+        const char* Name;
+        std::string Made, FirstArrived, FirstWaiting, NextArrived, Told;
+    } cases[] = {
+        {"sound", "2", "r1 1 events", "r2 " + second, "r1 1 events\nr2 1 events", ""},
+        {"one the first made never came nor waits", "2", "r1 1 events", "", "r1 1 events",
+         "of the 2 analytics records that the boot made, 1 reached the stream or wait on the device"},
+        {"fewer of a table than the boot without a fault", "1", "r1 1 events", "", "r1 1 events",
+         "of the sound day's 2 analytics records of events, 1 reached the stream or wait on the device"},
+        {"one that waited, lost by the next start", "2", "r1 1 events", "r2 " + second, "r1 1 events",
+         "the next start: an analytics record was lost: " + second},
+        {"one sent twice", "2", "r1 1 events", "r2 " + second, "r1 2 events\nr2 1 events",
+         "an analytics record was sent 2 times"},
+    };
+    for (const auto& each : cases) {
+        std::ofstream(work / "made") << each.Made << "\n";
+        std::ofstream(work / "first-arrived") << each.FirstArrived << "\n";
+        std::ofstream(work / "first-waiting") << each.FirstWaiting << (each.FirstWaiting.empty() ? "" : "\n");
+        std::ofstream(work / "next-arrived") << each.NextArrived << "\n";
+        std::ofstream(work / "next-waiting") << "";
+        const auto [told, status] = Judged(fixture, "sweep_second_case 'mkdir <data>/files#1' 1 2>/dev/null");
+        EXPECT_EQ(status, 0) << each.Name << ": " << told;
+        const std::string outcome = each.Told.empty() ? "the second refused, the first reached the first state\t\n"
+                                                      : "failed\t" + each.Told + "\n";
+        EXPECT_EQ(told, (work / "player").string().insert(0, "mkdir ") + "/files\t" + outcome) << each.Name;
+    }
+}
+
 // The shell's walker lists the files below a folder and names each folder there that it could not list, so that a
 // judge of what a folder kept fails saying so, where the files below read as deleted before; a folder that is not
 // there has none, and is no error.
