@@ -1759,7 +1759,8 @@ sweep_second_client() {
             awk -F'\t' 'NR == FNR { kind[$1] = $2; next } { print kind[$1] }' "$kinds" -)
         mapfile -t cases < <(printf '%s\n' "${cases[@]/#/$second_word}")
         shard_cases
-        mapfile -t cases < <(printf '%s\n' "${cases[@]#"$second_word"}")
+        # A shard may have none of the cases: it tries none, not one of no name.
+        ((${#cases[@]} == 0)) || mapfile -t cases < <(printf '%s\n' "${cases[@]#"$second_word"}")
     fi
     echo "A second client: $total operations in a boot from an empty data folder; a second started at ${#cases[@]}"
     printf '%-80s %s\n' "the first client's operation of a kind#its count" "outcome"

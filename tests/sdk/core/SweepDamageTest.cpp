@@ -701,20 +701,28 @@ TEST(SweepOptions, TheSecondClientsShardsAndItsAgainLineNameTheCasesOfOneKeptCou
     const auto tried = [&](const std::string& options) {
         fs::remove(work / "tried");
         const auto [told, status] = Judged(fixture, options + " sweep_second_client");
-        EXPECT_EQ(status, 1) << options << ": " << told;
         std::multiset<std::string> cases;
-        for (const std::string& line : Base::Split(Base::File::ReadText((work / "tried").string()), '\n')) {
-            if (!line.empty()) {
+        if (fs::exists(work / "tried")) {
+            std::string said = Base::File::ReadText((work / "tried").string());
+            said.pop_back();
+            for (const std::string& line : Base::Split(said, '\n')) {
                 cases.insert(line);
             }
         }
+        // Each case tried breaks, and fails the sweep; a shard that tried none holds.
+        EXPECT_EQ(status, cases.empty() ? 0 : 1) << options << ": " << told;
         return std::pair{cases, told};
     };
     const auto [whole, told] = tried("sweep_case= shard=");
     ASSERT_EQ(whole.size(), 4U) << told;
-    std::multiset<std::string> shards = tried("sweep_case= shard=1/2").first;
-    shards.merge(tried("sweep_case= shard=2/2").first);
-    EXPECT_EQ(shards, whole) << "two shards listed other cases than the whole sweep";
+    // Two shards, and eight, of which some have none of the four cases, and try none.
+    for (const int count : {2, 8}) {
+        std::multiset<std::string> shards;
+        for (int shard = 1; shard <= count; ++shard) {
+            shards.merge(tried(fmt::format("sweep_case= shard={}/{}", shard, count)).first);
+        }
+        EXPECT_EQ(shards, whole) << count << " shards listed other cases than the whole sweep";
+    }
     EXPECT_EQ(tried("sweep_case= shard=").first, whole) << "a later run of the seed listed other cases";
     // Each "again:" line repeats its case alone.
     const std::string again = "again: scripts/soak --sweep locks --case 'second at ";
