@@ -473,6 +473,10 @@ TEST(SweepOptions, WhatASweepCannotTryEndsWithStatusTwoAndSaysWhatItTakes) {
         {"--start both", "--start chooses the boots of the writes and locks sweeps alone"},
         {"--sweep files --table calls", "--table chooses the tables of the locks and spoiled sweeps alone"},
         {"--sweep all --table second", "--table chooses the tables of the locks and spoiled sweeps alone"},
+        // The second client's case, as its "again:" line names it, passes the form of a case, and comes to the
+        // options that it is tried with.
+        {"--sweep locks --case 'second at rename <data>/files/preferences.bin#1' --sample 3",
+         "--case and --sample each choose the cases"},
     };
     for (const auto& each : refused) {
         const auto [told, status] = Bash("timeout 60 " + soak + " " + each.Options);
