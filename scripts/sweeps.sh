@@ -216,8 +216,11 @@ stream_in_flight=3
 # more than once since. Those of [cut] (identities, one a line, as cut_answers writes them) may
 # come twice, and no more (the rules' sent line, which the SDK's day judges its records by too).
 sent_twice() {
-    local identity times once most
+    local identity times once most arrived
     local -A before=() cut=()
+    # Read whole before the verdict: a reader that ends early would cut the writer's pipe, whose error reads as the
+    # judge's own.
+    arrived=$(arrived_records)
     read -r once most < <(rule sent)
     while read -r identity times; do [[ -z $identity ]] || before[$identity]=$times; done <<<"$1"
     while read -r identity; do [[ -z $identity ]] || cut[$identity]=1; done <<<"${2-}"
@@ -228,7 +231,7 @@ sent_twice() {
             echo "an analytics record was sent $times times${cut[$identity]:+, though a cut answer excuses only a second}"
             return 0
         fi
-    done < <(arrived_records)
+    done <<<"$arrived"
     return 0
 }
 

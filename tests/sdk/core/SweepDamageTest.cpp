@@ -576,6 +576,14 @@ TEST(SweepJudges, SentTwiceCountsSinceTheCaseAndExcusesOnlyACutAnswersSecond) {
         EXPECT_EQ(told, each.Told.empty() ? "" : each.Told + "\n") << each.Name;
         EXPECT_EQ(status, 0) << each.Name;
     }
+    // A verdict on the first record of a list longer than a pipe holds: the services' list is read whole, so that its
+    // writer never writes into a pipe that the judge has closed. Where the shell ignores a broken pipe's signal, as
+    // one that a test process starts may, the write's error would join the verdict.
+    const auto [told, status] = Judged("trap '' PIPE; arrived_records() { echo 'r0 2'; for ((i = 1; i <= 20000; i++)); "
+                                       "do printf 'r%d 1\\n' \"$i\" || break; done; }",
+                                       "sent_twice \"\" 2>&1");
+    EXPECT_EQ(told, "an analytics record was sent 2 times\n");
+    EXPECT_EQ(status, 0);
 }
 
 // Each record that waited arrived once or waits still, unless the damage may have lost it: any damage of its own file,
