@@ -114,7 +114,27 @@ one_case_a_kind() {
 # fetch, make or let go again (the rules' cache folders): the downloaded bundles and manifests, their extracted copies,
 # the temporary folder, the mail box's, and the analytics records, which leave once sent.
 outside_caches() {
-    (cd "$1" 2>/dev/null && find . -type f 2>/dev/null | grep -viE "^\./($(cache_folders))/" | sort)
+    files_below "$1" | grep -viE "^\./($(cache_folders))/" || true
+}
+
+# files_below <folder>: each file below the folder, "./PATH" a line, sorted; none where no folder stands there. A folder
+# there (the folder itself too, as ".") that could not be listed, for another reason than its going, is named on a line
+# "could not list ./PATH: REASON" of the error stream, which the caller judges by: else its files would read as
+# deleted, with no word of why. Links are not followed.
+files_below() {
+    [[ -d $1 ]] || return 0
+    local errors
+    errors=$(mktemp)
+    (
+        if ! cd "$1" 2>/dev/null; then
+            [[ ! -d $1 ]] || echo "find: '.': Permission denied" >"$errors"
+            exit 0
+        fi
+        LC_ALL=C find . -type f 2>"$errors" || true
+    ) | sort
+    sed -nE "s/^find: '(.*)': (.*)$/could not list \1: \2/p" "$errors" |
+        { grep -v ': No such file or directory$' || true; } >&2
+    rm -f "$errors"
 }
 
 # outside_caches_given <folder> <entry> <mode> [kept]: outside_caches of the folder, with its entry (a path from it, "."
@@ -206,8 +226,11 @@ stream_in_flight=3
 # more than once since. Those of [cut] (identities, one a line, as cut_answers writes them) may
 # come twice, and no more (the rules' sent line, which the SDK's day judges its records by too).
 sent_twice() {
-    local identity times once most
+    local identity times once most arrived
     local -A before=() cut=()
+    # Read whole before the verdict: a reader that ends early would cut the writer's pipe, whose error reads as the
+    # judge's own.
+    arrived=$(arrived_records)
     read -r once most < <(rule sent)
     while read -r identity times; do [[ -z $identity ]] || before[$identity]=$times; done <<<"$1"
     while read -r identity; do [[ -z $identity ]] || cut[$identity]=1; done <<<"${2-}"
@@ -218,7 +241,7 @@ sent_twice() {
             echo "an analytics record was sent $times times${cut[$identity]:+, though a cut answer excuses only a second}"
             return 0
         fi
-    done < <(arrived_records)
+    done <<<"$arrived"
     return 0
 }
 
@@ -553,12 +576,15 @@ sweep_files_case() {
         printf 'failed\tthe damage could not be made: %s\n' "$(paste -sd ' ' "$work/damage")"
         return
     fi
-    before=$(cd "$elsewhere" && find . -type f 2>/dev/null | sort)
+    # Each listing names on its error stream a folder that it could not list (see files_below), which fails the case.
+    local unlisted=$work/sweep-files-unlisted
+    rm -f "$unlisted".*
+    before=$(files_below "$elsewhere" 2>>"$unlisted.elsewhere")
     # What the player keeps outside the caches, but for the damaged entry itself, which the client may set aside; a
     # folder whose rights alone were taken keeps every file below it.
     local set_aside=./$path
     ((!folder_damaged)) || ! rights_only "$harm" || set_aside=./.
-    kept=$(outside_caches_given "$player" "$path" "$sound_mode" | awk -v entry="$set_aside" '
+    kept=$(outside_caches_given "$player" "$path" "$sound_mode" 2>>"$unlisted.data" | awk -v entry="$set_aside" '
         entry == "./." || !(index($0, entry) == 1 && (length($0) == length(entry) ||
                                                       substr($0, length(entry) + 1, 1) == "/"))')
     [[ $EUID != 0 ]] || chown -R 65534:65534 "$elsewhere"
@@ -625,16 +651,26 @@ sweep_files_case() {
     [[ -z $cdn_held ]] || spend_hold "$cdn_held" "$fetched_before"
     # What a link led to is the player's, whatever the client made of the link; and no kept file outside a cache goes.
     # A folder moved elsewhere and linked in its place is still the client's: the records it sent from it go.
-    after=$(cd "$elsewhere" && find . -type f 2>/dev/null | sort)
+    after=$(files_below "$elsewhere" 2>>"$unlisted.elsewhere")
+    # The boots are over: the entry has its rights back for good, whatever the client left of them.
+    local listed unread
+    listed=$(outside_caches_given "$player" "$path" "$sound_mode" kept 2>>"$unlisted.data")
+    # A folder that could not be listed, before the boots or after them, hides whether what it held was kept.
+    unread=$({
+        sed 's#^could not list \.#could not list <data>#' "$unlisted.data"
+        sed 's#^could not list \.#could not list <elsewhere>#' "$unlisted.elsewhere"
+    } 2>/dev/null | awk '!seen[$0]++' | paste -sd ';' | sed 's/;/; /g')
+    rm -f "$unlisted".*
+    if [[ -z $broken && -n $unread ]]; then
+        outcome=failed broken="$unread"
+    fi
     local gone
     gone=$(comm -23 <(echo "$before") <(echo "$after") | grep -vxF -f <(sent_records "$arrived" |
         awk -v path="$path" '{ print "./moved/" (path == "." ? $0 : substr($0, length(path) + 2)) }') || true)
     if [[ -z $broken && $harm == link && -n $gone ]]; then
         outcome=failed broken="deleted behind the link: $(paste -sd ' ' <<<"$gone")"
     fi
-    # The boots are over: the entry has its rights back for good, whatever the client left of them.
-    deleted=$(comm -23 <(echo "$kept") <(outside_caches_given "$player" "$path" "$sound_mode" kept) | grep . |
-        paste -sd ' ')
+    deleted=$(comm -23 <(echo "$kept") <(echo "$listed") | grep . | paste -sd ' ')
     if [[ -z $broken && -n $deleted && $outcome != "no start"* ]]; then
         outcome=failed broken="deleted outside a cache: $deleted"
     fi
@@ -1789,7 +1825,10 @@ sweep_locks() {
 # with each error of lock_errors (or a sample, each with one), and held to the same invariants; a case of the day is
 # KIND#COUNT:once:ERROR after "sdk/".
 sweep_locks_day() {
-    sweep_faults_day locks LockFaultsDaySweep "Failed locks of the SDK's day" 'lock calls'
+    # Its cases are named from a count kept for the build, as the writes day's are (see sweep_writes_day).
+    local kept
+    kept=$(count_folder locks-day-cold sdk-tests)
+    KVN_SWEEP_COUNT=$kept sweep_faults_day locks LockFaultsDaySweep "Failed locks of the SDK's day" 'lock calls'
 }
 
 # What a case of the second client is named by, before the first client's operation at which the second starts.
@@ -1800,16 +1839,25 @@ second_moments=24
 
 # sweep_second_client: a boot from an empty data folder, once with its operations counted as the writes sweep counts
 # them; then, at a sample of them chosen by the seed (the first of each kind first), the boot again, held at that
-# operation while a second client starts on the same data folder (see sweep_second_case).
+# operation while a second client starts on the same data folder (see sweep_second_case). The operations are named
+# from the count that the writes sweep keeps for the build's boot from an empty data folder (see count_again), so that
+# every shard and every run of one seed lists the same cases.
 sweep_second_client() {
     local start=cold count=$logs/sweep-second-count kinds=$logs/sweep-second-kinds cases=() case n=0 failed=0
-    local total firsts result met outcome broken moments=$second_moments
+    local total firsts result met outcome broken moments=$second_moments kept arrived sound_day_records
     ((!sweep_sample)) || moments=$sweep_sample
     fresh_player
+    arrived=$(arrived_records)
     faulted_boot "$count" 1 list || { fail "the boot without a fault" "$count" && return 1; }
-    total=$(awk '$1 == "total" && $2 > n { n = $2 } END { print n + 0 }' "$count.faults")
-    ((total > 0)) || { echo "The write faults met no operation; is $out/lib/libkvn_write_faults.so preloaded?" && return 1; }
-    write_kinds "$count.faults" >"$kinds"
+    # The analytics records of the boot, by table: a first client that reaches the first state must have made as many.
+    sound_day_records=$(records_by_table "$arrived" "$(waiting_records "$player")")
+    [[ -n $sound_day_records ]] || { echo "The boot without a fault made no analytics record" && return 1; }
+    (($(faults_total "$count.faults") > 0)) ||
+        { echo "The write faults met no operation; is $out/lib/libkvn_write_faults.so preloaded?" && return 1; }
+    kept=$(count_folder writes-cold)
+    made_once "$kept" count_again || return 1
+    cp "$kept/kinds" "$kinds"
+    total=$(<"$kept/total")
     rm -rf "$player"
     if [[ -n $sweep_case ]]; then
         refuse_case "second client" "${second_word}KIND#COUNT" "$second_word$(awk -F'\t' 'NR == 1 { print $2 }' "$kinds")" \
@@ -1822,7 +1870,8 @@ sweep_second_client() {
             awk -F'\t' 'NR == FNR { kind[$1] = $2; next } { print kind[$1] }' "$kinds" -)
         mapfile -t cases < <(printf '%s\n' "${cases[@]/#/$second_word}")
         shard_cases
-        mapfile -t cases < <(printf '%s\n' "${cases[@]#"$second_word"}")
+        # A shard may have none of the cases: it tries none, not one of no name.
+        ((${#cases[@]} == 0)) || mapfile -t cases < <(printf '%s\n' "${cases[@]#"$second_word"}")
     fi
     echo "A second client: $total operations in a boot from an empty data folder; a second started at ${#cases[@]}"
     printf '%-80s %s\n' "the first client's operation of a kind#its count" "outcome"
@@ -1846,13 +1895,18 @@ sweep_second_client() {
 # operation of that kind, while a second client starts on the same folder with every operation under it listed. The
 # second must end at once with the client's message that another holds the folder and make no operation there, and the
 # first, let go, must reach the first state with the published content, present the tokens of one account and one
-# character, and leave a next start sound with the identifier it made. Only at the making of the data folder, before
-# there is a folder to hold, may the second come first: it then plays, and the first after it. Prints what the first
-# met, the outcome and, after a tab, the invariant broken if any.
+# character, and leave a next start sound with the identifier it made. Each analytics record that the clients made
+# (the counter that the preferences keep says how many, and a first state as many of each table as a boot without a
+# fault makes) reaches the stream or waits on the device, and each that waited is sent once by the next start or waits
+# still; none comes twice. Only at the making of the data folder, before there is a folder to hold, may the second
+# come first: it then plays, and the first after it. Prints what the first met, the outcome and, after a tab, the
+# invariant broken if any.
 sweep_second_case() {
     local at=${1##*#} log=$logs/sweep-second-$2 status=0 second=0 met= outcome= broken= from problems second_hung=
     local hook=$out/lib/libkvn_write_faults.so go=$work/second-go
     fresh_player
+    local arrived settled waited
+    arrived=$(arrived_records)
     rm -f "$log".* "$log"-second.* "$log"-again.* "$go"
     trust_chat_proxy
     from=$(owners_length)
@@ -1894,6 +1948,7 @@ sweep_second_case() {
     owners_since "$from" >"$log.owners"
     local changed
     changed=$(awk '$NF == "met" { print $2 " " $3 }' "$log-second.faults" 2>/dev/null | head -n 3 | paste -sd ' ')
+    settled=$(arrived_records) waited=$(waiting_records "$player")
     if [[ -z $met ]]; then
         broken=$(judged unsound_end "$log" "$status" pause)
         [[ -z $sweep_case ]] || broken=${broken:-"$unmet, so the case tried nothing"}
@@ -1921,9 +1976,19 @@ sweep_second_case() {
         [[ -z $problems ]] || broken="the first state, but $(paste -sd ';' <<<"$problems" | sed 's/;/; /g')"
     fi
     [[ -n $broken ]] || broken=$(judged tokens_kept "" "" "$log")
+    if [[ -z $broken ]]; then
+        local made
+        made=$(preference '^KinesisRecordId$') && [[ $made =~ ^[0-9]+$ ]] || made=0
+        broken=$(judged records_lost "$made" "$(records_by_table "$arrived" "$waited")" "$sound_day_records")
+    fi
     if [[ -z $broken ]] && ! boot_and_check "$log-again" "$(device_identity)" >"$log-again.result"; then
         broken="the next start: $(cat "$log-again.result")"
     fi
+    if [[ -z $broken ]]; then
+        broken=$(judged records_broken "" "" "$settled" "$waited")
+        [[ -z $broken ]] || broken="the next start: $broken"
+    fi
+    [[ -n $broken ]] || broken=$(judged sent_twice "$arrived")
     [[ -n $broken ]] || outcome+=", the first reached the first state"
     [[ -z $broken ]] || outcome=failed
     [[ -n $broken ]] || rm -f "$log".* "$log"-second.* "$log"-again.*

@@ -476,6 +476,10 @@ TEST(SweepOptions, WhatASweepCannotTryEndsWithStatusTwoAndSaysWhatItTakes) {
         {"--start both", "--start chooses the boots of the writes and locks sweeps alone"},
         {"--sweep files --table calls", "--table chooses the tables of the locks and spoiled sweeps alone"},
         {"--sweep all --table second", "--table chooses the tables of the locks and spoiled sweeps alone"},
+        // The second client's case, as its "again:" line names it, passes the form of a case, and comes to the
+        // options that it is tried with.
+        {"--sweep locks --case 'second at rename <data>/files/preferences.bin#1' --sample 3",
+         "--case and --sample each choose the cases"},
     };
     for (const auto& each : refused) {
         const auto [told, status] = Bash("timeout 60 " + soak + " " + each.Options);
@@ -575,6 +579,14 @@ TEST(SweepJudges, SentTwiceCountsSinceTheCaseAndExcusesOnlyACutAnswersSecond) {
         EXPECT_EQ(told, each.Told.empty() ? "" : each.Told + "\n") << each.Name;
         EXPECT_EQ(status, 0) << each.Name;
     }
+    // A verdict on the first record of a list longer than a pipe holds: the services' list is read whole, so that its
+    // writer never writes into a pipe that the judge has closed. Where the shell ignores a broken pipe's signal, as
+    // one that a test process starts may, the write's error would join the verdict.
+    const auto [told, status] = Judged("trap '' PIPE; arrived_records() { echo 'r0 2'; for ((i = 1; i <= 20000; i++)); "
+                                       "do printf 'r%d 1\\n' \"$i\" || break; done; }",
+                                       "sent_twice \"\" 2>&1");
+    EXPECT_EQ(told, "an analytics record was sent 2 times\n");
+    EXPECT_EQ(status, 0);
 }
 
 // Each record that waited arrived once or waits still, unless the damage may have lost it: any damage of its own file,
@@ -666,9 +678,11 @@ TEST(SweepJudges, ACaseWhoseShellStoppedFailsItsRow) {
     std::filesystem::create_directories(work / "logs");
     // One operation counted, and a case that reads an argument it is never given.
     const std::string fixture = fmt::format(
-        "set -euo pipefail; player='{0}/player' logs='{0}/logs' work='{0}' out='{0}' sweep_case= sweep_sample=1 "
-        "seed=1 shard= preset=asan; fresh_player() {{ :; }}; faulted_boot() {{ printf '1 mkdir %s met\\ntotal 1\\n' "
-        "\"$player\" >\"$1.faults\"; }}; sweep_second_case() {{ printf 'met\\t%s\\t\\n' \"$3\"; }}",
+        "set -euo pipefail; player='{0}/player' logs='{0}/logs' work='{0}' out='{0}' bin='{0}' sweep_case= "
+        "sweep_sample=1 seed=1 shard= preset=asan; fresh_player() {{ :; }}; faulted_boot() {{ printf '1 mkdir %s "
+        "met\\ntotal 1\\n' \"$player\" >\"$1.faults\"; }}; arrived_records() {{ :; }}; waiting_records() {{ echo "
+        "'r1 files/KinesisCachedData/KinesisRecord_1;0123-events;x.bin'; }}; sweep_second_case() {{ printf "
+        "'met\\t%s\\t\\n' \"$3\"; }}",
         work.string());
     const auto [told, status] = Judged(fixture, "sweep_second_client 2>/dev/null || echo \"status $?\"");
     EXPECT_NE(
@@ -677,6 +691,189 @@ TEST(SweepJudges, ACaseWhoseShellStoppedFailsItsRow) {
         << told;
     EXPECT_NE(told.find("$3: unbound variable"), std::string::npos) << told;
     EXPECT_NE(told.find("A second client: 0 of 1 cases held every invariant.\nstatus 1\n"), std::string::npos) << told;
+}
+
+// The second client's moments are named from the writes sweep's count kept for the build, never from the count of a
+// run's own boot, which the threads' pace changes: two shards list together what the whole sweep lists, each case
+// once, and the command that a broken case prints tries that case alone, at the same operation.
+TEST(SweepOptions, TheSecondClientsShardsAndItsAgainLineNameTheCasesOfOneKeptCount) {
+    namespace fs = std::filesystem;
+    const fs::path work = Testing::ScratchDir() / "second-count";
+    fs::remove_all(work);
+    fs::create_directories(work / "logs");
+    // Each boot without a fault meets another number of operations, as the threads' pace makes them; every case
+    // breaks, so that each row prints its command.
+    const std::string fixture = fmt::format(
+        "set -euo pipefail; player='{0}/player' logs='{0}/logs' work='{0}' out='{0}' bin='{0}' sweep_sample=4 seed=7 "
+        "preset=asan; fresh_player() {{ :; }}; fail() {{ echo \"FAILED: $*\"; }}; arrived_records() {{ :; }}; "
+        "waiting_records() {{ echo 'r1 files/KinesisCachedData/KinesisRecord_1;0123-events;x.bin'; }}; "
+        "faulted_boot() {{ local n i names=(a b c d e f g h i j k l); n=$(($(cat \"$work/boots\" 2>/dev/null || "
+        "echo 0) + 1)); echo \"$n\" >\"$work/boots\"; for ((i = 1; i <= 4 + n % 3 * 3; i++)); do echo \"$i open "
+        "$player/files/${{names[i]}}.bin met\"; done >\"$1.faults\"; echo \"total $((4 + n % 3 * 3))\" "
+        ">>\"$1.faults\"; }}; sweep_second_case() {{ echo \"$1\" >>\"$work/tried\"; printf "
+        "'met\\tfailed\\tthe stand-in broke\\n'; }}",
+        work.string());
+    const auto tried = [&](const std::string& options) {
+        fs::remove(work / "tried");
+        const auto [told, status] = Judged(fixture, options + " sweep_second_client");
+        std::multiset<std::string> cases;
+        if (fs::exists(work / "tried")) {
+            std::string said = Base::File::ReadText((work / "tried").string());
+            said.pop_back();
+            for (const std::string& line : Base::Split(said, '\n')) {
+                cases.insert(line);
+            }
+        }
+        // Each case tried breaks, and fails the sweep; a shard that tried none holds.
+        EXPECT_EQ(status, cases.empty() ? 0 : 1) << options << ": " << told;
+        return std::pair{cases, told};
+    };
+    const auto [whole, told] = tried("sweep_case= shard=");
+    ASSERT_EQ(whole.size(), 4U) << told;
+    // Two shards, and eight, of which some have none of the four cases, and try none.
+    for (const int count : {2, 8}) {
+        std::multiset<std::string> shards;
+        for (int shard = 1; shard <= count; ++shard) {
+            shards.merge(tried(fmt::format("sweep_case= shard={}/{}", shard, count)).first);
+        }
+        EXPECT_EQ(shards, whole) << count << " shards listed other cases than the whole sweep";
+    }
+    EXPECT_EQ(tried("sweep_case= shard=").first, whole) << "a later run of the seed listed other cases";
+    // Each "again:" line repeats its case alone.
+    const std::string again = "again: scripts/soak --sweep locks --case 'second at ";
+    size_t at = 0;
+    int repeated = 0;
+    while ((at = told.find(again, at)) != std::string::npos) {
+        const size_t from = at + again.size();
+        at = told.find('\'', from);
+        const std::string named = told.substr(from, at - from);
+        EXPECT_EQ(tried(fmt::format("sweep_case={} shard=", Testing::ShellWord("second at " + named))).first,
+                  std::multiset<std::string>{named});
+        ++repeated;
+    }
+    EXPECT_EQ(repeated, 4) << told;
+}
+
+// The SDK's day of the locks sweep names its cases from a count kept for the build, as the writes sweep's day does:
+// the test is given one folder on every run and every shard, the locks day's own.
+TEST(SweepOptions, TheLocksDayNamesItsCasesFromACountKeptForTheBuild) {
+    namespace fs = std::filesystem;
+    const fs::path folder = Testing::ScratchDir() / "locks-day";
+    fs::remove_all(folder);
+    fs::create_directories(folder / "bin");
+    // The SDK's test process, as it ends a day: it notes the count it was given, and prints its table's last line.
+    const fs::path given = folder / "given";
+    std::ofstream(folder / "bin" / "sdk-tests")
+        << "#!/bin/sh\necho \"$KVN_SWEEP_COUNT\" >>'" << given.string() << "'\n"
+        << "echo \"Failed locks of the SDK's day: 0 of 0 cases held every invariant.\"\n"
+        << "echo \"Failed writes of the SDK's day: 0 of 0 cases held every invariant.\"\n";
+    fs::permissions(folder / "bin" / "sdk-tests", fs::perms::owner_all);
+    const std::string fixture = fmt::format("bin='{0}/bin' out='{0}' logs='{0}' preset=asan seed=1 limit=60 "
+                                            "sweep_sample=1 sweep_case=",
+                                            folder.string());
+    for (const char* shard : {"", "1/2", "2/2"}) {
+        const auto [told, status] = Judged(fixture, fmt::format("shard={} sweep_locks_day", shard));
+        EXPECT_EQ(status, 0) << told;
+    }
+    EXPECT_EQ(Judged(fixture, "shard= sweep_writes_day cold").second, 0);
+    const std::vector<std::string> counts = Base::Split(Base::File::ReadText(given.string()), '\n');
+    ASSERT_GE(counts.size(), 4U);
+    EXPECT_TRUE(counts[0].starts_with((folder / "soak-counts" / "locks-day-cold-").string())) << counts[0];
+    EXPECT_EQ(counts[1], counts[0]);
+    EXPECT_EQ(counts[2], counts[0]);
+    EXPECT_TRUE(counts[3].starts_with((folder / "soak-counts" / "writes-day-cold-").string())) << counts[3];
+}
+
+// A second client's case holds the analytics records to the writes sweep's rule: each that the clients made reaches
+// the stream or waits on the device (a first state as many of each table as the boot without a fault), each that
+// waited is sent once by the next start or waits still, and none comes twice. The clients are stand-ins: the first
+// pauses at the making of its files folder until it is let go, and the second is refused.
+TEST(SweepJudges, ASecondClientsCaseTellsARecordLostOrSentTwice) {
+    namespace fs = std::filesystem;
+    const fs::path work = Testing::ScratchDir() / "second-records";
+    fs::remove_all(work);
+    fs::create_directories(work / "bin");
+    fs::create_directories(work / "logs");
+    std::ofstream(work / "bin" / "kvn-client")
+        << "#!/bin/bash\n"
+        << "if [[ $KVN_FAULT_MODE != pause ]]; then\n"
+        << "    echo \"kvn-client: another client is using the data folder $KVN_FAULT_ROOT\" >&2\n"
+        << "    exit 3\nfi\n"
+        << "echo \"1 mkdir $KVN_FAULT_ROOT/files paused\" >\"$KVN_FAULT_LOG\"\n"
+        << "while [[ ! -e $KVN_FAULT_CUE ]]; do sleep 0.05; done\n"
+        << "cp \"$KVN_FAULT_ROOT/../first-arrived\" \"$KVN_FAULT_ROOT/../arrived\"\n"
+        << "cp \"$KVN_FAULT_ROOT/../first-waiting\" \"$KVN_FAULT_ROOT/../waiting\"\n"
+        << "echo ready\n";
+    fs::permissions(work / "bin" / "kvn-client", fs::perms::owner_all);
+    // What the stream took ("<identity> <count> <table>") and what waits on the device, as the first client leaves
+    // them and as the next start does; and how many records the first client's counter says it made.
+    const std::string fixture = fmt::format(
+        "player='{0}/player' logs='{0}/logs' work='{0}' out='{0}' bin='{0}/bin' client_options=() limit=60 "
+        "sweep_case= sound_day_records='events 2'; fresh_player() {{ rm -rf \"$player\"; mkdir -p \"$player\"; : "
+        ">\"$work/arrived\"; : >\"$work/waiting\"; }}; arrived_records() {{ if [[ -n ${{1-}} ]]; then cat "
+        "\"$work/arrived\"; else awk '{{ print $1, $2 }}' \"$work/arrived\"; fi; }}; waiting_records() {{ cat "
+        "\"$work/waiting\"; }}; boot_and_check() {{ cp \"$work/next-arrived\" \"$work/arrived\"; cp "
+        "\"$work/next-waiting\" \"$work/waiting\"; }}; preference() {{ cat \"$work/made\"; }}; trust_chat_proxy() "
+        "{{ :; }}; owners_length() {{ echo 0; }}; owners_since() {{ :; }}; check() {{ :; }}; tokens_kept() {{ :; }}; "
+        "device_identity() {{ echo 'device player'; }}; last_words() {{ tail -n 1 \"$1\"; }}",
+        work.string());
+    const std::string second = "files/KinesisCachedData/KinesisRecord_2;0123-events;x.bin";
+    const struct {
+        const char* Name;
+        std::string Made, FirstArrived, FirstWaiting, NextArrived, Told;
+    } cases[] = {
+        {"sound", "2", "r1 1 events", "r2 " + second, "r1 1 events\nr2 1 events", ""},
+        {"one the first made never came nor waits", "2", "r1 1 events", "", "r1 1 events",
+         "of the 2 analytics records that the boot made, 1 reached the stream or wait on the device"},
+        {"fewer of a table than the boot without a fault", "1", "r1 1 events", "", "r1 1 events",
+         "of the sound day's 2 analytics records of events, 1 reached the stream or wait on the device"},
+        {"one that waited, lost by the next start", "2", "r1 1 events", "r2 " + second, "r1 1 events",
+         "the next start: an analytics record was lost: " + second},
+        {"one sent twice", "2", "r1 1 events", "r2 " + second, "r1 2 events\nr2 1 events",
+         "an analytics record was sent 2 times"},
+    };
+    for (const auto& each : cases) {
+        std::ofstream(work / "made") << each.Made << "\n";
+        std::ofstream(work / "first-arrived") << each.FirstArrived << "\n";
+        std::ofstream(work / "first-waiting") << each.FirstWaiting << (each.FirstWaiting.empty() ? "" : "\n");
+        std::ofstream(work / "next-arrived") << each.NextArrived << "\n";
+        std::ofstream(work / "next-waiting") << "";
+        const auto [told, status] = Judged(fixture, "sweep_second_case 'mkdir <data>/files#1' 1 2>/dev/null");
+        EXPECT_EQ(status, 0) << each.Name << ": " << told;
+        const std::string outcome = each.Told.empty() ? "the second refused, the first reached the first state\t\n"
+                                                      : "failed\t" + each.Told + "\n";
+        EXPECT_EQ(told, (work / "player").string().insert(0, "mkdir ") + "/files\t" + outcome) << each.Name;
+    }
+}
+
+// The shell's walker lists the files below a folder and names each folder there that it could not list, so that a
+// judge of what a folder kept fails saying so, where the files below read as deleted before; a folder that is not
+// there has none, and is no error.
+TEST(SweepJudges, FilesBelowNamesEachFolderItCouldNotListAndListsItsSiblings) {
+    // As another user than root where the test runs as root, in a folder of that user's own.
+    const std::string as = geteuid() == 0 ? "setpriv --reuid 65534 --regid 65534 --clear-groups " : "";
+    const std::string script = fmt::format(
+        R"sh(source {} && folder=$(mktemp -d /tmp/kvn-walk.XXXXXX) &&
+mkdir -p "$folder/files/locked/inner" "$folder/files/open" && echo kept >"$folder/files/kept.bin" &&
+echo kept >"$folder/files/open/note" && echo kept >"$folder/files/locked/inner/x" &&
+chmod 000 "$folder/files/locked"
+echo "below: $(files_below "$folder" 2>"$folder.err" | paste -sd " ")"
+echo "told: $(cat "$folder.err")"
+echo "outside the caches: $(outside_caches "$folder" 2>"$folder.err" | paste -sd " "), $(cat "$folder.err")"
+chmod 000 "$folder"
+echo "itself: $(files_below "$folder" 2>&1 | paste -sd " ")"
+chmod 700 "$folder"
+echo "gone: $(files_below "$folder/gone" 2>&1 | paste -sd " ")"
+chmod -R u+rwx "$folder" && rm -rf "$folder" "$folder.err")sh",
+        Testing::ShellWord((Testing::SourceDir() / "scripts" / "sweeps.sh").string()));
+    const auto [told, status] = Bash(as + "bash -c " + Testing::ShellWord(script));
+    EXPECT_EQ(status, 0) << told;
+    EXPECT_EQ(told, "below: ./files/kept.bin ./files/open/note\n"
+                    "told: could not list ./files/locked: Permission denied\n"
+                    "outside the caches: ./files/kept.bin ./files/open/note, could not list ./files/locked: "
+                    "Permission denied\n"
+                    "itself: could not list .: Permission denied\n"
+                    "gone: \n");
 }
 
 namespace {
@@ -1349,7 +1546,8 @@ TEST(SweepJudges, BoxMistoldNeedsTheStorageBoxForAnIoErrorAndNeverTheNetworks) {
 
 // Without root's rights, find cannot enter a folder at mode 000 or 300: the files below a folder whose rights alone
 // were taken would be listed neither before the boot nor after it, and "nothing deleted below it" could not fail. The
-// listing gives the folder its rights for the while, and takes them again, or keeps them given once the boots are over.
+// listing gives the folder its rights for the while, and takes them again, or keeps them given once the boots are over;
+// the plain listing names the folder that it could not list.
 TEST(SweepJudges, OutsideCachesGivenListsBelowAFolderWithoutRightsWhenUnprivileged) {
     // As another user than root where the test runs as root, in a folder of that user's own.
     const std::string as = geteuid() == 0 ? "setpriv --reuid 65534 --regid 65534 --clear-groups " : "";
@@ -1358,17 +1556,17 @@ TEST(SweepJudges, OutsideCachesGivenListsBelowAFolderWithoutRightsWhenUnprivileg
 echo kept >"$folder/files/kept.bin" && echo kept >"$folder/files/sub/inner/note" &&
 for mode in 000 300; do
     chmod "$mode" "$folder/files/sub"
-    echo "plain $mode: $(outside_caches "$folder" | paste -sd " ")"
+    echo "plain $mode: $(outside_caches "$folder" 2>"$folder.err" | paste -sd " ");" "$(cat "$folder.err")"
     echo "given $mode: $(outside_caches_given "$folder" files/sub 755 | paste -sd " ") $(stat -c %a "$folder/files/sub")"
 done
 echo "kept: $(outside_caches_given "$folder" files/sub 755 kept | paste -sd " ") $(stat -c %a "$folder/files/sub")"
-chmod -R u+rwx "$folder" && rm -rf "$folder")sh",
+chmod -R u+rwx "$folder" && rm -rf "$folder" "$folder.err")sh",
         Testing::ShellWord((Testing::SourceDir() / "scripts" / "sweeps.sh").string()));
     const auto [told, status] = Bash(as + "bash -c " + Testing::ShellWord(script));
     EXPECT_EQ(status, 0) << told;
-    EXPECT_EQ(told, "plain 000: ./files/kept.bin\n"
+    EXPECT_EQ(told, "plain 000: ./files/kept.bin; could not list ./files/sub: Permission denied\n"
                     "given 000: ./files/kept.bin ./files/sub/inner/note 0\n"
-                    "plain 300: ./files/kept.bin\n"
+                    "plain 300: ./files/kept.bin; could not list ./files/sub: Permission denied\n"
                     "given 300: ./files/kept.bin ./files/sub/inner/note 300\n"
                     "kept: ./files/kept.bin ./files/sub/inner/note 755\n");
 }
