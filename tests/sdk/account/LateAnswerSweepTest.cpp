@@ -679,11 +679,22 @@ protected:
             const Chat::IChatHistoryStore* history = Chat::WsChatManager::Instance().HistoryStore();
             return history != nullptr && history->IsSyncOver();
         };
-        m_ChatLeft.RecoveredOrTold = StepUntil([&] { return (chat->IsOnline() && synced()) || told(); }, 120);
+        // A page of the sync that cannot be read ends the sync of its login unfinished, until the next login syncs
+        // again: that sync's history is not judged, the next start's is.
+        const bool stopped = SyncPageSpoiled();
+        m_ChatLeft.RecoveredOrTold =
+            StepUntil([&] { return (chat->IsOnline() && (synced() || stopped)) || told(); }, 120);
         m_ChatLeft.LastHeard = lastHeard();
-        m_ChatLeft.HistoryBroken = chat->IsOnline() && !synced() ? "the sync of the login in force did not end"
-                                                                 : PrivateHistoryBroken(m_InForceCharacter);
+        if (stopped && !synced()) {
+            m_ChatLeft.HistoryBroken.clear();
+        } else if (chat->IsOnline() && !synced()) {
+            m_ChatLeft.HistoryBroken = "the sync of the login in force did not end";
+        } else {
+            m_ChatLeft.HistoryBroken = PrivateHistoryBroken(m_InForceCharacter);
+        }
     }
+    /// Whether the chat proxy sent a page of the private history's sync spoiled in the day (see the spoiled sweep).
+    [[nodiscard]] virtual bool SyncPageSpoiled() { return false; }
 
     /// What the device's private history lacks of the chat proxy's messages between `character` (the one whose chat
     /// is in force) and its peer ("lost"), holds of no such message, as another account's would be ("not the
@@ -1460,6 +1471,11 @@ protected:
         m_Armed = false;
         ChatProxy().StopSpoilingSent();
         LateAnswerSweep::Unhold();
+    }
+
+    [[nodiscard]] bool SyncPageSpoiled() override {
+        return m_Frame != nullptr && m_Route == std::string(ChatRoute) + "sync_private_chat" &&
+               ChatProxy().SpoiledSent() > m_AskedBefore;
     }
 
     /// The day `run` played with the first frame of `route`'s kind that the chat proxy sends spoiled so.
