@@ -1039,8 +1039,10 @@ esac
     const std::string ready = "status 0 \nclock 16\n";
     const struct {
         const char* Way;
-        /// What the runner ends with, and the range of the clock as the client was killed (its last step, where the
-        /// runner read the clock and the client had stepped once more before the kill landed).
+        /// What the runner ends with, and the range of the clock as the client was killed: from the bound to a step
+        /// after it, where the runner read the clock and the client stepped once more before the kill landed, and two
+        /// more where the client's first line and first step came between a look's reading of the files and of the
+        /// clock, so that the growth was seen two steps late (a look reads the files first, so never early).
         std::string Told;
         int From, To;
     } cases[] = {
@@ -1048,9 +1050,9 @@ esac
         {"err", ready, 0, 0},
         {"faults", ready, 0, 0},
         {"trace", ready, 0, 0},
-        {"silent", "status 124 hung for 5s without progress\n", 5, 6},
-        {"elsewhere", "status 124 hung for 5s without progress\n", 5, 6},
-        {"counts", "status 124 hung for 5s without progress\n", 5, 6},
+        {"silent", "status 124 hung for 5s without progress\n", 5, 8},
+        {"elsewhere", "status 124 hung for 5s without progress\n", 5, 8},
+        {"counts", "status 124 hung for 5s without progress\n", 5, 8},
         {"on", "status 124 went on for 50s, ten times its limit, without coming to an end\n", 50, 52},
     };
     const struct {
