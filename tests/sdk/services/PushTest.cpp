@@ -94,10 +94,13 @@ protected:
         LogIn();
     }
     [[nodiscard]] std::vector<Registration> Uploads() const { return m_Messages.Registrations(); }
-    /// Steps until `count` uploads have arrived, then long enough for any further one to have come too.
+    /// Steps until `count` uploads have arrived, then long enough for any further one to have come too, and until
+    /// every answer has been taken: an upload's answer keeps its record, with the minute it was sent in, and one that
+    /// a slow machine brought only after the next case had written its own record would replace that.
     void ExpectUploads(size_t count) {
         ASSERT_TRUE(StepUntil([&] { return Uploads().size() >= count; }, 60));
         StepFor(5);
+        Settle();
         EXPECT_THAT(Uploads(), SizeIs(count));
     }
     /// Steps until the next Firebase token has passed the handlers, which decide at once whether to upload.
