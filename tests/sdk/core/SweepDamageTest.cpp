@@ -447,6 +447,18 @@ std::pair<std::string, int> Bash(const std::string& command) {
     return {run.Said, run.Status};
 }
 
+/// What a script prints that runs with the sweeps' shell functions, both streams, and its exit status. It runs as
+/// another user than root where the test runs as root, in a folder of that user's own, `$folder`, removed with
+/// `$folder.err` after it, so that a folder without rights is shut to it as to the sweeps' unprivileged cases.
+std::pair<std::string, int> SweepsScriptInAFolderOfItsOwn(std::string_view body) {
+    const std::string as = geteuid() == 0 ? "setpriv --reuid 65534 --regid 65534 --clear-groups " : "";
+    const std::string script =
+        fmt::format("source {} && folder=$(mktemp -d /tmp/kvn-sweeps.XXXXXX) || exit 1\n{}\nstatus=$?\n"
+                    "chmod -R u+rwx \"$folder\" && rm -rf \"$folder\" \"$folder.err\"\nexit $status",
+                    Testing::ShellWord((Testing::SourceDir() / "scripts" / "sweeps.sh").string()), body);
+    return Bash(as + "bash -c " + Testing::ShellWord(script));
+}
+
 } // namespace
 
 // A sweep asked for what it cannot try (a mistyped or stale case, a case for every sweep, a sample of the world) ends
@@ -850,11 +862,8 @@ TEST(SweepJudges, ASecondClientsCaseTellsARecordLostOrSentTwice) {
 // judge of what a folder kept fails saying so, where the files below read as deleted before; a folder that is not
 // there has none, and is no error.
 TEST(SweepJudges, FilesBelowNamesEachFolderItCouldNotListAndListsItsSiblings) {
-    // As another user than root where the test runs as root, in a folder of that user's own.
-    const std::string as = geteuid() == 0 ? "setpriv --reuid 65534 --regid 65534 --clear-groups " : "";
-    const std::string script = fmt::format(
-        R"sh(source {} && folder=$(mktemp -d /tmp/kvn-walk.XXXXXX) &&
-mkdir -p "$folder/files/locked/inner" "$folder/files/open" && echo kept >"$folder/files/kept.bin" &&
+    const auto [told, status] = SweepsScriptInAFolderOfItsOwn(
+        R"sh(mkdir -p "$folder/files/locked/inner" "$folder/files/open" && echo kept >"$folder/files/kept.bin" &&
 echo kept >"$folder/files/open/note" && echo kept >"$folder/files/locked/inner/x" &&
 chmod 000 "$folder/files/locked"
 echo "below: $(files_below "$folder" 2>"$folder.err" | paste -sd " ")"
@@ -863,10 +872,7 @@ echo "outside the caches: $(outside_caches "$folder" 2>"$folder.err" | paste -sd
 chmod 000 "$folder"
 echo "itself: $(files_below "$folder" 2>&1 | paste -sd " ")"
 chmod 700 "$folder"
-echo "gone: $(files_below "$folder/gone" 2>&1 | paste -sd " ")"
-chmod -R u+rwx "$folder" && rm -rf "$folder" "$folder.err")sh",
-        Testing::ShellWord((Testing::SourceDir() / "scripts" / "sweeps.sh").string()));
-    const auto [told, status] = Bash(as + "bash -c " + Testing::ShellWord(script));
+echo "gone: $(files_below "$folder/gone" 2>&1 | paste -sd " ")")sh");
     EXPECT_EQ(status, 0) << told;
     EXPECT_EQ(told, "below: ./files/kept.bin ./files/open/note\n"
                     "told: could not list ./files/locked: Permission denied\n"
@@ -1551,20 +1557,15 @@ TEST(SweepJudges, BoxMistoldNeedsTheStorageBoxForAnIoErrorAndNeverTheNetworks) {
 // listing gives the folder its rights for the while, and takes them again, or keeps them given once the boots are over;
 // the plain listing names the folder that it could not list.
 TEST(SweepJudges, OutsideCachesGivenListsBelowAFolderWithoutRightsWhenUnprivileged) {
-    // As another user than root where the test runs as root, in a folder of that user's own.
-    const std::string as = geteuid() == 0 ? "setpriv --reuid 65534 --regid 65534 --clear-groups " : "";
-    const std::string script = fmt::format(
-        R"sh(source {} && folder=$(mktemp -d /tmp/kvn-rights.XXXXXX) && mkdir -p "$folder/files/sub/inner" &&
+    const auto [told, status] = SweepsScriptInAFolderOfItsOwn(
+        R"sh(mkdir -p "$folder/files/sub/inner" &&
 echo kept >"$folder/files/kept.bin" && echo kept >"$folder/files/sub/inner/note" &&
 for mode in 000 300; do
     chmod "$mode" "$folder/files/sub"
     echo "plain $mode: $(outside_caches "$folder" 2>"$folder.err" | paste -sd " ");" "$(cat "$folder.err")"
     echo "given $mode: $(outside_caches_given "$folder" files/sub 755 | paste -sd " ") $(stat -c %a "$folder/files/sub")"
 done
-echo "kept: $(outside_caches_given "$folder" files/sub 755 kept | paste -sd " ") $(stat -c %a "$folder/files/sub")"
-chmod -R u+rwx "$folder" && rm -rf "$folder" "$folder.err")sh",
-        Testing::ShellWord((Testing::SourceDir() / "scripts" / "sweeps.sh").string()));
-    const auto [told, status] = Bash(as + "bash -c " + Testing::ShellWord(script));
+echo "kept: $(outside_caches_given "$folder" files/sub 755 kept | paste -sd " ") $(stat -c %a "$folder/files/sub")")sh");
     EXPECT_EQ(status, 0) << told;
     EXPECT_EQ(told, "plain 000: ./files/kept.bin; could not list ./files/sub: Permission denied\n"
                     "given 000: ./files/kept.bin ./files/sub/inner/note 0\n"
