@@ -88,8 +88,14 @@ build() {
     shift
     install_packages
     [[ $preset != armhf ]] || install_armhf_packages
-    [[ -f build/$preset/build.ninja ]] || cmake --preset "$preset"
-    cmake --build "build/$preset" --target "${@:-all}"
+    # Two scripts that build one tree at once (as CI's sweeps do, side by side) take turns: ninja keeps its log and
+    # its record of dependencies in the tree, and takes no lock of its own.
+    mkdir -p build
+    (
+        flock 9
+        [[ -f build/$preset/build.ninja ]] || cmake --preset "$preset"
+        cmake --build "build/$preset" --target "${@:-all}"
+    ) 9>"build/.$preset.lock"
 }
 
 # run_tests <preset> [ctest options...]
