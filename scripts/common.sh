@@ -93,8 +93,8 @@ build() {
     mkdir -p build
     (
         flock 9
-        [[ -f build/$preset/build.ninja ]] || cmake --preset "$preset"
-        cmake --build "build/$preset" --target "${@:-all}"
+        [[ -f build/$preset/build.ninja ]] || cmake --preset "$preset" 9>&-
+        cmake --build "build/$preset" --target "${@:-all}" 9>&-
     ) 9>"build/.$preset.lock"
 }
 
