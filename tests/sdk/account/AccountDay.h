@@ -371,18 +371,17 @@ protected:
     /// The orders of the payments that the device keeps until the pay service accepts them, in every payment cache of
     /// the data folder that can be read (each channel names its own "NYX_..._PATH"; they are found by walking the
     /// folder, so that a channel's cache counts without a list here): the grants tell of a payment that one which
-    /// cannot be read holds. A payment kept without its order counts as "".
+    /// cannot be read holds, or one below a folder that cannot be listed, past which the walk goes on to the others.
+    /// A payment kept without its order counts as "".
     static std::vector<std::string> KeptOrders() {
         PayFiles::Flush();
         std::vector<std::string> kept;
-        std::error_code error;
         const std::filesystem::path data = Engine::Application::PersistentDataPath();
-        for (auto it = std::filesystem::recursive_directory_iterator(data, error);
-             !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-            const std::string path = it->path().string();
-            if (!it->is_regular_file() || !Base::Contains(path, "_PATH") || path.ends_with(".last")) {
+        for (const std::string& file : Testing::SweepRules::FilesBelow(data).Files) {
+            if (!Base::Contains(file, "_PATH") || file.ends_with(".last")) {
                 continue;
             }
+            const std::string path = (data / file).string();
             try {
                 for (const PaymentRecord& record : PayFiles::ReadRecords(path).value_or(PaymentRecords())) {
                     const std::string* order = record.Find("order_id");
