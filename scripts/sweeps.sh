@@ -1845,6 +1845,7 @@ second_moments=24
 sweep_second_client() {
     local start=cold count=$logs/sweep-second-count kinds=$logs/sweep-second-kinds cases=() case n=0 failed=0
     local total firsts result met outcome broken moments=$second_moments kept arrived sound_day_records
+    local sound_files=$work/sweep-second-files sound_tables=$work/sweep-second-tables
     ((!sweep_sample)) || moments=$sweep_sample
     fresh_player
     arrived=$(arrived_records)
@@ -1852,6 +1853,9 @@ sweep_second_client() {
     # The analytics records of the boot, by table: a first client that reaches the first state must have made as many.
     sound_day_records=$(records_by_table "$arrived" "$(waiting_records "$player")")
     [[ -n $sound_day_records ]] || { echo "The boot without a fault made no analytics record" && return 1; }
+    # And its files and tables, which the first client must keep as well, whatever the second did (see unlanded).
+    kept_files >"$sound_files"
+    kept_tables >"$sound_tables"
     (($(faults_total "$count.faults") > 0)) ||
         { echo "The write faults met no operation; is $out/lib/libkvn_write_faults.so preloaded?" && return 1; }
     kept=$(count_folder writes-cold)
@@ -1893,10 +1897,12 @@ sweep_second_client() {
 
 # sweep_second_case <kind#m> <n>: the first client boots from an empty data folder, held as it comes to the m-th
 # operation of that kind, while a second client starts on the same folder with every operation under it listed. The
-# second must end at once with the client's message that another holds the folder and make no operation there, and the
-# first, let go, must reach the first state with the published content, present the tokens of one account and one
-# character, and leave a next start sound with the identifier it made. Each analytics record that the clients made
-# (the counter that the preferences keep says how many, and a first state as many of each table as a boot without a
+# second must end at once with the client's message that another holds the folder and make no operation there: none
+# that the write faults list, and no file that a boot without a fault keeps, outside a cache, gone while it ran. The
+# first, let go, must reach the first state with the published content and each file and table that a boot without a
+# fault keeps (sound_files and sound_tables, see unlanded), present the tokens of one account and one character, and
+# leave a next start sound with the identifier it made, that keeps those too. Each analytics record that the clients
+# made (the counter that the preferences keep says how many, and a first state as many of each table as a boot without a
 # fault makes) reaches the stream or waits on the device, and each that waited is sent once by the next start or waits
 # still; none comes twice. Only at the making of the data folder, before there is a folder to hold, may the second
 # come first: it then plays, and the first after it. Prints what the first met, the outcome and, after a tab, the
@@ -1924,13 +1930,19 @@ sweep_second_case() {
     done
     met=$(awk '$NF == "paused" { print $2 " " $3; exit }' "$log.faults" 2>/dev/null)
     [[ -n $met ]] || kill -KILL "$client" 2>/dev/null || true
-    local spent=$paced_spent
+    local spent=$paced_spent before='' after='' unlisted=$log.unlisted
     if [[ -n $met ]]; then
+        # A walk of the folder on either side of the second's run tells what it deleted, which the write faults do not
+        # count. Only files outside the caches, that a boot without a fault keeps, are judged by it: the first client's
+        # other threads go on while one is held, and may let a cache's file go, rename a temporary file into place or
+        # end a database's journal.
+        before=$(outside_caches "$player" 2>>"$unlisted")
         LD_PRELOAD=$hook KVN_FAULT_ROOT=$player KVN_FAULT_AT=1 KVN_FAULT_MODE=list KVN_FAULT_LOG=$log-second.faults \
             setpriv --pdeathsig KILL timeout -s KILL $((limit * 11)) setpriv --pdeathsig KILL \
             "$bin/kvn-client" "${client_options[@]}" --exit-when-ready >"$log-second.out" 2>"$log-second.err" &
         paced_wait $! "$log-second" || second=$?
         ((second != 124)) || second_hung=", it $(hung_words)"
+        after=$(outside_caches "$player" 2>>"$unlisted")
     fi
     : >"$go"
     local hung=
@@ -1948,6 +1960,9 @@ sweep_second_case() {
     owners_since "$from" >"$log.owners"
     local changed
     changed=$(awk '$NF == "met" { print $2 " " $3 }' "$log-second.faults" 2>/dev/null | head -n 3 | paste -sd ' ')
+    local deleted
+    deleted=$(comm -23 <(echo "$before") <(echo "$after") | sed -E '/^\.\/files\/log\//s/[0-9]+/<n>/g' |
+        { grep -xF -f "$sound_files" || true; } | sed 's#^\.#<data>#' | head -n 3 | paste -sd ' ')
     settled=$(arrived_records) waited=$(waiting_records "$player")
     if [[ -z $met ]]; then
         broken=$(judged unsound_end "$log" "$status" pause)
@@ -1965,11 +1980,23 @@ sweep_second_case() {
         broken+=" $(last_words "$log-second.err")"
     elif [[ -n $changed ]]; then
         broken="the second client changed the data folder: ${changed//"$player"/<data>}"
+    elif [[ -s $unlisted ]]; then
+        broken="the data folder, as the second client ran: $(sed 's#^could not list \.#could not list <data>#' \
+            "$unlisted" | paste -sd ';' | sed 's/;/; /g')"
+    elif [[ -n $deleted ]]; then
+        broken="the second client deleted what the first keeps: $deleted"
     else
         outcome="the second refused"
     fi
+    rm -f "$unlisted"
     if [[ -z $broken ]] && { ((status != 0)) || ! grep -qx ready "$log.out"; }; then
         broken="the first client did not reach the first state (status $status${hung}): $(last_words "$log.err")"
+    fi
+    local lacking='' lost=''
+    if [[ -z $broken ]]; then
+        unlanded
+        [[ -z $lost$lacking ]] ||
+            broken="the first client lacks what a boot without a fault keeps: $lost${lost:+${lacking:+ }}$lacking"
     fi
     if [[ -z $broken ]]; then
         problems=$(judged check)
@@ -1983,6 +2010,8 @@ sweep_second_case() {
     fi
     if [[ -z $broken ]] && ! boot_and_check "$log-again" "$(device_identity)" >"$log-again.result"; then
         broken="the next start: $(cat "$log-again.result")"
+    elif [[ -z $broken ]] && { unlanded; [[ -n $lost$lacking ]]; }; then
+        broken="the next start lacks what a boot without a fault keeps: $lost${lost:+${lacking:+ }}$lacking"
     fi
     if [[ -z $broken ]]; then
         broken=$(judged records_broken "" "" "$settled" "$waited")

@@ -567,6 +567,25 @@ std::string RecordsFixture(const std::string& arrived, const std::string& waitin
                        arrived, waiting);
 }
 
+/// The fixture of a second client's case (sweep_second_case) in `work`: the services' records, what waits on the device
+/// and the next start are stand-ins, which the test's files give. The stream took "<identity> <count> <table>" a line
+/// (arrived, and next-arrived after the next start); waiting and next-waiting are what waits on the device; made is how
+/// many records the first client's counter says it made; sound-files and sound-tables are what a boot without a fault
+/// keeps, as kept_files and kept_tables list them.
+std::string SecondClientFixture(const std::filesystem::path& work) {
+    return fmt::format(
+        "player='{0}/player' logs='{0}/logs' work='{0}' out='{0}' bin='{0}/bin' client_options=() limit=60 "
+        "sweep_case= sound_day_records='events 2' sound_files='{0}/sound-files' sound_tables='{0}/sound-tables'; "
+        "fresh_player() {{ rm -rf \"$player\"; mkdir -p \"$player\"; : "
+        ">\"$work/arrived\"; : >\"$work/waiting\"; }}; arrived_records() {{ if [[ -n ${{1-}} ]]; then cat "
+        "\"$work/arrived\"; else awk '{{ print $1, $2 }}' \"$work/arrived\"; fi; }}; waiting_records() {{ cat "
+        "\"$work/waiting\"; }}; boot_and_check() {{ cp \"$work/next-arrived\" \"$work/arrived\"; cp "
+        "\"$work/next-waiting\" \"$work/waiting\"; }}; preference() {{ cat \"$work/made\"; }}; trust_chat_proxy() "
+        "{{ :; }}; owners_length() {{ echo 0; }}; owners_since() {{ :; }}; check() {{ :; }}; tokens_kept() {{ :; }}; "
+        "device_identity() {{ echo 'device player'; }}; last_words() {{ tail -n 1 \"$1\"; }}",
+        work.string());
+}
+
 } // namespace
 
 // A record may come once since a case began, and a second time only where the end of a process cut its answer; never a
@@ -688,11 +707,12 @@ TEST(SweepJudges, ACaseWhoseShellStoppedFailsItsRow) {
     const std::filesystem::path work = Testing::ScratchDir() / "stopped";
     std::filesystem::remove_all(work);
     std::filesystem::create_directories(work / "logs");
-    // One operation counted, and a case that reads an argument it is never given.
+    // One operation counted by a boot that makes the data folder, and a case that reads an argument it is never given.
     const std::string fixture = fmt::format(
         "set -euo pipefail; player='{0}/player' logs='{0}/logs' work='{0}' out='{0}' bin='{0}' sweep_case= "
-        "sweep_sample=1 seed=1 shard= preset=asan; fresh_player() {{ :; }}; faulted_boot() {{ printf '1 mkdir %s "
-        "met\\ntotal 1\\n' \"$player\" >\"$1.faults\"; }}; arrived_records() {{ :; }}; waiting_records() {{ echo "
+        "sweep_sample=1 seed=1 shard= preset=asan; fresh_player() {{ :; }}; faulted_boot() {{ mkdir -p \"$player\"; "
+        "printf '1 mkdir %s met\\ntotal 1\\n' \"$player\" >\"$1.faults\"; }}; arrived_records() {{ :; }}; "
+        "waiting_records() {{ echo "
         "'r1 files/KinesisCachedData/KinesisRecord_1;0123-events;x.bin'; }}; sweep_second_case() {{ printf "
         "'met\\t%s\\t\\n' \"$3\"; }}",
         work.string());
@@ -713,13 +733,14 @@ TEST(SweepOptions, TheSecondClientsShardsAndItsAgainLineNameTheCasesOfOneKeptCou
     const fs::path work = Testing::ScratchDir() / "second-count";
     fs::remove_all(work);
     fs::create_directories(work / "logs");
-    // Each boot without a fault meets another number of operations, as the threads' pace makes them; every case
-    // breaks, so that each row prints its command.
+    // Each boot without a fault meets another number of operations, as the threads' pace makes them, and makes the
+    // data folder; every case breaks, so that each row prints its command.
     const std::string fixture = fmt::format(
         "set -euo pipefail; player='{0}/player' logs='{0}/logs' work='{0}' out='{0}' bin='{0}' sweep_sample=4 seed=7 "
         "preset=asan; fresh_player() {{ :; }}; fail() {{ echo \"FAILED: $*\"; }}; arrived_records() {{ :; }}; "
         "waiting_records() {{ echo 'r1 files/KinesisCachedData/KinesisRecord_1;0123-events;x.bin'; }}; "
-        "faulted_boot() {{ local n i names=(a b c d e f g h i j k l); n=$(($(cat \"$work/boots\" 2>/dev/null || "
+        "faulted_boot() {{ local n i names=(a b c d e f g h i j k l); mkdir -p \"$player\"; n=$(($(cat \"$work/boots\" "
+        "2>/dev/null || "
         "echo 0) + 1)); echo \"$n\" >\"$work/boots\"; for ((i = 1; i <= 4 + n % 3 * 3; i++)); do echo \"$i open "
         "$player/files/${{names[i]}}.bin met\"; done >\"$1.faults\"; echo \"total $((4 + n % 3 * 3))\" "
         ">>\"$1.faults\"; }}; sweep_second_case() {{ echo \"$1\" >>\"$work/tried\"; printf "
@@ -817,18 +838,9 @@ TEST(SweepJudges, ASecondClientsCaseTellsARecordLostOrSentTwice) {
         << "cp \"$KVN_FAULT_ROOT/../first-waiting\" \"$KVN_FAULT_ROOT/../waiting\"\n"
         << "echo ready\n";
     fs::permissions(work / "bin" / "kvn-client", fs::perms::owner_all);
-    // What the stream took ("<identity> <count> <table>") and what waits on the device, as the first client leaves
-    // them and as the next start does; and how many records the first client's counter says it made.
-    const std::string fixture = fmt::format(
-        "player='{0}/player' logs='{0}/logs' work='{0}' out='{0}' bin='{0}/bin' client_options=() limit=60 "
-        "sweep_case= sound_day_records='events 2'; fresh_player() {{ rm -rf \"$player\"; mkdir -p \"$player\"; : "
-        ">\"$work/arrived\"; : >\"$work/waiting\"; }}; arrived_records() {{ if [[ -n ${{1-}} ]]; then cat "
-        "\"$work/arrived\"; else awk '{{ print $1, $2 }}' \"$work/arrived\"; fi; }}; waiting_records() {{ cat "
-        "\"$work/waiting\"; }}; boot_and_check() {{ cp \"$work/next-arrived\" \"$work/arrived\"; cp "
-        "\"$work/next-waiting\" \"$work/waiting\"; }}; preference() {{ cat \"$work/made\"; }}; trust_chat_proxy() "
-        "{{ :; }}; owners_length() {{ echo 0; }}; owners_since() {{ :; }}; check() {{ :; }}; tokens_kept() {{ :; }}; "
-        "device_identity() {{ echo 'device player'; }}; last_words() {{ tail -n 1 \"$1\"; }}",
-        work.string());
+    std::ofstream(work / "sound-files") << "";
+    std::ofstream(work / "sound-tables") << "";
+    const std::string fixture = SecondClientFixture(work);
     const std::string second = "files/KinesisCachedData/KinesisRecord_2;0123-events;x.bin";
     const struct {
         const char* Name;
@@ -850,6 +862,90 @@ TEST(SweepJudges, ASecondClientsCaseTellsARecordLostOrSentTwice) {
         std::ofstream(work / "first-waiting") << each.FirstWaiting << (each.FirstWaiting.empty() ? "" : "\n");
         std::ofstream(work / "next-arrived") << each.NextArrived << "\n";
         std::ofstream(work / "next-waiting") << "";
+        const auto [told, status] = Judged(fixture, "sweep_second_case 'mkdir <data>/files#1' 1 2>/dev/null");
+        EXPECT_EQ(status, 0) << each.Name << ": " << told;
+        const std::string outcome = each.Told.empty() ? "the second refused, the first reached the first state\t\n"
+                                                      : "failed\t" + each.Told + "\n";
+        EXPECT_EQ(told, (work / "player").string().insert(0, "mkdir ") + "/files\t" + outcome) << each.Name;
+    }
+}
+
+// A second client's case holds the first client to what a boot without a fault keeps, as the writes sweep holds its
+// boots: each file and each table of a database, with its rows, once the first has played and again after the next
+// start. And what the second deleted as it ran, which the write faults do not count, breaks its case however the first
+// goes on: a file outside the caches that a boot without a fault keeps, gone between a walk of the folder before the
+// second starts and one after it ends, names what it deleted even where the first writes it again. The clients are
+// stand-ins: the first makes its preferences and a database before it pauses, and the second, refused, does what the
+// row says to the folder first.
+TEST(SweepJudges, ASecondClientsCaseTellsAKeptFileOrTableGone) {
+    namespace fs = std::filesystem;
+    const fs::path work = Testing::ScratchDir() / "second-deleted";
+    fs::remove_all(work);
+    fs::create_directories(work / "bin");
+    fs::create_directories(work / "logs");
+    std::ofstream(work / "bin" / "kvn-client")
+        << "#!/bin/bash\n"
+        << "cd \"$KVN_FAULT_ROOT\" || exit 9\n"
+        << "if [[ $KVN_FAULT_MODE != pause ]]; then\n"
+        << "    bash ../second-does\n"
+        << "    echo \"kvn-client: another client is using the data folder $KVN_FAULT_ROOT\" >&2\n"
+        << "    exit 3\nfi\n"
+        << "mkdir -p files/cache && echo kept >files/cache/bundle\n"
+        << "[[ -e ../first-lacks ]] || echo kept >files/preferences.bin\n"
+        << "sqlite3 files/realm.db 'CREATE TABLE hero (name); INSERT INTO hero VALUES (1)'\n"
+        << "echo \"1 mkdir $KVN_FAULT_ROOT/files paused\" >\"$KVN_FAULT_LOG\"\n"
+        << "while [[ ! -e $KVN_FAULT_CUE ]]; do sleep 0.05; done\n"
+        << "[[ ! -e ../first-again ]] || echo kept >files/preferences.bin\n"
+        << "cp ../first-arrived ../arrived && cp ../first-waiting ../waiting\n"
+        << "echo ready\n";
+    fs::permissions(work / "bin" / "kvn-client", fs::perms::owner_all);
+    std::ofstream(work / "sound-files") << "./files/cache/bundle\n./files/preferences.bin\n./files/realm.db\n";
+    std::ofstream(work / "sound-tables") << "./files/realm.db:hero\n./files/realm.db:hero:rows\n";
+    // The records of a sound case, which the rows do not change.
+    const std::string waited = "files/KinesisCachedData/KinesisRecord_2;0123-events;x.bin";
+    std::ofstream(work / "made") << "2\n";
+    std::ofstream(work / "first-arrived") << "r1 1 events\n";
+    std::ofstream(work / "first-waiting") << "r2 " << waited << "\n";
+    std::ofstream(work / "next-arrived") << "r1 1 events\nr2 1 events\n";
+    std::ofstream(work / "next-waiting") << "";
+    // The next start leaves the records as the fixture's does, and does what the row says to the folder.
+    const std::string fixture =
+        SecondClientFixture(work) +
+        "; boot_and_check() { cp \"$work/next-arrived\" \"$work/arrived\"; cp "
+        "\"$work/next-waiting\" \"$work/waiting\"; (cd \"$player\" && bash \"$work/next-does\"); }";
+    const std::string lacks = "the first client lacks what a boot without a fault keeps: ";
+    const struct {
+        const char* Name;
+        std::string SecondDoes, NextDoes;
+        bool FirstLacks = false, FirstAgain = false;
+        std::string Told;
+    } cases[] = {
+        {"sound", "", ""},
+        {"the second deletes a kept file", "rm files/preferences.bin", "", false, false,
+         "the second client deleted what the first keeps: <data>/files/preferences.bin"},
+        {"the second deletes a kept file that the first writes again", "rm files/preferences.bin", "", false, true,
+         "the second client deleted what the first keeps: <data>/files/preferences.bin"},
+        {"the second deletes the database", "rm files/realm.db", "", false, false,
+         "the second client deleted what the first keeps: <data>/files/realm.db"},
+        {"the second drops a table", "sqlite3 files/realm.db 'DROP TABLE hero'", "", false, false,
+         lacks + "./files/realm.db:hero ./files/realm.db:hero:rows"},
+        {"the second empties a table", "sqlite3 files/realm.db 'DELETE FROM hero'", "", false, false,
+         lacks + "./files/realm.db:hero:rows"},
+        {"the first never makes a kept file", "", "", true, false, lacks + "./files/preferences.bin"},
+        {"the next start deletes a kept file", "", "rm files/preferences.bin", false, false,
+         "the next start lacks what a boot without a fault keeps: ./files/preferences.bin"},
+    };
+    for (const auto& each : cases) {
+        std::ofstream(work / "second-does") << each.SecondDoes << "\n";
+        std::ofstream(work / "next-does") << each.NextDoes << "\n";
+        fs::remove(work / "first-lacks");
+        fs::remove(work / "first-again");
+        if (each.FirstLacks) {
+            std::ofstream(work / "first-lacks") << "";
+        }
+        if (each.FirstAgain) {
+            std::ofstream(work / "first-again") << "";
+        }
         const auto [told, status] = Judged(fixture, "sweep_second_case 'mkdir <data>/files#1' 1 2>/dev/null");
         EXPECT_EQ(status, 0) << each.Name << ": " << told;
         const std::string outcome = each.Told.empty() ? "the second refused, the first reached the first state\t\n"
