@@ -1224,13 +1224,44 @@ beyond_met() {
 }
 
 # beyond_bounds: how many cases beyond the count of a run without a fault one case may add, and all of a half together,
-# as the rules' beyond line says: 3 and 100, and under --sample N a quarter of N (at least one) in all, so that CI's
-# sample keeps its time.
+# as the rules' beyond line says: under --sample N, 3 a case and a quarter of N in all (at least one, at most 100), so
+# that CI's sample keeps its time; a whole sweep, "0 0", is bound by neither and tries every one that it meets.
 beyond_bounds() {
     local per_case cap share
+    ((sweep_sample)) || { echo 0 0 && return; }
     read -r per_case cap share < <(rule beyond)
-    ((!sweep_sample)) || cap=$((sweep_sample / share > 1 ? sweep_sample / share : 1))
-    echo "$per_case" "$cap"
+    share=$((sweep_sample / share))
+    echo "$per_case" $((share < 1 ? 1 : share > cap ? cap : share))
+}
+
+# add_beyond <case> <file>: after <case>, whose boot met the operations of <file> beyond the count (each KIND#COUNT a
+# line, in the order met), adds to `cases` one that fails each of them too, once, after the case's own ("CASE then
+# KIND#COUNT"): each operation once, by the first case that met it (`added` keeps them, added_count counts them), and
+# an added case's own boot adds the same way, so that a whole sweep goes on until no case meets a new one. Under the
+# bounds of a sample (beyond_per_case and beyond_cap; see beyond_bounds) a case adds at most that many, and all
+# together at most that many: what they kept a case from adding is noted in `left`, and a later case that meets it may
+# still add it (see beyond_left).
+add_beyond() {
+    local beyond this_case=0
+    while read -r beyond && [[ -n $beyond ]]; do
+        [[ ${added[$beyond]-} != 1 ]] || continue
+        if ((beyond_cap && (added_count >= beyond_cap || this_case >= beyond_per_case))); then
+            [[ -n ${added[$beyond]-} ]] || left+=("$beyond")
+            added[$beyond]=left
+            continue
+        fi
+        added[$beyond]=1 added_count=$((added_count + 1)) this_case=$((this_case + 1))
+        cases+=("$1$then_word$beyond")
+    done <"$2"
+}
+
+# beyond_left: what the bounds of a sample left untried (see add_beyond), each operation that a case met and none
+# added, once a line, in the order first met.
+beyond_left() {
+    local each
+    for each in "${left[@]}"; do
+        [[ ${added[$each]} != left ]] || echo "$each"
+    done
 }
 
 # count_folder <name> [program]: where the count of a sweep's runs without a fault is kept for every shard and every
@@ -1582,7 +1613,7 @@ count_again() {
 # k, an I/O error; with every operation from the k-th on failed, the disk full until the boot ends; and killed at the
 # k-th. Each case's boot that was not killed traces every operation it met: one beyond the count of the boot without a
 # fault (a retry, the box's path, the repair, a manifest written again) adds a case that fails it too, once, after the
-# case's own, until no case adds a new one (see beyond_bounds); so the operations that only a faulted boot makes are
+# case's own, until no case adds a new one (see add_beyond); so the operations that only a faulted boot makes are
 # failed in turn as well.
 sweep_writes_client() {
     local start=$1 label= starts="a boot from an empty data folder" beyond_per_case beyond_cap warm_folder old_version
@@ -1688,11 +1719,11 @@ sweep_writes_client() {
         "${#cases[@]} cases"
     printf '%-80s %s\n' "operation of a kind#its count, way" "outcome"
     # A case whose boot met an operation beyond the count of the boot without a fault (a retry, the box's path, a
-    # repair) adds a case that fails that one too, once, after its own: at most beyond_per_case of them a case, and
-    # beyond_cap in all. Each such operation is added once, by the first case that met it; an added case goes with
-    # the shard of the case that added it. A case that --case names adds none, so that it repeats alone.
+    # repair) adds a case that fails that one too, once, after its own (see add_beyond): a whole sweep each that it
+    # meets, a sample within its bounds. An added case goes with the shard of the case that added it. A case that
+    # --case names adds none, so that it repeats alone.
     local -A added=()
-    local added_count=0 planned=${#cases[@]} index base thens beyond left=()
+    local added_count=0 planned=${#cases[@]} index base thens left=()
     for ((index = 0; index < ${#cases[@]}; index++)); do
         case=${cases[index]}
         n=$((n + 1))
@@ -1705,18 +1736,7 @@ sweep_writes_client() {
         IFS=$'\t' read -r met outcome broken <<<"$result"
         # A killed boot goes no further, and a quit's own writes are the graceful end's, which the other ways fail.
         if [[ -z $sweep_case && $mode != kill && $mode != once-kill && $mode != quit && $met != "$unmet" ]]; then
-            local this_case=0
-            while read -r beyond && [[ -n $beyond ]]; do
-                [[ -z ${added[$beyond]-} ]] || continue
-                if ((added_count >= beyond_cap)); then
-                    # Past the cap each operation is still named once, as the cases it would have added are untried.
-                    added[$beyond]=left left+=("$beyond")
-                    continue
-                fi
-                ((this_case < beyond_per_case)) || break
-                added[$beyond]=1 added_count=$((added_count + 1)) this_case=$((this_case + 1))
-                cases+=("$case$then_word$beyond")
-            done <"$work/sweep-writes-beyond"
+            add_beyond "$case" "$work/sweep-writes-beyond"
         fi
         if [[ $met == "$unmet" && -z $broken ]]; then
             printf '%-80s %s\n' "$label$case" "(not met)"
@@ -1740,14 +1760,14 @@ sweep_writes_client() {
     echo "$title: $added_count cases added for operations beyond the count of the boots without a fault," \
         "after $planned planned."
     echo "$title: $((${#cases[@]} - failed)) of ${#cases[@]} cases held every invariant."
-    ((${#left[@]})) || { ((failed == 0)) && return; }
-    # A whole sweep that reached the cap did not try all it met: it fails, naming what it left. A sample is a part.
-    echo "$title: the cap of $beyond_cap added cases was reached; ${#left[@]} operations beyond it were left" \
-        "untried:"
-    printf '    left untried: %s\n' "${left[@]}"
-    ((sweep_sample == 0)) || { ((failed == 0)) && return; }
-    echo "$title: a whole sweep must try every operation beyond the count; the cap left some untried."
-    return 1
+    # Only a sample's bounds leave any: a whole sweep tries each operation that it meets.
+    mapfile -t left < <(beyond_left)
+    if ((${#left[@]})); then
+        echo "$title: the caps of a sample ($beyond_per_case added cases a case, $beyond_cap in all) left" \
+            "${#left[@]} operations beyond the count untried:"
+        printf '    left untried: %s\n' "${left[@]}"
+    fi
+    ((failed == 0))
 }
 
 # sweep_writes_day <cold|warm>: the SDK's day (a login with a character, which uploads a push token, private chat with

@@ -1216,6 +1216,86 @@ TEST(SweepJudges, BeyondMetNamesWhatNoRunWithoutAFaultMetTheRetriesFirst) {
     }
 }
 
+// After a case whose run met operations beyond the count of a run without a fault, each that no case added yet adds a
+// case that fails it too, in the order met, both in the shell's sweeps and in the SDK's day: a whole sweep adds every
+// one, past the caps of a sample, and one case's fourth and later too, so that it cannot fail for a cap of its own; a
+// sample adds within its caps, notes what they kept a case from adding, and lets a later case that meets it add it.
+TEST(SweepJudges, EveryOperationBeyondTheCountIsAddedOnceAndOnlyASamplesCapsLeaveAny) {
+    using Met = std::vector<std::pair<std::string, std::vector<std::string>>>;
+    std::vector<std::string> many;
+    std::vector<std::string> manyAdded;
+    for (int index = 1; index <= 120; ++index) {
+        many.push_back(fmt::format("open <data>/y{}#1", index));
+        manyAdded.push_back("b then " + many.back());
+    }
+    many.push_back("open <data>/x1#1");
+    const std::vector<std::string> five{"open <data>/x1#1", "open <data>/x2#1", "open <data>/x3#1", "open <data>/x4#1",
+                                        "open <data>/x5#1"};
+    std::vector<std::string> wholeAdded;
+    for (const std::string& each : five) {
+        wholeAdded.push_back("a then " + each);
+    }
+    wholeAdded.insert(wholeAdded.end(), manyAdded.begin(), manyAdded.end());
+    const struct {
+        const char* Name;
+        Testing::SweepRules::Beyond Bounds;
+        Met Cases;
+        std::vector<std::string> Added, Left;
+    } cases[] = {
+        {"a whole sweep adds all, a case's fourth and those past a sample's cap",
+         {},
+         {{"a", five}, {"b", many}},
+         wholeAdded,
+         {}},
+        {"an added case's own further operations",
+         {},
+         {{"a", {five[0]}}, {"a then " + five[0], {five[0], five[1]}}},
+         {"a then " + five[0], "a then " + five[0] + " then " + five[1]},
+         {}},
+        {"a sample's cap in all",
+         {.PerCase = 3, .Cap = 2},
+         {{"a", {five[0], five[1], five[2]}}, {"b", {five[2]}}},
+         {"a then " + five[0], "a then " + five[1]},
+         {five[2]}},
+        {"a sample's cap a case, a later case adding what it left",
+         {.PerCase = 3, .Cap = 10},
+         {{"a", five}, {"b", {five[4], five[0]}}, {"c", {}}},
+         {"a then " + five[0], "a then " + five[1], "a then " + five[2], "b then " + five[4]},
+         {five[3]}},
+    };
+    const std::filesystem::path met = Testing::ScratchDir() / "beyond-met";
+    for (const auto& each : cases) {
+        Testing::SweepRules::BeyondCases beyond(each.Bounds, " then ");
+        std::vector<std::string> added;
+        std::string script = fmt::format("declare -A added=() && added_count=0 left=() cases=() beyond_per_case={} "
+                                         "beyond_cap={}\n",
+                                         each.Bounds.PerCase, each.Bounds.Cap);
+        for (size_t index = 0; index < each.Cases.size(); ++index) {
+            const auto& [name, operations] = each.Cases[index];
+            std::ranges::move(beyond.After(name, operations), std::back_inserter(added));
+            const std::string file = fmt::format("{}-{}", met.string(), index);
+            std::ofstream out(file);
+            for (const std::string& operation : operations) {
+                out << operation << "\n";
+            }
+            script += fmt::format("add_beyond {} {}\n", Testing::ShellWord(name), Testing::ShellWord(file));
+        }
+        script += "printf 'added %s\\n' \"${cases[@]}\"; echo \"count $added_count\"; beyond_left | sed 's/^/left /'";
+        std::string told;
+        for (const std::string& each : each.Added) {
+            told += "added " + each + "\n";
+        }
+        told += fmt::format("count {}\n", each.Added.size());
+        for (const std::string& each : each.Left) {
+            told += "left " + each + "\n";
+        }
+        EXPECT_EQ(added, each.Added) << each.Name;
+        EXPECT_EQ(beyond.Added(), each.Added.size()) << each.Name;
+        EXPECT_EQ(beyond.Left(), each.Left) << each.Name;
+        EXPECT_EQ(Judged("", script).first, told) << each.Name;
+    }
+}
+
 // The cases of a sweep of the client's boot are named from one count of a build, so that shards side by side and later
 // runs list the same ones though each boot's total differs by the threads' pace: of two boots without a fault, the
 // operations of the one that met more, numbered as it met them, and what either met. The count is made once, also by
@@ -1359,13 +1439,17 @@ TEST(SweepOptions, WhatTheShardsShareIsMadeWholeOrNotAtAll) {
 // The shell's half and the SDK's read one file of rules: the bounds of added cases, the damages of each kind of entry,
 // the identity file, the damages that may lose a record or take only rights, and the cache folders.
 TEST(SweepJudges, TheShellAndTheSdksSweepsReadTheSameRules) {
-    for (const size_t sample : {0, 1, 3, 8, 16, 40}) {
+    for (const size_t sample : {0, 1, 3, 8, 16, 40, 1000}) {
         const auto [told, status] = Judged(fmt::format("sweep_sample={}", sample), "beyond_bounds");
         const Testing::SweepRules::Beyond bounds = Testing::SweepRules::BeyondBounds(sample);
         EXPECT_EQ(told, fmt::format("{} {}\n", bounds.PerCase, bounds.Cap)) << sample;
     }
-    EXPECT_EQ(Testing::SweepRules::BeyondBounds(0).Cap, 100u);
+    // A whole sweep is bound by neither; a sample by a quarter of its size in all, and never past the rules' cap.
+    EXPECT_EQ(Testing::SweepRules::BeyondBounds(0).Cap, 0u);
+    EXPECT_EQ(Testing::SweepRules::BeyondBounds(0).PerCase, 0u);
     EXPECT_EQ(Testing::SweepRules::BeyondBounds(8).Cap, 2u);
+    EXPECT_EQ(Testing::SweepRules::BeyondBounds(8).PerCase, 3u);
+    EXPECT_EQ(Testing::SweepRules::BeyondBounds(1000).Cap, 100u);
     for (const char* entry : {"data", "folder", "file"}) {
         std::string listed;
         for (const std::string& damage : Testing::SweepRules::DamagesOf(entry)) {
