@@ -868,37 +868,35 @@ retry_button="860 492"
 repair_button="60 44"
 
 # The longest that the client puts off a try of what the disk or a lock refused: the database's open and the private
-# chat history's sync wait twice as long after each refusal, up to a minute (RealmManager's OpenRetryLongestSeconds and
-# ChatHistoryStore's StoreRetryLongestSeconds). The client's own lines of those waits are the SDK's log, which is off
-# but in a debug run.
+# chat history's sync wait twice as long after each refusal, up to a minute (OpenRetryLongestSeconds in
+# src/sdk/core/storage/RealmManager.h and StoreRetryLongestSeconds in src/sdk/chat/ChatHistoryStore.h, which the
+# sweeps' tests hold this to). The client's own lines of those waits are the SDK's log, which is off but in a debug run.
 longest_retry=60
 
 # await_landed <log>: gives the disk space again and waits, while the client plays on, until nothing that a boot
-# without a fault keeps is unlanded; landed says whether it all landed. The wait is bounded by the client's progress,
-# not by one stretch: the boot's limit from the start, and from each refusal that the write faults logged in
-# <log>.faults (the case's own, and each further one at a retry) the longest wait of a retry and the limit again, so
-# that a chain of refusals, each met at the next retry after a longer wait, is waited out however long it grows; a
-# client that ended, or met no refusal for that long, has what it has.
+# without a fault keeps is unlanded; landed says whether it all landed. The wait is bounded on the client's progress,
+# as a boot is (see paced_look), from its own start: it ends once none of the client's files <log>.* has grown for the
+# boot's limit, or, where the write faults logged a refusal in <log>.faults, for the longest wait of a retry and the
+# limit (a client that waits to try again writes nothing meanwhile), or once it has gone on for ten limits; a client
+# that ended has what it has.
 await_landed() {
-    local deadline=$((SECONDS + limit)) refusals=0 met
+    local quiet lacking lost
     landed=0
     : >"$work/space-again"
-    local lacking lost
+    paced_start "$1"
     while kill -0 "$client" 2>/dev/null; do
         LD_PRELOAD='' unlanded
         if [[ -z $lost ]]; then
             landed=1
             return
         fi
-        met=$(grep -c ' failed$' "$1.faults" 2>/dev/null) || true
-        if ((met > refusals)); then
-            refusals=$met
-            deadline=$((SECONDS + longest_retry + limit > deadline ? SECONDS + longest_retry + limit : deadline))
-        fi
-        ((SECONDS < deadline)) || break
-        sleep 0.2
+        quiet=$limit
+        ! grep -qs ' failed$' "$1.faults" || quiet=$((limit + longest_retry))
+        paced_look "$quiet" || break
+        sleep "${progress_look:-0.2}"
     done
-    return 0
+    # The client goes on to its end, not killed as hung: what it left unlanded is the case's to judge.
+    client_hung=
 }
 
 # The sweeps bound each boot of the client on its progress, not as a whole, so that a loaded machine slows a boot but
@@ -934,17 +932,18 @@ paced_sizes() {
     [[ ! -e $paced_log.faults ]] || grep -vc '^total ' "$paced_log.faults" || true
 }
 
-# paced_look: whether the boot may go on; where it may not, client_hung says how it hung ("hung for Ns without
-# progress", or that it went on for ten limits), as the lines that tell a hung boot say it (see hung_words).
+# paced_look [quiet]: whether the boot may go on; where it may not, client_hung says how it hung ("hung for Ns without
+# progress", N the limit unless [quiet] seconds are given, or that it went on for ten limits), as the lines that tell a
+# hung boot say it (see hung_words).
 paced_look() {
-    local sizes
+    local sizes quiet=${1:-$limit}
     # The files are read before the clock, so that nothing written since the clock was read counts as written before.
     sizes=$(paced_sizes)
     progress_read
     paced_spent=$((paced_spent + progress_now - paced_looked)) paced_looked=$progress_now
     [[ $sizes == "$paced_sizes" ]] || paced_sizes=$sizes paced_grew=$progress_now
-    if ((progress_now - paced_grew >= limit)); then
-        client_hung="hung for ${limit}s without progress"
+    if ((progress_now - paced_grew >= quiet)); then
+        client_hung="hung for ${quiet}s without progress"
     elif ((paced_spent >= limit * 10)); then
         client_hung="went on for $((limit * 10))s, ten times its limit, without coming to an end"
     else
@@ -991,8 +990,8 @@ boot_at_the_screen() {
     mkfifo "$input"
     exec {fd}<>"$input"
     # The loop keeps the boot's pace; this limit only ends a client that the loop can no longer, past the loop's ten
-    # limits and the wait at the first state for what a refusal left (see await_landed).
-    setpriv --pdeathsig KILL timeout -s KILL $((limit * 20)) setpriv --pdeathsig KILL "${client_user[@]}" \
+    # limits and the ten of the wait at the first state for what a refusal left (see await_landed).
+    setpriv --pdeathsig KILL timeout -s KILL $((limit * 25)) setpriv --pdeathsig KILL "${client_user[@]}" \
         "$bin/kvn-client" "${client_options[@]}" --input "$input" >"$1.out" 2>"$1.err" &
     client=$!
     paced_start "$1"

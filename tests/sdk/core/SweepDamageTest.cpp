@@ -1,5 +1,7 @@
 #include "base/io/File.h"
 #include "base/text/Strings.h"
+#include "sdk/chat/ChatHistoryStore.h"
+#include "sdk/core/storage/RealmManager.h"
 #include "support/main/Folders.h"
 #include "support/main/Process.h"
 #include "support/main/Soak.h"
@@ -959,9 +961,9 @@ TEST(SweepDamage, EveryDamageOfTheRulesIsMadeByTheShellAndChangesItsEntry) {
     }
 }
 
-// What a refusal left undone is waited for while the client may still try it again: from each refusal that the write
-// faults logged, the longest wait of a retry and the boot's limit, which is no bound of the whole wait; once that is
-// past with nothing landed, or the client ended, the wait ends with the write unlanded.
+// What a refusal left undone is waited for while the client may still try it again: once the write faults logged a
+// refusal, for the longest wait of a retry and the boot's limit without progress; once that is past with nothing
+// landed, or the client ended, the wait ends with the write unlanded.
 TEST(SweepJudges, AwaitLandedWaitsForTheRetryOfEachRefusalAndNoLonger) {
     const std::filesystem::path work = Testing::ScratchDir() / "await";
     const std::string refused = "3 lock /p/files/files/nyx/database/1001.realm failed";
@@ -997,6 +999,84 @@ TEST(SweepJudges, AwaitLandedWaitsForTheRetryOfEachRefusalAndNoLonger) {
     }
 }
 
+namespace {
+
+/// The shell function `step N` of a stand-in client, which moves the clock that the bounds on progress read (the file
+/// that `progress_clock` names, CLOCK here) N seconds on. The clock is replaced whole, so that the runner never reads
+/// half a number; each step waits until the runner has read the new time (bounded, should it never look again).
+constexpr std::string_view StepTheClock = R"sh(step() {
+    local now=$(($(<"$CLOCK") + $1)) tries
+    echo "$now" >"$CLOCK.new" && mv -f "$CLOCK.new" "$CLOCK"
+    for ((tries = 0; tries < 3000; tries++)); do
+        [[ $(<"$CLOCK.read") != "$now" ]] || return 0
+        sleep 0.01
+    done 2>/dev/null
+    exit 99
+}
+)sh";
+
+} // namespace
+
+// The wait for what a refusal left undone is bounded on the client's progress, as a boot is, not on the clock: a
+// client that keeps writing lands however long it takes within ten limits; one that writes nothing is waited for the
+// limit, or, after a refusal, for the longest wait of a retry and the limit; one that writes on and never lands, for
+// ten limits. The seconds are a clock that the stand-in client steps (see StepTheClock), so that no real wait decides
+// an outcome.
+TEST(SweepJudges, AwaitLandedIsBoundedOnTheClientsProgressNotOnTheClock) {
+    const std::filesystem::path work = Testing::ScratchDir() / "await-paced";
+    const std::string refused = "3 lock /p/files/files/nyx/database/1001.realm failed";
+    const struct {
+        const char* Name;
+        /// What the write faults had logged as the wait began, and what the stand-in client does.
+        std::string Logged, Client;
+        int Landed;
+        /// The range of the clock as the wait ended (see ABootIsHungOnlyWhenNothingItWritesHasGrownForTheLimit).
+        int From, To;
+    } cases[] = {
+        {"writing on, it lands past three limits", "",
+         "for ((line = 0; line < 8; line++)); do echo \"line $line\" >>\"$LOG.out\"; step 2; done; "
+         "touch \"$player/kept\"",
+         1, 16, 16},
+        {"its trace growing, it lands past three limits", "",
+         "for ((line = 0; line < 8; line++)); do echo \"$line met\" >>\"$LOG.trace\"; step 2; done; "
+         "touch \"$player/kept\"",
+         1, 16, 16},
+        {"silent after a refusal, it lands at the retry", refused,
+         "for ((line = 0; line < 22; line++)); do step 1; done; touch \"$player/kept\"", 1, 22, 22},
+        {"silent, nothing lands", "", "for ((line = 0; line < 200; line++)); do step 1; done", 0, 5, 8},
+        {"silent after a refusal past the retry, nothing lands", refused,
+         "for ((line = 0; line < 200; line++)); do step 1; done", 0, 25, 28},
+        {"writing on without landing", "",
+         "for ((line = 0; line < 200; line++)); do echo \"line $line\" >>\"$LOG.out\"; step 2; done", 0, 50, 52},
+    };
+    for (const auto& each : cases) {
+        std::filesystem::remove_all(work);
+        std::filesystem::create_directories(work / "data");
+        std::ofstream(work / "clock") << "0\n";
+        std::ofstream(work / "client") << StepTheClock << each.Client << "\nexec sleep 600\n";
+        const std::string script = fmt::format(
+            "source '{}' && work='{}' && player=$work/data limit=5 longest_retry=20 sound_files=$work/files "
+            "sound_tables=$work/tables && echo ./kept >\"$sound_files\" && : >\"$sound_tables\" && "
+            "export LOG=$work/boot CLOCK=$work/clock player && echo '{}' >\"$LOG.faults\" && "
+            "progress_clock=$CLOCK progress_look=0.01 && {{ bash \"$work/client\" & client=$!; }} && "
+            "await_landed \"$LOG\"; echo \"landed $landed $client_hung\"; {{ kill -KILL \"$client\"; wait; }} "
+            "2>/dev/null",
+            (Testing::SourceDir() / "scripts" / "sweeps.sh").string(), work.string(), each.Logged);
+        const Testing::ShellRun run = Testing::RunShell("timeout 120 bash -c " + Testing::ShellWord(script));
+        EXPECT_EQ(run.Said, fmt::format("landed {} \n", each.Landed)) << each.Name;
+        const int ended = std::stoi(Base::File::ReadText((work / "clock").string()));
+        EXPECT_GE(ended, each.From) << each.Name;
+        EXPECT_LE(ended, each.To) << each.Name;
+    }
+}
+
+// The longest wait of a retry that the sweeps allow a client after a refusal is the longest of the client's own.
+TEST(SweepJudges, TheLongestRetryOfTheSweepsIsTheClientsOwn) {
+    const auto longest = static_cast<int>(
+        std::max(NYX::RealmManager::OpenRetryLongestSeconds, NYX::Chat::ChatHistoryStore::StoreRetryLongestSeconds));
+    EXPECT_EQ(Judged("", "echo \"$longest_retry\"").first, fmt::format("{}\n", longest));
+}
+
 // A client's boot in the sweeps is hung only once none of its output, its error stream and the write faults' log and
 // trace has grown for the boot's limit, and it may go on for ten limits in all: a slow boot that goes on is never
 // killed for its length, and one that went silent, wrote only elsewhere or only the counts that every process with the
@@ -1009,19 +1089,8 @@ TEST(SweepJudges, ABootIsHungOnlyWhenNothingItWritesHasGrownForTheLimit) {
     const std::filesystem::path client = folder / "bin" / "kvn-client";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(client.parent_path());
-    std::ofstream(client) << R"sh(#!/usr/bin/env bash
-# The clock is replaced whole, so that the runner never reads half a number; each step waits until the runner has read
-# the new time (bounded, should it never look again).
-step() {
-    local now=$(($(<"$CLOCK") + $1)) tries
-    echo "$now" >"$CLOCK.new" && mv -f "$CLOCK.new" "$CLOCK"
-    for ((tries = 0; tries < 3000; tries++)); do
-        [[ $(<"$CLOCK.read") != "$now" ]] || return 0
-        sleep 0.01
-    done 2>/dev/null
-    exit 99
-}
-echo "[Boot] begins"
+    std::ofstream(client) << "#!/usr/bin/env bash\n"
+                          << StepTheClock << R"sh(echo "[Boot] begins"
 case $WAY in
 out | err | faults | trace)
     for ((line = 0; line < 8; line++)); do
