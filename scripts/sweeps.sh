@@ -868,37 +868,35 @@ retry_button="860 492"
 repair_button="60 44"
 
 # The longest that the client puts off a try of what the disk or a lock refused: the database's open and the private
-# chat history's sync wait twice as long after each refusal, up to a minute (RealmManager's OpenRetryLongestSeconds and
-# ChatHistoryStore's StoreRetryLongestSeconds). The client's own lines of those waits are the SDK's log, which is off
-# but in a debug run.
+# chat history's sync wait twice as long after each refusal, up to a minute (OpenRetryLongestSeconds in
+# src/sdk/core/storage/RealmManager.h and StoreRetryLongestSeconds in src/sdk/chat/ChatHistoryStore.h, which the
+# sweeps' tests hold this to). The client's own lines of those waits are the SDK's log, which is off but in a debug run.
 longest_retry=60
 
 # await_landed <log>: gives the disk space again and waits, while the client plays on, until nothing that a boot
-# without a fault keeps is unlanded; landed says whether it all landed. The wait is bounded by the client's progress,
-# not by one stretch: the boot's limit from the start, and from each refusal that the write faults logged in
-# <log>.faults (the case's own, and each further one at a retry) the longest wait of a retry and the limit again, so
-# that a chain of refusals, each met at the next retry after a longer wait, is waited out however long it grows; a
-# client that ended, or met no refusal for that long, has what it has.
+# without a fault keeps is unlanded; landed says whether it all landed. The wait is bounded on the client's progress,
+# as a boot is (see paced_look), from its own start: it ends once none of the client's files <log>.* has grown for the
+# boot's limit, or, where the write faults logged a refusal in <log>.faults, for the longest wait of a retry and the
+# limit (a client that waits to try again writes nothing meanwhile), or once it has gone on for ten limits; a client
+# that ended has what it has.
 await_landed() {
-    local deadline=$((SECONDS + limit)) refusals=0 met
+    local quiet lacking lost
     landed=0
     : >"$work/space-again"
-    local lacking lost
+    paced_start "$1"
     while kill -0 "$client" 2>/dev/null; do
         LD_PRELOAD='' unlanded
         if [[ -z $lost ]]; then
             landed=1
             return
         fi
-        met=$(grep -c ' failed$' "$1.faults" 2>/dev/null) || true
-        if ((met > refusals)); then
-            refusals=$met
-            deadline=$((SECONDS + longest_retry + limit > deadline ? SECONDS + longest_retry + limit : deadline))
-        fi
-        ((SECONDS < deadline)) || break
-        sleep 0.2
+        quiet=$limit
+        ! grep -qs ' failed$' "$1.faults" || quiet=$((limit + longest_retry))
+        paced_look "$quiet" || break
+        sleep "${progress_look:-0.2}"
     done
-    return 0
+    # The client goes on to its end, not killed as hung: what it left unlanded is the case's to judge.
+    client_hung=
 }
 
 # The sweeps bound each boot of the client on its progress, not as a whole, so that a loaded machine slows a boot but
@@ -934,17 +932,18 @@ paced_sizes() {
     [[ ! -e $paced_log.faults ]] || grep -vc '^total ' "$paced_log.faults" || true
 }
 
-# paced_look: whether the boot may go on; where it may not, client_hung says how it hung ("hung for Ns without
-# progress", or that it went on for ten limits), as the lines that tell a hung boot say it (see hung_words).
+# paced_look [quiet]: whether the boot may go on; where it may not, client_hung says how it hung ("hung for Ns without
+# progress", N the limit unless [quiet] seconds are given, or that it went on for ten limits), as the lines that tell a
+# hung boot say it (see hung_words).
 paced_look() {
-    local sizes
+    local sizes quiet=${1:-$limit}
     # The files are read before the clock, so that nothing written since the clock was read counts as written before.
     sizes=$(paced_sizes)
     progress_read
     paced_spent=$((paced_spent + progress_now - paced_looked)) paced_looked=$progress_now
     [[ $sizes == "$paced_sizes" ]] || paced_sizes=$sizes paced_grew=$progress_now
-    if ((progress_now - paced_grew >= limit)); then
-        client_hung="hung for ${limit}s without progress"
+    if ((progress_now - paced_grew >= quiet)); then
+        client_hung="hung for ${quiet}s without progress"
     elif ((paced_spent >= limit * 10)); then
         client_hung="went on for $((limit * 10))s, ten times its limit, without coming to an end"
     else
@@ -991,8 +990,8 @@ boot_at_the_screen() {
     mkfifo "$input"
     exec {fd}<>"$input"
     # The loop keeps the boot's pace; this limit only ends a client that the loop can no longer, past the loop's ten
-    # limits and the wait at the first state for what a refusal left (see await_landed).
-    setpriv --pdeathsig KILL timeout -s KILL $((limit * 20)) setpriv --pdeathsig KILL "${client_user[@]}" \
+    # limits and the ten of the wait at the first state for what a refusal left (see await_landed).
+    setpriv --pdeathsig KILL timeout -s KILL $((limit * 25)) setpriv --pdeathsig KILL "${client_user[@]}" \
         "$bin/kvn-client" "${client_options[@]}" --input "$input" >"$1.out" 2>"$1.err" &
     client=$!
     paced_start "$1"
@@ -1224,13 +1223,44 @@ beyond_met() {
 }
 
 # beyond_bounds: how many cases beyond the count of a run without a fault one case may add, and all of a half together,
-# as the rules' beyond line says: 3 and 100, and under --sample N a quarter of N (at least one) in all, so that CI's
-# sample keeps its time.
+# as the rules' beyond line says: under --sample N, 3 a case and a quarter of N in all (at least one, at most 100), so
+# that CI's sample keeps its time; a whole sweep, "0 0", is bound by neither and tries every one that it meets.
 beyond_bounds() {
     local per_case cap share
+    ((sweep_sample)) || { echo 0 0 && return; }
     read -r per_case cap share < <(rule beyond)
-    ((!sweep_sample)) || cap=$((sweep_sample / share > 1 ? sweep_sample / share : 1))
-    echo "$per_case" "$cap"
+    share=$((sweep_sample / share))
+    echo "$per_case" $((share < 1 ? 1 : share > cap ? cap : share))
+}
+
+# add_beyond <case> <file>: after <case>, whose boot met the operations of <file> beyond the count (each KIND#COUNT a
+# line, in the order met), adds to `cases` one that fails each of them too, once, after the case's own ("CASE then
+# KIND#COUNT"): each operation once, by the first case that met it (`added` keeps them, added_count counts them), and
+# an added case's own boot adds the same way, so that a whole sweep goes on until no case meets a new one. Under the
+# bounds of a sample (beyond_per_case and beyond_cap; see beyond_bounds) a case adds at most that many, and all
+# together at most that many: what they kept a case from adding is noted in `left`, and a later case that meets it may
+# still add it (see beyond_left).
+add_beyond() {
+    local beyond this_case=0
+    while read -r beyond && [[ -n $beyond ]]; do
+        [[ ${added[$beyond]-} != 1 ]] || continue
+        if ((beyond_cap && (added_count >= beyond_cap || this_case >= beyond_per_case))); then
+            [[ -n ${added[$beyond]-} ]] || left+=("$beyond")
+            added[$beyond]=left
+            continue
+        fi
+        added[$beyond]=1 added_count=$((added_count + 1)) this_case=$((this_case + 1))
+        cases+=("$1$then_word$beyond")
+    done <"$2"
+}
+
+# beyond_left: what the bounds of a sample left untried (see add_beyond), each operation that a case met and none
+# added, once a line, in the order first met.
+beyond_left() {
+    local each
+    for each in "${left[@]}"; do
+        [[ ${added[$each]} != left ]] || echo "$each"
+    done
 }
 
 # count_folder <name> [program]: where the count of a sweep's runs without a fault is kept for every shard and every
@@ -1582,7 +1612,7 @@ count_again() {
 # k, an I/O error; with every operation from the k-th on failed, the disk full until the boot ends; and killed at the
 # k-th. Each case's boot that was not killed traces every operation it met: one beyond the count of the boot without a
 # fault (a retry, the box's path, the repair, a manifest written again) adds a case that fails it too, once, after the
-# case's own, until no case adds a new one (see beyond_bounds); so the operations that only a faulted boot makes are
+# case's own, until no case adds a new one (see add_beyond); so the operations that only a faulted boot makes are
 # failed in turn as well.
 sweep_writes_client() {
     local start=$1 label= starts="a boot from an empty data folder" beyond_per_case beyond_cap warm_folder old_version
@@ -1688,11 +1718,11 @@ sweep_writes_client() {
         "${#cases[@]} cases"
     printf '%-80s %s\n' "operation of a kind#its count, way" "outcome"
     # A case whose boot met an operation beyond the count of the boot without a fault (a retry, the box's path, a
-    # repair) adds a case that fails that one too, once, after its own: at most beyond_per_case of them a case, and
-    # beyond_cap in all. Each such operation is added once, by the first case that met it; an added case goes with
-    # the shard of the case that added it. A case that --case names adds none, so that it repeats alone.
+    # repair) adds a case that fails that one too, once, after its own (see add_beyond): a whole sweep each that it
+    # meets, a sample within its bounds. An added case goes with the shard of the case that added it. A case that
+    # --case names adds none, so that it repeats alone.
     local -A added=()
-    local added_count=0 planned=${#cases[@]} index base thens beyond left=()
+    local added_count=0 planned=${#cases[@]} index base thens left=()
     for ((index = 0; index < ${#cases[@]}; index++)); do
         case=${cases[index]}
         n=$((n + 1))
@@ -1705,18 +1735,7 @@ sweep_writes_client() {
         IFS=$'\t' read -r met outcome broken <<<"$result"
         # A killed boot goes no further, and a quit's own writes are the graceful end's, which the other ways fail.
         if [[ -z $sweep_case && $mode != kill && $mode != once-kill && $mode != quit && $met != "$unmet" ]]; then
-            local this_case=0
-            while read -r beyond && [[ -n $beyond ]]; do
-                [[ -z ${added[$beyond]-} ]] || continue
-                if ((added_count >= beyond_cap)); then
-                    # Past the cap each operation is still named once, as the cases it would have added are untried.
-                    added[$beyond]=left left+=("$beyond")
-                    continue
-                fi
-                ((this_case < beyond_per_case)) || break
-                added[$beyond]=1 added_count=$((added_count + 1)) this_case=$((this_case + 1))
-                cases+=("$case$then_word$beyond")
-            done <"$work/sweep-writes-beyond"
+            add_beyond "$case" "$work/sweep-writes-beyond"
         fi
         if [[ $met == "$unmet" && -z $broken ]]; then
             printf '%-80s %s\n' "$label$case" "(not met)"
@@ -1740,14 +1759,14 @@ sweep_writes_client() {
     echo "$title: $added_count cases added for operations beyond the count of the boots without a fault," \
         "after $planned planned."
     echo "$title: $((${#cases[@]} - failed)) of ${#cases[@]} cases held every invariant."
-    ((${#left[@]})) || { ((failed == 0)) && return; }
-    # A whole sweep that reached the cap did not try all it met: it fails, naming what it left. A sample is a part.
-    echo "$title: the cap of $beyond_cap added cases was reached; ${#left[@]} operations beyond it were left" \
-        "untried:"
-    printf '    left untried: %s\n' "${left[@]}"
-    ((sweep_sample == 0)) || { ((failed == 0)) && return; }
-    echo "$title: a whole sweep must try every operation beyond the count; the cap left some untried."
-    return 1
+    # Only a sample's bounds leave any: a whole sweep tries each operation that it meets.
+    mapfile -t left < <(beyond_left)
+    if ((${#left[@]})); then
+        echo "$title: the caps of a sample ($beyond_per_case added cases a case, $beyond_cap in all) left" \
+            "${#left[@]} operations beyond the count untried:"
+        printf '    left untried: %s\n' "${left[@]}"
+    fi
+    ((failed == 0))
 }
 
 # sweep_writes_day <cold|warm>: the SDK's day (a login with a character, which uploads a push token, private chat with

@@ -1525,11 +1525,10 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
     const char* asked = std::getenv("KVN_SWEEP_CASE");
     const std::string unlabelled = asked && std::string_view(asked).starts_with(label) ? asked + label.size() : "\n";
     const char* only = asked && *asked ? unlabelled.c_str() : asked;
-    // How many cases beyond the count of a day without a fault one case may add, and all together: under a sample a
-    // quarter of it (at least one), so that the suite's and CI's samples keep their time.
-    size_t beyondCap = Testing::SweepRules::BeyondBounds(0).Cap;
-    const size_t beyondPerCase = Testing::SweepRules::BeyondBounds(0).PerCase;
-    bool sampled = false;
+    // How many cases beyond the count of a day without a fault one case may add, and all together: none bound a whole
+    // sweep, which tries each it meets; a sample adds a quarter of its size (see BeyondBounds), so that the suite's and
+    // CI's samples keep their time.
+    Testing::SweepRules::Beyond beyondBounds = Testing::SweepRules::BeyondBounds(0);
     std::mt19937 random(static_cast<uint32_t>(Testing::SoakNumber("KVN_SOAK_SEED", 1)));
     std::vector<std::string> firsts;
     std::ranges::copy_if(kinds, std::back_inserter(firsts),
@@ -1580,8 +1579,7 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
         // chooses, each with one error, in turn.
         const bool some = sample > 0 && sample < static_cast<int>(kinds.size() * LockErrors.size());
         if (some) {
-            beyondCap = Testing::SweepRules::BeyondBounds(static_cast<size_t>(sample)).Cap;
-            sampled = true;
+            beyondBounds = Testing::SweepRules::BeyondBounds(static_cast<size_t>(sample));
         }
         const std::vector<std::string> picked = some ? pick(static_cast<size_t>(sample)) : kinds;
         for (size_t index = 0; index < picked.size(); ++index) {
@@ -1595,8 +1593,7 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
         // The first operation of each kind in an order that the seed chooses: of one way alone, that many; of all
         // ways, that many failed once, the last of them with an I/O error, half as many of each other way, and an
         // eighth as many quit and refused then killed at the retry.
-        beyondCap = Testing::SweepRules::BeyondBounds(static_cast<size_t>(sample)).Cap;
-        sampled = true;
+        beyondBounds = Testing::SweepRules::BeyondBounds(static_cast<size_t>(sample));
         for (const std::string& way : ways) {
             // A quit and a refusal killed at its retry are tried an eighth as often, none in a sample of fewer than
             // eight (the suite's own), so that the suite keeps its time; the whole sweep and one way alone try each.
@@ -1651,13 +1648,11 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
     std::cout << fmt::format("{:<96} {}\n", "operation of a kind#its count:way:error", "outcome");
     int failed = 0;
     // A case whose day met an operation beyond the count of a day without a fault (a retry, a repair, a manifest
-    // written again) adds a case that fails that one too, once, after its own: beyondPerCase of them a case at most,
-    // and beyondCap in all. Each such operation is added once, by the first case that met it, and an added case goes
-    // with the shard of the case that added it. A case that KVN_SWEEP_CASE names adds none, so that it repeats alone.
-    std::set<std::string> added;
+    // written again) adds a case that fails that one too, once, after its own (see BeyondCases): a whole sweep each
+    // that it meets, a sample within its bounds. An added case goes with the shard of the case that added it. A case
+    // that KVN_SWEEP_CASE names adds none, so that it repeats alone.
+    Testing::SweepRules::BeyondCases added(beyondBounds, ThenWord);
     const size_t planned = cases.size();
-    // What the cap left untried, each operation once: a whole sweep that left any fails, naming them.
-    std::vector<std::string> left;
     // After a case whose day met `beyond`, the operations beyond the count that it adds cases for, in the order met.
     const auto addAfter = [&](const std::string& whole, const std::vector<std::string>& beyond) {
         if (only && *only) {
@@ -1668,23 +1663,7 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
             }
             return;
         }
-        size_t addedHere = 0;
-        for (const std::string& each : beyond) {
-            if (added.contains(each)) {
-                continue;
-            }
-            if (added.size() >= beyondCap) {
-                if (std::ranges::find(left, each) == left.end()) {
-                    left.push_back(each);
-                }
-                continue;
-            }
-            if (addedHere++ == beyondPerCase) {
-                break;
-            }
-            added.insert(each);
-            cases.push_back(whole + std::string(ThenWord) + each);
-        }
+        std::ranges::move(added.After(whole, beyond), std::back_inserter(cases));
     };
     // What the runs before this one, which a crash ended, settled: shown and counted as they ended, each adding the
     // cases that it added then.
@@ -1942,16 +1921,16 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
     }
     std::cout << fmt::format(
         "{}: {} cases added for operations beyond the count of the days without a fault, after {} planned.\n", title,
-        added.size(), planned);
-    if (!left.empty()) {
-        std::cout << fmt::format("{}: the cap of {} added cases was reached; {} operations beyond it were left "
-                                 "untried:\n",
-                                 title, beyondCap, left.size());
+        added.Added(), planned);
+    // Only a sample's bounds leave any: a whole sweep tries each operation that it meets.
+    if (const std::vector<std::string> left = added.Left(); !left.empty()) {
+        std::cout << fmt::format(
+            "{}: the caps of a sample ({} added cases a case, {} in all) left {} operations beyond "
+            "the count untried:\n",
+            title, beyondBounds.PerCase, beyondBounds.Cap, left.size());
         for (const std::string& each : left) {
             std::cout << "    left untried: " << each << "\n";
         }
-        EXPECT_TRUE(sampled) << "A whole sweep must try every operation beyond the count; the cap left untried: "
-                             << Base::Join(" ", left);
     }
     std::cout << fmt::format("{}: {} of {} cases held every invariant.\n", title, cases.size() - failed, cases.size());
 }

@@ -1,5 +1,7 @@
 #include "base/io/File.h"
 #include "base/text/Strings.h"
+#include "sdk/chat/ChatHistoryStore.h"
+#include "sdk/core/storage/RealmManager.h"
 #include "support/main/Folders.h"
 #include "support/main/Process.h"
 #include "support/main/Soak.h"
@@ -1055,9 +1057,9 @@ TEST(SweepDamage, EveryDamageOfTheRulesIsMadeByTheShellAndChangesItsEntry) {
     }
 }
 
-// What a refusal left undone is waited for while the client may still try it again: from each refusal that the write
-// faults logged, the longest wait of a retry and the boot's limit, which is no bound of the whole wait; once that is
-// past with nothing landed, or the client ended, the wait ends with the write unlanded.
+// What a refusal left undone is waited for while the client may still try it again: once the write faults logged a
+// refusal, for the longest wait of a retry and the boot's limit without progress; once that is past with nothing
+// landed, or the client ended, the wait ends with the write unlanded.
 TEST(SweepJudges, AwaitLandedWaitsForTheRetryOfEachRefusalAndNoLonger) {
     const std::filesystem::path work = Testing::ScratchDir() / "await";
     const std::string refused = "3 lock /p/files/files/nyx/database/1001.realm failed";
@@ -1093,6 +1095,84 @@ TEST(SweepJudges, AwaitLandedWaitsForTheRetryOfEachRefusalAndNoLonger) {
     }
 }
 
+namespace {
+
+/// The shell function `step N` of a stand-in client, which moves the clock that the bounds on progress read (the file
+/// that `progress_clock` names, CLOCK here) N seconds on. The clock is replaced whole, so that the runner never reads
+/// half a number; each step waits until the runner has read the new time (bounded, should it never look again).
+constexpr std::string_view StepTheClock = R"sh(step() {
+    local now=$(($(<"$CLOCK") + $1)) tries
+    echo "$now" >"$CLOCK.new" && mv -f "$CLOCK.new" "$CLOCK"
+    for ((tries = 0; tries < 3000; tries++)); do
+        [[ $(<"$CLOCK.read") != "$now" ]] || return 0
+        sleep 0.01
+    done 2>/dev/null
+    exit 99
+}
+)sh";
+
+} // namespace
+
+// The wait for what a refusal left undone is bounded on the client's progress, as a boot is, not on the clock: a
+// client that keeps writing lands however long it takes within ten limits; one that writes nothing is waited for the
+// limit, or, after a refusal, for the longest wait of a retry and the limit; one that writes on and never lands, for
+// ten limits. The seconds are a clock that the stand-in client steps (see StepTheClock), so that no real wait decides
+// an outcome.
+TEST(SweepJudges, AwaitLandedIsBoundedOnTheClientsProgressNotOnTheClock) {
+    const std::filesystem::path work = Testing::ScratchDir() / "await-paced";
+    const std::string refused = "3 lock /p/files/files/nyx/database/1001.realm failed";
+    const struct {
+        const char* Name;
+        /// What the write faults had logged as the wait began, and what the stand-in client does.
+        std::string Logged, Client;
+        int Landed;
+        /// The range of the clock as the wait ended (see ABootIsHungOnlyWhenNothingItWritesHasGrownForTheLimit).
+        int From, To;
+    } cases[] = {
+        {"writing on, it lands past three limits", "",
+         "for ((line = 0; line < 8; line++)); do echo \"line $line\" >>\"$LOG.out\"; step 2; done; "
+         "touch \"$player/kept\"",
+         1, 16, 16},
+        {"its trace growing, it lands past three limits", "",
+         "for ((line = 0; line < 8; line++)); do echo \"$line met\" >>\"$LOG.trace\"; step 2; done; "
+         "touch \"$player/kept\"",
+         1, 16, 16},
+        {"silent after a refusal, it lands at the retry", refused,
+         "for ((line = 0; line < 22; line++)); do step 1; done; touch \"$player/kept\"", 1, 22, 22},
+        {"silent, nothing lands", "", "for ((line = 0; line < 200; line++)); do step 1; done", 0, 5, 8},
+        {"silent after a refusal past the retry, nothing lands", refused,
+         "for ((line = 0; line < 200; line++)); do step 1; done", 0, 25, 28},
+        {"writing on without landing", "",
+         "for ((line = 0; line < 200; line++)); do echo \"line $line\" >>\"$LOG.out\"; step 2; done", 0, 50, 52},
+    };
+    for (const auto& each : cases) {
+        std::filesystem::remove_all(work);
+        std::filesystem::create_directories(work / "data");
+        std::ofstream(work / "clock") << "0\n";
+        std::ofstream(work / "client") << StepTheClock << each.Client << "\nexec sleep 600\n";
+        const std::string script = fmt::format(
+            "source '{}' && work='{}' && player=$work/data limit=5 longest_retry=20 sound_files=$work/files "
+            "sound_tables=$work/tables && echo ./kept >\"$sound_files\" && : >\"$sound_tables\" && "
+            "export LOG=$work/boot CLOCK=$work/clock player && echo '{}' >\"$LOG.faults\" && "
+            "progress_clock=$CLOCK progress_look=0.01 && {{ bash \"$work/client\" & client=$!; }} && "
+            "await_landed \"$LOG\"; echo \"landed $landed $client_hung\"; {{ kill -KILL \"$client\"; wait; }} "
+            "2>/dev/null",
+            (Testing::SourceDir() / "scripts" / "sweeps.sh").string(), work.string(), each.Logged);
+        const Testing::ShellRun run = Testing::RunShell("timeout 120 bash -c " + Testing::ShellWord(script));
+        EXPECT_EQ(run.Said, fmt::format("landed {} \n", each.Landed)) << each.Name;
+        const int ended = std::stoi(Base::File::ReadText((work / "clock").string()));
+        EXPECT_GE(ended, each.From) << each.Name;
+        EXPECT_LE(ended, each.To) << each.Name;
+    }
+}
+
+// The longest wait of a retry that the sweeps allow a client after a refusal is the longest of the client's own.
+TEST(SweepJudges, TheLongestRetryOfTheSweepsIsTheClientsOwn) {
+    const auto longest = static_cast<int>(
+        std::max(NYX::RealmManager::OpenRetryLongestSeconds, NYX::Chat::ChatHistoryStore::StoreRetryLongestSeconds));
+    EXPECT_EQ(Judged("", "echo \"$longest_retry\"").first, fmt::format("{}\n", longest));
+}
+
 // A client's boot in the sweeps is hung only once none of its output, its error stream and the write faults' log and
 // trace has grown for the boot's limit, and it may go on for ten limits in all: a slow boot that goes on is never
 // killed for its length, and one that went silent, wrote only elsewhere or only the counts that every process with the
@@ -1105,19 +1185,8 @@ TEST(SweepJudges, ABootIsHungOnlyWhenNothingItWritesHasGrownForTheLimit) {
     const std::filesystem::path client = folder / "bin" / "kvn-client";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(client.parent_path());
-    std::ofstream(client) << R"sh(#!/usr/bin/env bash
-# The clock is replaced whole, so that the runner never reads half a number; each step waits until the runner has read
-# the new time (bounded, should it never look again).
-step() {
-    local now=$(($(<"$CLOCK") + $1)) tries
-    echo "$now" >"$CLOCK.new" && mv -f "$CLOCK.new" "$CLOCK"
-    for ((tries = 0; tries < 3000; tries++)); do
-        [[ $(<"$CLOCK.read") != "$now" ]] || return 0
-        sleep 0.01
-    done 2>/dev/null
-    exit 99
-}
-echo "[Boot] begins"
+    std::ofstream(client) << "#!/usr/bin/env bash\n"
+                          << StepTheClock << R"sh(echo "[Boot] begins"
 case $WAY in
 out | err | faults | trace)
     for ((line = 0; line < 8; line++)); do
@@ -1312,6 +1381,86 @@ TEST(SweepJudges, BeyondMetNamesWhatNoRunWithoutAFaultMetTheRetriesFirst) {
     }
 }
 
+// After a case whose run met operations beyond the count of a run without a fault, each that no case added yet adds a
+// case that fails it too, in the order met, both in the shell's sweeps and in the SDK's day: a whole sweep adds every
+// one, past the caps of a sample, and one case's fourth and later too, so that it cannot fail for a cap of its own; a
+// sample adds within its caps, notes what they kept a case from adding, and lets a later case that meets it add it.
+TEST(SweepJudges, EveryOperationBeyondTheCountIsAddedOnceAndOnlyASamplesCapsLeaveAny) {
+    using Met = std::vector<std::pair<std::string, std::vector<std::string>>>;
+    std::vector<std::string> many;
+    std::vector<std::string> manyAdded;
+    for (int index = 1; index <= 120; ++index) {
+        many.push_back(fmt::format("open <data>/y{}#1", index));
+        manyAdded.push_back("b then " + many.back());
+    }
+    many.push_back("open <data>/x1#1");
+    const std::vector<std::string> five{"open <data>/x1#1", "open <data>/x2#1", "open <data>/x3#1", "open <data>/x4#1",
+                                        "open <data>/x5#1"};
+    std::vector<std::string> wholeAdded;
+    for (const std::string& each : five) {
+        wholeAdded.push_back("a then " + each);
+    }
+    wholeAdded.insert(wholeAdded.end(), manyAdded.begin(), manyAdded.end());
+    const struct {
+        const char* Name;
+        Testing::SweepRules::Beyond Bounds;
+        Met Cases;
+        std::vector<std::string> Added, Left;
+    } cases[] = {
+        {"a whole sweep adds all, a case's fourth and those past a sample's cap",
+         {},
+         {{"a", five}, {"b", many}},
+         wholeAdded,
+         {}},
+        {"an added case's own further operations",
+         {},
+         {{"a", {five[0]}}, {"a then " + five[0], {five[0], five[1]}}},
+         {"a then " + five[0], "a then " + five[0] + " then " + five[1]},
+         {}},
+        {"a sample's cap in all",
+         {.PerCase = 3, .Cap = 2},
+         {{"a", {five[0], five[1], five[2]}}, {"b", {five[2]}}},
+         {"a then " + five[0], "a then " + five[1]},
+         {five[2]}},
+        {"a sample's cap a case, a later case adding what it left",
+         {.PerCase = 3, .Cap = 10},
+         {{"a", five}, {"b", {five[4], five[0]}}, {"c", {}}},
+         {"a then " + five[0], "a then " + five[1], "a then " + five[2], "b then " + five[4]},
+         {five[3]}},
+    };
+    const std::filesystem::path met = Testing::ScratchDir() / "beyond-met";
+    for (const auto& each : cases) {
+        Testing::SweepRules::BeyondCases beyond(each.Bounds, " then ");
+        std::vector<std::string> added;
+        std::string script = fmt::format("declare -A added=() && added_count=0 left=() cases=() beyond_per_case={} "
+                                         "beyond_cap={}\n",
+                                         each.Bounds.PerCase, each.Bounds.Cap);
+        for (size_t index = 0; index < each.Cases.size(); ++index) {
+            const auto& [name, operations] = each.Cases[index];
+            std::ranges::move(beyond.After(name, operations), std::back_inserter(added));
+            const std::string file = fmt::format("{}-{}", met.string(), index);
+            std::ofstream out(file);
+            for (const std::string& operation : operations) {
+                out << operation << "\n";
+            }
+            script += fmt::format("add_beyond {} {}\n", Testing::ShellWord(name), Testing::ShellWord(file));
+        }
+        script += "printf 'added %s\\n' \"${cases[@]}\"; echo \"count $added_count\"; beyond_left | sed 's/^/left /'";
+        std::string told;
+        for (const std::string& each : each.Added) {
+            told += "added " + each + "\n";
+        }
+        told += fmt::format("count {}\n", each.Added.size());
+        for (const std::string& each : each.Left) {
+            told += "left " + each + "\n";
+        }
+        EXPECT_EQ(added, each.Added) << each.Name;
+        EXPECT_EQ(beyond.Added(), each.Added.size()) << each.Name;
+        EXPECT_EQ(beyond.Left(), each.Left) << each.Name;
+        EXPECT_EQ(Judged("", script).first, told) << each.Name;
+    }
+}
+
 // The cases of a sweep of the client's boot are named from one count of a build, so that shards side by side and later
 // runs list the same ones though each boot's total differs by the threads' pace: of two boots without a fault, the
 // operations of the one that met more, numbered as it met them, and what either met. The count is made once, also by
@@ -1455,13 +1604,17 @@ TEST(SweepOptions, WhatTheShardsShareIsMadeWholeOrNotAtAll) {
 // The shell's half and the SDK's read one file of rules: the bounds of added cases, the damages of each kind of entry,
 // the identity file, the damages that may lose a record or take only rights, and the cache folders.
 TEST(SweepJudges, TheShellAndTheSdksSweepsReadTheSameRules) {
-    for (const size_t sample : {0, 1, 3, 8, 16, 40}) {
+    for (const size_t sample : {0, 1, 3, 8, 16, 40, 1000}) {
         const auto [told, status] = Judged(fmt::format("sweep_sample={}", sample), "beyond_bounds");
         const Testing::SweepRules::Beyond bounds = Testing::SweepRules::BeyondBounds(sample);
         EXPECT_EQ(told, fmt::format("{} {}\n", bounds.PerCase, bounds.Cap)) << sample;
     }
-    EXPECT_EQ(Testing::SweepRules::BeyondBounds(0).Cap, 100u);
+    // A whole sweep is bound by neither; a sample by a quarter of its size in all, and never past the rules' cap.
+    EXPECT_EQ(Testing::SweepRules::BeyondBounds(0).Cap, 0u);
+    EXPECT_EQ(Testing::SweepRules::BeyondBounds(0).PerCase, 0u);
     EXPECT_EQ(Testing::SweepRules::BeyondBounds(8).Cap, 2u);
+    EXPECT_EQ(Testing::SweepRules::BeyondBounds(8).PerCase, 3u);
+    EXPECT_EQ(Testing::SweepRules::BeyondBounds(1000).Cap, 100u);
     for (const char* entry : {"data", "folder", "file"}) {
         std::string listed;
         for (const std::string& damage : Testing::SweepRules::DamagesOf(entry)) {

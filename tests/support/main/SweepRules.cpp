@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <stdexcept>
 
@@ -97,12 +98,40 @@ std::string PatternOf(const std::string& kind) {
 }
 
 Beyond BeyondBounds(size_t sample) {
-    const std::vector<std::string> line = OneLine("beyond", 3);
-    Beyond bounds{.PerCase = std::stoul(line[0]), .Cap = std::stoul(line[1])};
-    if (sample > 0) {
-        bounds.Cap = std::max<size_t>(1, sample / std::stoul(line[2]));
+    if (sample == 0) {
+        return {};
     }
-    return bounds;
+    const std::vector<std::string> line = OneLine("beyond", 3);
+    return {.PerCase = std::stoul(line[0]),
+            .Cap = std::clamp<size_t>(sample / std::stoul(line[2]), 1, std::max<size_t>(1, std::stoul(line[1])))};
+}
+
+BeyondCases::BeyondCases(Beyond bounds, std::string_view then) : m_Bounds(bounds), m_Then(then) {}
+
+std::vector<std::string> BeyondCases::After(const std::string& whole, const std::vector<std::string>& beyond) {
+    std::vector<std::string> cases;
+    const bool bounded = m_Bounds.Cap > 0;
+    for (const std::string& each : beyond) {
+        if (m_Added.contains(each)) {
+            continue;
+        }
+        if (bounded && (m_Added.size() >= m_Bounds.Cap || cases.size() >= m_Bounds.PerCase)) {
+            if (std::ranges::find(m_Noted, each) == m_Noted.end()) {
+                m_Noted.push_back(each);
+            }
+            continue;
+        }
+        m_Added.insert(each);
+        cases.push_back(whole + m_Then + each);
+    }
+    return cases;
+}
+
+std::vector<std::string> BeyondCases::Left() const {
+    std::vector<std::string> left;
+    std::ranges::copy_if(m_Noted, std::back_inserter(left),
+                         [&](const std::string& each) { return !m_Added.contains(each); });
+    return left;
 }
 
 std::vector<std::string> DamagesOf(std::string_view entry) {

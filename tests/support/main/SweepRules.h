@@ -24,13 +24,40 @@ namespace Testing::SweepRules {
 /// The expression for the write faults' KVN_FAULT_MATCH that matches the operations of a kind.
 [[nodiscard]] std::string PatternOf(const std::string& kind);
 
-/// How many cases beyond the count of a run without a fault one case may add, and all of a sweep together; under a
-/// sample of N (0 for none), N/Share of them in all, one at least.
+/// How many cases beyond the count of a run without a fault a sample of N cases may add, one case and all together:
+/// N/Share of them in all, one at least and the rules' cap at most, so that CI's sample keeps its time. A whole sweep
+/// (N of 0) is bound by neither, both 0: it tries every operation that it meets beyond the count.
 struct Beyond {
     size_t PerCase = 0;
     size_t Cap = 0;
 };
 [[nodiscard]] Beyond BeyondBounds(size_t sample);
+
+/// The cases that a sweep adds for the operations that its faulted runs met beyond the count of a run without a fault
+/// (a retry, a repair, a file written again), which only a faulted run makes: after a case whose run met some, a case
+/// that fails each of them too, once, after the case's own ("CASE then KIND#COUNT"), each operation added once, by the
+/// first case that met it. An added case's own run adds the same way, so that a whole sweep goes on until no case
+/// meets a new one. Under bounds (a sample's) a case adds at most PerCase and all together at most Cap; what they kept
+/// a case from adding is noted, and a later case that meets it may still add it.
+class BeyondCases {
+public:
+    BeyondCases(Beyond bounds, std::string_view then);
+
+    /// The cases to add after `whole`, whose run met `beyond` (each KIND#COUNT, in the order met).
+    [[nodiscard]] std::vector<std::string> After(const std::string& whole, const std::vector<std::string>& beyond);
+
+    /// How many cases were added.
+    [[nodiscard]] size_t Added() const { return m_Added.size(); }
+
+    /// What the bounds left untried: each operation that a case met and none added, once, in the order first met.
+    [[nodiscard]] std::vector<std::string> Left() const;
+
+private:
+    Beyond m_Bounds;
+    std::string m_Then;
+    std::set<std::string> m_Added;
+    std::vector<std::string> m_Noted;
+};
 
 /// The damages of a kind of entry of the kept-files sweep ("data" for the data folder itself, "folder", "file"), by
 /// their names, in the order in which the sweep lists its cases.
