@@ -1104,12 +1104,12 @@ faulted_boot() {
     return "$status"
 }
 
-# kept_files: the files of the data folder, one path to a line, with the numbers of the log files' names made alike.
+# kept_files: the files of the data folder, one path to a line, with the log files' names made alike (log_names_alike).
 # The desktop host's stand-in for the Play Games cloud keeps its saved games beside the data folder, but they are a
-# remote service's, whose failed save the client hears as an answer.
+# remote service's, whose failed save the client hears as an answer. A folder that could not be listed is named on the
+# error stream, as files_below names it.
 kept_files() {
-    (cd "$player" 2>/dev/null && find . -type f ! -path './play-games-cloud/*' |
-        sed -E '/^\.\/files\/log\//s/[0-9]+/<n>/g' | sort -u)
+    files_below "$player" | { grep -v '^\./play-games-cloud/' || true; } | log_names_alike | sort -u
 }
 
 # not_landed <list>: the files of a day without a fault, as kept_files lists them, that the data folder lacks.
@@ -1119,29 +1119,35 @@ not_landed() {
 
 # kept_tables: for each database of the data folder, its path as kept_files writes it and each of its tables,
 # "<path>:<table>" a line, and "<path>:<table>:rows" for one that holds a row; "<path>:damaged" for a database that
-# does not read whole.
+# does not read whole. A folder that could not be listed is named on the error stream, as files_below names it.
 kept_tables() {
     local file table
-    (cd "$player" 2>/dev/null && find . -type f ! -path './play-games-cloud/*' | sort | while read -r file; do
-        [[ $(head -c 15 "$file" 2>/dev/null | tr -d '\0') == "SQLite format 3" ]] || continue
-        if [[ $(sqlite3 -readonly -cmd '.timeout 5000' "$file" 'PRAGMA quick_check' 2>&1) != ok ]]; then
+    files_below "$player" | { grep -v '^\./play-games-cloud/' || true; } | while read -r file; do
+        [[ $(head -c 15 "$player/$file" 2>/dev/null | tr -d '\0') == "SQLite format 3" ]] || continue
+        if [[ $(sqlite3 -readonly -cmd '.timeout 5000' "$player/$file" 'PRAGMA quick_check' 2>&1) != ok ]]; then
             echo "$file:damaged"
             continue
         fi
-        for table in $(sqlite3 -readonly -cmd '.timeout 5000' "$file" \
+        for table in $(sqlite3 -readonly -cmd '.timeout 5000' "$player/$file" \
             "SELECT name FROM sqlite_master WHERE type = 'table'" 2>/dev/null); do
             echo "$file:$table"
-            [[ -z $(sqlite3 -readonly -cmd '.timeout 5000' "$file" "SELECT 1 FROM \"$table\" LIMIT 1" 2>/dev/null) ]] ||
-                echo "$file:$table:rows"
+            [[ -z $(sqlite3 -readonly -cmd '.timeout 5000' "$player/$file" "SELECT 1 FROM \"$table\" LIMIT 1" \
+                2>/dev/null) ]] || echo "$file:$table:rows"
         done
-    done | sed -E '/^\.\/files\/log\//s/[0-9]+/<n>/g' | sort -u)
+    done | log_names_alike | sort -u
 }
 
 # unlanded: sets lacking and lost, the caller's own, to what a boot without a fault keeps and the data folder lacks:
-# its files, and its databases' tables and the rows in them, as kept_tables names them (see unmade_folders).
+# its files, and its databases' tables and the rows in them, as kept_tables names them (see unmade_folders). A folder
+# of the data folder that could not be listed is lost, "(could not list ./PATH: REASON)" before the rest: its files
+# would otherwise read as never landed, with no word of why.
 unlanded() {
+    local unlisted
+    unlisted=$(mktemp)
     # shellcheck disable=SC2046 # each is a list of paths, split by the spaces between them
-    unmade_folders $(not_landed "$sound_files") $(comm -23 "$sound_tables" <(kept_tables))
+    unmade_folders $(not_landed "$sound_files" 2>>"$unlisted") $(comm -23 "$sound_tables" <(kept_tables 2>>"$unlisted"))
+    [[ ! -s $unlisted ]] || lost="($(sort -u "$unlisted" | paste -sd ';' | sed 's/;/; /g'))${lost:+ }$lost"
+    rm -f "$unlisted"
 }
 
 # unmade_folders <entry...>: of the entries (files, and a database's tables and rows as "<file>:..."), sets lacking to
@@ -1630,9 +1636,13 @@ sweep_writes_client() {
     [[ -n $sound_day_records ]] || { echo "The boot without a fault made no analytics record" && return 1; }
     total=$(faults_total "$count.faults")
     sound_files=$work/sweep-writes-files
-    kept_files >"$sound_files"
+    kept_files >"$sound_files" 2>"$sound_files.unlisted"
     sound_tables=$work/sweep-writes-tables
-    kept_tables >"$sound_tables"
+    kept_tables >"$sound_tables" 2>>"$sound_files.unlisted"
+    # What every case is judged against must be whole.
+    [[ ! -s $sound_files.unlisted ]] ||
+        { echo "The boot without a fault kept folders that could not be listed: $(paste -sd ' ' "$sound_files.unlisted")" &&
+            return 1; }
     ((total > 0)) || { echo "The write faults met no $what; is $out/lib/libkvn_write_faults.so preloaded?" && return 1; }
     # The first operation of each kind: one operation on one kind of file, whatever its hash, number or process.
     # The cases are named from the count kept for the build, the same for every shard and every run (see

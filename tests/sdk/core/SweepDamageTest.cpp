@@ -991,6 +991,37 @@ echo "gone: $(files_below "$folder/gone" 2>&1 | paste -sd " ")")sh");
                     "gone: \n");
 }
 
+// What a boot without a fault keeps is listed by the one walker, files_below, with the log files' names made alike, so
+// that a later boot's log is the same file; a folder that could not be listed is named among what never landed, where
+// before its files alone read as lost. The Play Games cloud's stand-in beside the data folder is a service's, no file
+// of the client's.
+TEST(SweepJudges, WhatABootKeepsIsListedByTheOneWalkerAndAFolderItCouldNotListIsNamed) {
+    const auto [told, status] = SweepsScriptInAFolderOfItsOwn(
+        R"sh(mkdir -p "$folder/files/log" "$folder/files/locked" "$folder/play-games-cloud" &&
+echo log >"$folder/files/log/log-20270104005554.txt" && echo kept >"$folder/files/locked/kept.bin" &&
+echo save >"$folder/play-games-cloud/save" && sqlite3 "$folder/files/locked/kept.db" 'CREATE TABLE t (x); INSERT INTO t VALUES (1)' &&
+sqlite3 "$folder/files/open.db" 'CREATE TABLE u (y)' || exit 1
+player=$folder sound_files=$(mktemp) sound_tables=$(mktemp)
+kept_files >"$sound_files" && kept_tables >"$sound_tables"
+echo "files: $(paste -sd ' ' "$sound_files")"
+echo "tables: $(paste -sd ' ' "$sound_tables")"
+mv "$folder/files/log/log-20270104005554.txt" "$folder/files/log/log-20270105112233.txt"
+unlanded
+echo "a later log: lost '$lost' lacking '$lacking'"
+chmod 000 "$folder/files/locked"
+echo "shut: $(kept_files 2>&1 | paste -sd ' ')"
+unlanded
+echo "a shut folder: lost '$lost' lacking '$lacking'"
+rm -f "$sound_files" "$sound_tables")sh");
+    EXPECT_EQ(status, 0) << told;
+    EXPECT_EQ(told, "files: ./files/locked/kept.bin ./files/locked/kept.db ./files/log/log-<n>.txt ./files/open.db\n"
+                    "tables: ./files/locked/kept.db:t ./files/locked/kept.db:t:rows ./files/open.db:u\n"
+                    "a later log: lost '' lacking ''\n"
+                    "shut: could not list ./files/locked: Permission denied ./files/log/log-<n>.txt ./files/open.db\n"
+                    "a shut folder: lost '(could not list ./files/locked: Permission denied) ./files/locked/kept.bin "
+                    "./files/locked/kept.db ./files/locked/kept.db:t ./files/locked/kept.db:t:rows' lacking ''\n");
+}
+
 namespace {
 
 /// What stands at a path, as the sweep's damages change it: its type, its mode, and a file's bytes, or what a folder
