@@ -28,6 +28,12 @@ refuse_case() {
     exit 2
 }
 
+# again_line <sweep> <case> [option...]: the line below a case that broke an invariant: the command that repeats that
+# case alone, in this run's preset and with the options given (its seed, say).
+again_line() {
+    echo "    again: scripts/soak --sweep $1 --case '${2//\'/\'\\\'\'}' --preset $preset${3:+ ${*:3}}"
+}
+
 # shard_cases: keeps, of the array `cases`, only the shard's own under --shard K/N. A case's shard comes from a hash of
 # its name, never from its place in the list: a shard that learns its cases from runs of its own (the late and spoiled
 # sweeps' days) may list them in another order.
@@ -788,7 +794,7 @@ sweep_files_client() {
         if [[ -n $broken ]]; then
             failed=$((failed + 1))
             echo "    broke: $broken"
-            echo "    again: scripts/soak --sweep files --case '$case' --preset $preset --seed $seed"
+            again_line files "$case" --seed "$seed"
         fi
     done
     rm -rf "$player" "$elsewhere"
@@ -1765,7 +1771,7 @@ sweep_writes_client() {
         if [[ -n $broken ]]; then
             failed=$((failed + 1))
             echo "    broke: ${met/"$player"/<data>}: $broken"
-            echo "    again: scripts/soak --sweep $swept_name --case '$label$case' --preset $preset --seed $seed"
+            again_line "$swept_name" "$label$case" --seed "$seed"
         fi
         # A case repeated alone adds none, but tells what it met beyond the count, so that its further cases can be
         # named.
@@ -1918,7 +1924,7 @@ sweep_second_client() {
         if [[ -n $broken ]]; then
             failed=$((failed + 1))
             echo "    broke: ${met/"$player"/<data>}: $broken"
-            echo "    again: scripts/soak --sweep locks --case '$second_word$case' --preset $preset --seed $seed"
+            again_line locks "$second_word$case" --seed "$seed"
         fi
     done
     rm -rf "$player"
@@ -2039,7 +2045,7 @@ tell_broken() {
         name=${line#broke: }
         name=${name%%: *}
         echo "    broke: $name: ${line#broke: "$name": }"
-        echo "    again: scripts/soak --sweep $2 --case '${case_prefix-}$name' --preset $preset${3:+ ${*:3}}"
+        again_line "$2" "${case_prefix-}$name" "${@:3}"
     done < <(grep '^broke: ' "$1" | awk '!seen[$0]++')
 }
 
@@ -2054,7 +2060,7 @@ tell_unfinished() {
     [[ -n $name ]] || return 0
     ! grep -qxF "hung: $name" "$1" || how=hung
     echo "    broke: $name: $how"
-    echo "    again: scripts/soak --sweep $2 --case '${case_prefix-}$name' --preset $preset${3:+ ${*:3}}"
+    again_line "$2" "${case_prefix-}$name" "${@:3}"
 }
 
 # past_crashes <log> <count> <tables> <filter> <command...>: runs a sweep whose cases share one test process,
