@@ -28,6 +28,12 @@ refuse_case() {
     exit 2
 }
 
+# again_line <sweep> <case> [option...]: the line below a case that broke an invariant: the command that repeats that
+# case alone, in this run's preset and with the options given (its seed, say).
+again_line() {
+    echo "    again: scripts/soak --sweep $1 --case '${2//\'/\'\\\'\'}' --preset $preset${3:+ ${*:3}}"
+}
+
 # shard_cases: keeps, of the array `cases`, only the shard's own under --shard K/N. A case's shard comes from a hash of
 # its name, never from its place in the list: a shard that learns its cases from runs of its own (the late and spoiled
 # sweeps' days) may list them in another order.
@@ -51,58 +57,80 @@ damages_of_zeros() {
 
 # sweep_cases_files <sound folder>: every case of the kept-files sweep, "<path>:<damage>" a line. The paths are found by
 # walking a sound data folder, so that a file a later change adds joins the sweep by itself; "." is the data folder.
+# Each path is an entry's name as entries_alike gives it, the same in every run and shard.
 sweep_cases_files() {
-    local path file folder_damages file_damages empty_damages zeros_damages
+    local name path file folder_damages file_damages empty_damages zeros_damages
     damages_of data | sed 's/^/.:/'
     mapfile -t folder_damages < <(damages_of folder)
     mapfile -t file_damages < <(damages_of file)
     mapfile -t empty_damages < <(damages_of file | grep -vxF -f <(damages_of_bytes))
     mapfile -t zeros_damages < <(damages_of file | grep -vxF -f <(damages_of_zeros))
-    while read -r path; do
-        path=${path#./}
+    while IFS=$'\t' read -r name path; do
         if [[ -d $1/$path ]]; then
-            printf '%s\n' "${folder_damages[@]/#/$path:}"
+            printf '%s\n' "${folder_damages[@]/#/$name:}"
         else
-            file=$1/$(entry_in "$1" "$path")
+            file=$1/$path
             if [[ ! -s $file ]]; then
                 # A file of no bytes has none to change.
-                printf '%s\n' "${empty_damages[@]/#/$path:}"
+                printf '%s\n' "${empty_damages[@]/#/$name:}"
             elif [[ -r $file && -z $(tr -d '\0' <"$file" | head -c 1) ]]; then
                 # Nor has a file of zeros any to zero.
-                printf '%s\n' "${zeros_damages[@]/#/$path:}"
+                printf '%s\n' "${zeros_damages[@]/#/$name:}"
             else
-                printf '%s\n' "${file_damages[@]/#/$path:}"
+                printf '%s\n' "${file_damages[@]/#/$name:}"
             fi
             # A copy of a manifest that the CDN serves is also damaged while the network is down, which only the
             # CDN mends: the boot stops at a box, and the network is back as the player is told.
-            ! held_route "$1" "$path" >/dev/null || echo "$path:offline"
+            ! held_route "$1" "$path" >/dev/null || echo "$name:offline"
         fi
-    done < <(cd "$1" && find . -mindepth 1 | record_kinds | sort)
+    done < <(entries_alike "$1")
 }
 
-# record_kinds: names each waiting analytics record by its number and kind, with the partition that the client draws
-# for it (four digits) as "????", so that the cases are the same on every run; a case's path is matched in the folder.
+# log_names_alike: the paths on its input ("./" before each or not) with the numbers of the log files' names, the time
+# at which the boot that wrote each began, as "<n>".
+log_names_alike() {
+    sed -E '/^(\.\/)?files\/log\//s/[0-9]+/<n>/g'
+}
+
+# record_kinds: names each waiting analytics record by its kind alone: its number, which counts the records the client
+# made before it, as "<n>", and the partition that the client draws for it (four digits) as "????".
 record_kinds() {
-    sed -E 's#(/KinesisCachedData/KinesisRecord_[0-9]+;)[0-9]{4}-#\1????-#'
+    sed -E 's#(/KinesisCachedData/KinesisRecord_)[0-9]+;[0-9]{4}-#\1<n>;????-#'
 }
 
-# entry_in <folder> <path>: the entry of the folder that a case's path names, as it stands there.
+# entries_alike <folder>: each entry below the folder, "<name>\t<path>" a line sorted by name, its path from the
+# folder. The name is the path with what the client draws from the clock or a count made alike (log_names_alike,
+# record_kinds), so that a case names the same entry in every run and every shard, however many seconds or records
+# came before. Entries that share a name are told apart by their order in time (their numbers, compared as numbers):
+# the first keeps the name, the k-th is "<name>#k", so that a further one never renames those before it.
+entries_alike() {
+    local paths
+    paths=$(cd "$1" && find . -mindepth 1 | sed 's#^\./##' | LC_ALL=C sort -V)
+    [[ -n $paths ]] || return 0
+    paste <(log_names_alike <<<"$paths" | record_kinds) <(echo "$paths") |
+        awk -F'\t' '{ count = ++seen[$1]; print (count == 1 ? $1 : $1 "#" count) "\t" $2 }' |
+        LC_ALL=C sort -t$'\t' -k1,1
+}
+
+# entry_in <folder> <name>: the path of the entry of the folder that a case's name (see entries_alike) names, as it
+# stands there ("." the folder itself); the name itself, with status 1, where none of the folder's entries has it.
 entry_in() {
-    local matches
-    [[ $2 == *'????'* ]] || { echo "$2" && return; }
-    # shellcheck disable=SC2206 # the path is a pattern
-    matches=($1/$2)
-    echo "${matches[0]#"$1"/}"
+    local path
+    [[ $2 != . ]] || { echo . && return; }
+    path=$(entries_alike "$1" | awk -F'\t' -v name="$2" '$1 == name { print $2; exit }')
+    [[ -n $path ]] || { echo "$2" && return 1; }
+    echo "$path"
 }
 
 # one_case_a_kind: of the cases on its input, one of each kind of entry, with one damage, both chosen by the seed.
-# Entries of one kind differ only in hashes and numbers.
+# Entries of one kind differ only in hashes and numbers, and in the order of those that share a name.
 one_case_a_kind() {
     local case kind
     local -A chosen=() seen=()
     RANDOM=$seed
     while read -r case; do
-        kind=$(sed -E 's#/[0-9a-f]{2}/[0-9a-f]{32}#/<hash>#; s/[0-9a-f]{32}/<hash>/g; s/[0-9]+/<n>/g' <<<"${case%:*}")
+        kind=$(sed -E 's/#[0-9]+$//; s#/[0-9a-f]{2}/[0-9a-f]{32}#/<hash>#; s/[0-9a-f]{32}/<hash>/g; s/[0-9]+/<n>/g' \
+            <<<"${case%:*}")
         seen[$kind]=$((${seen[$kind]-0} + 1))
         # Reservoir sampling: each case of a kind is as likely to be kept.
         ((RANDOM % seen[$kind] != 0)) || chosen[$kind]=$case
@@ -369,9 +397,11 @@ entry_state() {
     [[ ! -f $1 || -L $1 || ! -r $1 ]] || cksum <"$1"
 }
 
-# damage_entry <path> <damage>: damages a fresh copy of the sound folder. A link points at a copy of what stood there,
-# kept outside the data folder in $elsewhere, as a player who moved it to another disk leaves it. A damage that could
-# not be made, or that left the entry as it stood, ends with status 1 and says so: its case would try nothing.
+# damage_entry <path> <damage> [case]: damages a fresh copy of the sound folder; the bytes that a flip turns over are
+# chosen by the case's name (the path by default), so that a case repeated in a later run, whose entry's own name tells
+# another time, turns over the same. A link points at a copy of what stood there, kept outside the data folder in
+# $elsewhere, as a player who moved it to another disk leaves it. A damage that could not be made, or that left the
+# entry as it stood, ends with status 1 and says so: its case would try nothing.
 damage_entry() {
     local target=$player/$1 before status=0
     [[ $1 != . ]] || target=$player
@@ -381,7 +411,7 @@ damage_entry() {
     empty) truncate -s 0 "$target" ;;
     zeroed) head -c "$(stat -c %s "$target")" /dev/zero | dd of="$target" conv=notrunc status=none ;;
     halved) truncate -s $(($(stat -c %s "$target") / 2)) "$target" ;;
-    flipped | offline) flip "$target" "$1:$2" ;;
+    flipped | offline) flip "$target" "${3:-$1}:$2" ;;
     folder) rm -f "$target" && mkdir -p "$target/inside" && echo kept >"$target/inside/note" ;;
     file) rm -rf "$target" && echo "$in_a_folders_place" >"$target" ;;
     link)
@@ -555,16 +585,17 @@ spend_hold() {
     wait "$asker" || true
 }
 
-# sweep_files_case <path> <damage> <n>: one case; prints its outcome and, after a tab, the invariant it broke if any.
-# The client boots with the player at the screen (see files_player); a case that went through a box, or the repair,
-# starts once more, which must reach the first state too.
+# sweep_files_case <name> <damage> <n>: one case, its entry named as entries_alike names it; prints its outcome and,
+# after a tab, the invariant it broke if any. The client boots with the player at the screen (see files_player); a case
+# that went through a box, or the repair, starts once more, which must reach the first state too.
 sweep_files_case() {
-    local path=$1 harm=$2 log=$logs/sweep-files-$3 outcome= broken= before after kept deleted leave_folder=1 arrived
+    local name=$1 path=$1 harm=$2 log=$logs/sweep-files-$3 outcome= broken= before after kept deleted arrived
+    local leave_folder=1
     local status=0 answer= restarted=0 cdn_held= fetched_before=0 last taps
     rm -rf "$player" "$elsewhere"
     mkdir -p "$elsewhere"
     cp -a "$sound" "$player"
-    path=$(entry_in "$player" "$path")
+    path=$(entry_in "$player" "$name")
     local folder_damaged=0 sound_mode
     [[ ! -d $player/$path || -L $player/$path ]] || folder_damaged=1
     sound_mode=$(stat -c %a "$player/$path")
@@ -572,7 +603,7 @@ sweep_files_case() {
         cdn_held=$(held_route "$sound" "$path")
         fetched_before=$(grep -c " $cdn_held " "$access" || true)
     fi
-    if ! damage_entry "$path" "$harm" 2>"$work/damage"; then
+    if ! damage_entry "$path" "$harm" "$name" 2>"$work/damage"; then
         printf 'failed\tthe damage could not be made: %s\n' "$(paste -sd ' ' "$work/damage")"
         return
     fi
@@ -763,7 +794,7 @@ sweep_files_client() {
         if [[ -n $broken ]]; then
             failed=$((failed + 1))
             echo "    broke: $broken"
-            echo "    again: scripts/soak --sweep files --case '$case' --preset $preset --seed $seed"
+            again_line files "$case" --seed "$seed"
         fi
     done
     rm -rf "$player" "$elsewhere"
@@ -1078,12 +1109,12 @@ faulted_boot() {
     return "$status"
 }
 
-# kept_files: the files of the data folder, one path to a line, with the numbers of the log files' names made alike.
+# kept_files: the files of the data folder, one path to a line, with the log files' names made alike (log_names_alike).
 # The desktop host's stand-in for the Play Games cloud keeps its saved games beside the data folder, but they are a
-# remote service's, whose failed save the client hears as an answer.
+# remote service's, whose failed save the client hears as an answer. A folder that could not be listed is named on the
+# error stream, as files_below names it.
 kept_files() {
-    (cd "$player" 2>/dev/null && find . -type f ! -path './play-games-cloud/*' |
-        sed -E '/^\.\/files\/log\//s/[0-9]+/<n>/g' | sort -u)
+    files_below "$player" | { grep -v '^\./play-games-cloud/' || true; } | log_names_alike | sort -u
 }
 
 # not_landed <list>: the files of a day without a fault, as kept_files lists them, that the data folder lacks.
@@ -1093,29 +1124,35 @@ not_landed() {
 
 # kept_tables: for each database of the data folder, its path as kept_files writes it and each of its tables,
 # "<path>:<table>" a line, and "<path>:<table>:rows" for one that holds a row; "<path>:damaged" for a database that
-# does not read whole.
+# does not read whole. A folder that could not be listed is named on the error stream, as files_below names it.
 kept_tables() {
     local file table
-    (cd "$player" 2>/dev/null && find . -type f ! -path './play-games-cloud/*' | sort | while read -r file; do
-        [[ $(head -c 15 "$file" 2>/dev/null | tr -d '\0') == "SQLite format 3" ]] || continue
-        if [[ $(sqlite3 -readonly -cmd '.timeout 5000' "$file" 'PRAGMA quick_check' 2>&1) != ok ]]; then
+    files_below "$player" | { grep -v '^\./play-games-cloud/' || true; } | while read -r file; do
+        [[ $(head -c 15 "$player/$file" 2>/dev/null | tr -d '\0') == "SQLite format 3" ]] || continue
+        if [[ $(sqlite3 -readonly -cmd '.timeout 5000' "$player/$file" 'PRAGMA quick_check' 2>&1) != ok ]]; then
             echo "$file:damaged"
             continue
         fi
-        for table in $(sqlite3 -readonly -cmd '.timeout 5000' "$file" \
+        for table in $(sqlite3 -readonly -cmd '.timeout 5000' "$player/$file" \
             "SELECT name FROM sqlite_master WHERE type = 'table'" 2>/dev/null); do
             echo "$file:$table"
-            [[ -z $(sqlite3 -readonly -cmd '.timeout 5000' "$file" "SELECT 1 FROM \"$table\" LIMIT 1" 2>/dev/null) ]] ||
-                echo "$file:$table:rows"
+            [[ -z $(sqlite3 -readonly -cmd '.timeout 5000' "$player/$file" "SELECT 1 FROM \"$table\" LIMIT 1" \
+                2>/dev/null) ]] || echo "$file:$table:rows"
         done
-    done | sed -E '/^\.\/files\/log\//s/[0-9]+/<n>/g' | sort -u)
+    done | log_names_alike | sort -u
 }
 
 # unlanded: sets lacking and lost, the caller's own, to what a boot without a fault keeps and the data folder lacks:
-# its files, and its databases' tables and the rows in them, as kept_tables names them (see unmade_folders).
+# its files, and its databases' tables and the rows in them, as kept_tables names them (see unmade_folders). A folder
+# of the data folder that could not be listed is lost, "(could not list ./PATH: REASON)" before the rest: its files
+# would otherwise read as never landed, with no word of why.
 unlanded() {
+    local unlisted
+    unlisted=$(mktemp)
     # shellcheck disable=SC2046 # each is a list of paths, split by the spaces between them
-    unmade_folders $(not_landed "$sound_files") $(comm -23 "$sound_tables" <(kept_tables))
+    unmade_folders $(not_landed "$sound_files" 2>>"$unlisted") $(comm -23 "$sound_tables" <(kept_tables 2>>"$unlisted"))
+    [[ ! -s $unlisted ]] || lost="($(sort -u "$unlisted" | paste -sd ';' | sed 's/;/; /g'))${lost:+ }$lost"
+    rm -f "$unlisted"
 }
 
 # unmade_folders <entry...>: of the entries (files, and a database's tables and rows as "<file>:..."), sets lacking to
@@ -1635,9 +1672,13 @@ sweep_writes_client() {
     [[ -n $sound_day_records ]] || { echo "The boot without a fault made no analytics record" && return 1; }
     total=$(faults_total "$count.faults")
     sound_files=$work/sweep-writes-files
-    kept_files >"$sound_files"
+    kept_files >"$sound_files" 2>"$sound_files.unlisted"
     sound_tables=$work/sweep-writes-tables
-    kept_tables >"$sound_tables"
+    kept_tables >"$sound_tables" 2>>"$sound_files.unlisted"
+    # What every case is judged against must be whole.
+    [[ ! -s $sound_files.unlisted ]] ||
+        { echo "The boot without a fault kept folders that could not be listed: $(paste -sd ' ' "$sound_files.unlisted")" &&
+            return 1; }
     ((total > 0)) || { echo "The write faults met no $what; is $out/lib/libkvn_write_faults.so preloaded?" && return 1; }
     # The first operation of each kind: one operation on one kind of file, whatever its hash, number or process.
     # The cases are named from the count kept for the build, the same for every shard and every run (see
@@ -1749,7 +1790,7 @@ sweep_writes_client() {
         if [[ -n $broken ]]; then
             failed=$((failed + 1))
             echo "    broke: ${met/"$player"/<data>}: $broken"
-            echo "    again: scripts/soak --sweep $swept_name --case '$label$case' --preset $preset --seed $seed"
+            again_line "$swept_name" "$label$case" --seed "$seed"
         fi
         # A case repeated alone adds none, but tells what it met beyond the count, so that its further cases can be
         # named.
@@ -1906,7 +1947,7 @@ sweep_second_client() {
         if [[ -n $broken ]]; then
             failed=$((failed + 1))
             echo "    broke: ${met/"$player"/<data>}: $broken"
-            echo "    again: scripts/soak --sweep locks --case '$second_word$case' --preset $preset --seed $seed"
+            again_line locks "$second_word$case" --seed "$seed"
         fi
     done
     rm -rf "$player"
@@ -2052,7 +2093,7 @@ tell_broken() {
         name=${line#broke: }
         name=${name%%: *}
         echo "    broke: $name: ${line#broke: "$name": }"
-        echo "    again: scripts/soak --sweep $2 --case '${case_prefix-}$name' --preset $preset${3:+ ${*:3}}"
+        again_line "$2" "${case_prefix-}$name" "${@:3}"
     done < <(grep '^broke: ' "$1" | awk '!seen[$0]++')
 }
 
@@ -2067,7 +2108,7 @@ tell_unfinished() {
     [[ -n $name ]] || return 0
     ! grep -qxF "hung: $name" "$1" || how=hung
     echo "    broke: $name: $how"
-    echo "    again: scripts/soak --sweep $2 --case '${case_prefix-}$name' --preset $preset${3:+ ${*:3}}"
+    again_line "$2" "${case_prefix-}$name" "${@:3}"
 }
 
 # past_crashes <log> <count> <tables> <filter> <command...>: runs a sweep whose cases share one test process,

@@ -561,6 +561,18 @@ std::pair<std::string, int> Judged(const std::string& fixture, const std::string
                             fixture, judge));
 }
 
+/// The lines of a file that a fixture's stand-in wrote, a case each; none where it wrote nothing.
+std::vector<std::string> LinesOf(const std::filesystem::path& file) {
+    if (!std::filesystem::exists(file)) {
+        return {};
+    }
+    std::string said = Base::File::ReadText(file.string());
+    if (said.ends_with('\n')) {
+        said.pop_back();
+    }
+    return Base::Split(said, '\n');
+}
+
 /// The fixture of a judge that reads what the services took and what waits on the device: each "<identity> <count>"
 /// and "<identity> <path>" a line.
 std::string RecordsFixture(const std::string& arrived, const std::string& waiting) {
@@ -752,12 +764,8 @@ TEST(SweepOptions, TheSecondClientsShardsAndItsAgainLineNameTheCasesOfOneKeptCou
         fs::remove(work / "tried");
         const auto [told, status] = Judged(fixture, options + " sweep_second_client");
         std::multiset<std::string> cases;
-        if (fs::exists(work / "tried")) {
-            std::string said = Base::File::ReadText((work / "tried").string());
-            said.pop_back();
-            for (const std::string& line : Base::Split(said, '\n')) {
-                cases.insert(line);
-            }
+        for (const std::string& line : LinesOf(work / "tried")) {
+            cases.insert(line);
         }
         // Each case tried breaks, and fails the sweep; a shard that tried none holds.
         EXPECT_EQ(status, cases.empty() ? 0 : 1) << options << ": " << told;
@@ -787,6 +795,107 @@ TEST(SweepOptions, TheSecondClientsShardsAndItsAgainLineNameTheCasesOfOneKeptCou
         ++repeated;
     }
     EXPECT_EQ(repeated, 4) << told;
+}
+
+// The client's kept files are named from a fresh sound boot in every run and every shard, whose log file is named by
+// the second the boot began and whose analytics records by how many came before them, with a partition drawn for
+// each. Their names are made alike, so that the whole sweep, each run of it and its shards together list one set of
+// cases, each once; the k-th of the entries that share a name is "#k", by their order in time; and the command that a
+// broken case prints, run later against another boot's folder, tries that case on that folder's own entry.
+TEST(SweepOptions, TheKeptFilesCasesOfEntriesNamedByATimeOrACountAreTheSameInEveryRunAndShard) {
+    namespace fs = std::filesystem;
+    const fs::path work = Testing::ScratchDir() / "kept-files-alike";
+    fs::remove_all(work);
+    fs::create_directories(work / "logs");
+    fs::create_directories(work / "cdn" / "android" / "manifest");
+    // Each sound boot begins at another second, keeps the log of the player's boot a minute before it, and numbers
+    // its records after those that its own count came to; every case breaks, so that each row prints its command.
+    const std::string fixture = fmt::format(
+        "player='{0}/player' logs='{0}/logs' work='{0}' cdn='{0}/cdn' owners=owners "
+        "sweep_sample=0 files_one_a_kind=0 seed=7 preset=asan; fail() {{ echo \"FAILED: $*\"; }}; "
+        "device_identity() {{ echo device; }}; played_as() {{ echo 1001; }}; waiting_records() {{ echo waiting; }}; "
+        "presented() {{ printf '7001 account GET /a\\n7001/1001 character GET /b\\n'; }}; "
+        "hold_the_records() {{ local n i records; n=$(($(cat \"$work/boots\" 2>/dev/null || echo 0) + 1)); "
+        "echo \"$n\" >\"$work/boots\"; records=$player/files/KinesisCachedData; mkdir -p \"$player/files/log\" "
+        "\"$records\"; echo before >\"$player/files/log/log-202701040$((1000 + n * 7)).txt\"; "
+        "echo boot >\"$player/files/log/log-202701040$((1100 + n * 7)).txt\"; for ((i = 1; i <= 3; i++)); do "
+        "echo log >\"$records/KinesisRecord_$((n * 3 + i));$((1000 + RANDOM % 9000))-pb_client_application_log;"
+        "bi_client_pb;ClientApplicationLog.bin\"; done; echo tcp >\"$records/KinesisRecord_$((n * 3 + 4));"
+        "$((1000 + RANDOM % 9000))-pb_client_tcp_connect;bi_client_pb;ClientTcpConnect.bin\"; }}; "
+        "sweep_files_case() {{ printf '%s\\t%s\\n' \"$1:$2\" \"$(entry_in \"$sound\" \"$1\")\" >>\"$work/tried\"; "
+        "printf 'failed\\tthe stand-in broke\\n'; }}",
+        work.string());
+    // Each case a run tried, with the entry of its own sound folder that it tried it on.
+    const auto tried = [&](const std::string& options) {
+        fs::remove(work / "tried");
+        const auto [told, status] = Judged(fixture, options + " sweep_files_client");
+        std::map<std::string, std::string> cases;
+        for (const std::string& line : LinesOf(work / "tried")) {
+            const size_t tab = line.find('\t');
+            EXPECT_TRUE(cases.emplace(line.substr(0, tab), line.substr(tab + 1)).second) << line << " twice";
+        }
+        EXPECT_EQ(status, cases.empty() ? 0 : 1) << options << ": " << told;
+        return std::pair{cases, told};
+    };
+    const auto names = [](const std::map<std::string, std::string>& cases) {
+        std::set<std::string> named;
+        for (const auto& [name, entry] : cases) {
+            named.insert(name);
+        }
+        return named;
+    };
+    const auto [whole, told] = tried("sweep_case= shard=");
+    const std::string log = "files/log/log-<n>.txt";
+    const std::string record = "files/KinesisCachedData/KinesisRecord_<n>;????"
+                               "-pb_client_application_log;bi_client_pb;"
+                               "ClientApplicationLog.bin";
+    const std::string tcp = "files/KinesisCachedData/KinesisRecord_<n>;????"
+                            "-pb_client_tcp_connect;bi_client_pb;ClientTcpConnect.bin";
+    // Each name, a case of it, and the entry of the first boot (numbered 1) that it names.
+    const struct {
+        std::string Name;
+        const char* Entry;
+    } named[] = {
+        {log + ":flipped", "files/log/log-2027010401007.txt"},
+        {log + "#2:missing", "files/log/log-2027010401107.txt"},
+        {record + ":halved", "files/KinesisCachedData/KinesisRecord_4;"},
+        {record + "#3:zeroed", "files/KinesisCachedData/KinesisRecord_6;"},
+        {tcp + ":link", "files/KinesisCachedData/KinesisRecord_7;"},
+    };
+    for (const auto& each : named) {
+        ASSERT_TRUE(whole.contains(each.Name)) << each.Name << ": " << told;
+        EXPECT_TRUE(whole.at(each.Name).starts_with(each.Entry)) << each.Name << ": " << whole.at(each.Name);
+    }
+    EXPECT_FALSE(whole.contains(record + "#4:halved")) << told;
+    const auto [again, againTold] = tried("sweep_case= shard=");
+    EXPECT_EQ(names(again), names(whole)) << "a later run listed other cases: " << againTold;
+    EXPECT_NE(again.at(log + ":flipped"), whole.at(log + ":flipped")) << "the runs' boots began at one second";
+    // Three shards, each with a sound boot of its own, list together what the whole sweep lists, each case once.
+    std::set<std::string> shards;
+    for (int shard = 1; shard <= 3; ++shard) {
+        for (const std::string& name : names(tried(fmt::format("sweep_case= shard={}/3", shard)).first)) {
+            EXPECT_TRUE(shards.insert(name).second) << name << " in two shards";
+        }
+    }
+    EXPECT_EQ(shards, names(whole));
+    // The "again:" line of a log file's case, run against a later boot, tries that case alone, on the log file of
+    // that boot's start, which it names by the same order in time.
+    for (const std::string& name : {log + ":flipped", log + "#2:missing", record + "#3:zeroed"}) {
+        const std::string line = "again: scripts/soak --sweep files --case '" + name + "' --preset asan --seed 7\n";
+        ASSERT_NE(told.find(line), std::string::npos) << line << told;
+        const auto [alone, aloneTold] = tried("sweep_case=" + Testing::ShellWord(name) + " shard=");
+        ASSERT_EQ(names(alone), std::set<std::string>{name}) << aloneTold;
+        const std::string boots = Base::File::ReadText((work / "boots").string());
+        const int boot = std::stoi(boots);
+        if (name.starts_with(log)) {
+            EXPECT_EQ(alone.at(name), fmt::format("files/log/log-202701040{}.txt",
+                                                  (name.find("#2") == std::string::npos ? 1000 : 1100) + boot * 7));
+        } else {
+            EXPECT_TRUE(
+                alone.at(name).starts_with(fmt::format("files/KinesisCachedData/KinesisRecord_{};", boot * 3 + 3)))
+                << alone.at(name);
+        }
+    }
 }
 
 // The SDK's day of the locks sweep names its cases from a count kept for the build, as the writes sweep's day does:
@@ -978,6 +1087,37 @@ echo "gone: $(files_below "$folder/gone" 2>&1 | paste -sd " ")")sh");
                     "Permission denied\n"
                     "itself: could not list .: Permission denied\n"
                     "gone: \n");
+}
+
+// What a boot without a fault keeps is listed by the one walker, files_below, with the log files' names made alike, so
+// that a later boot's log is the same file; a folder that could not be listed is named among what never landed, where
+// before its files alone read as lost. The Play Games cloud's stand-in beside the data folder is a service's, no file
+// of the client's.
+TEST(SweepJudges, WhatABootKeepsIsListedByTheOneWalkerAndAFolderItCouldNotListIsNamed) {
+    const auto [told, status] = SweepsScriptInAFolderOfItsOwn(
+        R"sh(mkdir -p "$folder/files/log" "$folder/files/locked" "$folder/play-games-cloud" &&
+echo log >"$folder/files/log/log-20270104005554.txt" && echo kept >"$folder/files/locked/kept.bin" &&
+echo save >"$folder/play-games-cloud/save" && sqlite3 "$folder/files/locked/kept.db" 'CREATE TABLE t (x); INSERT INTO t VALUES (1)' &&
+sqlite3 "$folder/files/open.db" 'CREATE TABLE u (y)' || exit 1
+player=$folder sound_files=$(mktemp) sound_tables=$(mktemp)
+kept_files >"$sound_files" && kept_tables >"$sound_tables"
+echo "files: $(paste -sd ' ' "$sound_files")"
+echo "tables: $(paste -sd ' ' "$sound_tables")"
+mv "$folder/files/log/log-20270104005554.txt" "$folder/files/log/log-20270105112233.txt"
+unlanded
+echo "a later log: lost '$lost' lacking '$lacking'"
+chmod 000 "$folder/files/locked"
+echo "shut: $(kept_files 2>&1 | paste -sd ' ')"
+unlanded
+echo "a shut folder: lost '$lost' lacking '$lacking'"
+rm -f "$sound_files" "$sound_tables")sh");
+    EXPECT_EQ(status, 0) << told;
+    EXPECT_EQ(told, "files: ./files/locked/kept.bin ./files/locked/kept.db ./files/log/log-<n>.txt ./files/open.db\n"
+                    "tables: ./files/locked/kept.db:t ./files/locked/kept.db:t:rows ./files/open.db:u\n"
+                    "a later log: lost '' lacking ''\n"
+                    "shut: could not list ./files/locked: Permission denied ./files/log/log-<n>.txt ./files/open.db\n"
+                    "a shut folder: lost '(could not list ./files/locked: Permission denied) ./files/locked/kept.bin "
+                    "./files/locked/kept.db ./files/locked/kept.db:t ./files/locked/kept.db:t:rows' lacking ''\n");
 }
 
 namespace {
