@@ -2021,7 +2021,7 @@ sweep_second_case() {
     local changed
     changed=$(awk '$NF == "met" { print $2 " " $3 }' "$log-second.faults" 2>/dev/null | head -n 3 | paste -sd ' ')
     local deleted
-    deleted=$(comm -23 <(echo "$before") <(echo "$after") | sed -E '/^\.\/files\/log\//s/[0-9]+/<n>/g' |
+    deleted=$(comm -23 <(echo "$before") <(echo "$after") | log_names_alike |
         { grep -xF -f "$sound_files" || true; } | sed 's#^\.#<data>#' | head -n 3 | paste -sd ' ')
     settled=$(arrived_records) waited=$(waiting_records "$player")
     if [[ -z $met ]]; then
