@@ -573,12 +573,48 @@ std::vector<std::string> LinesOf(const std::filesystem::path& file) {
     return Base::Split(said, '\n');
 }
 
+/// The cases that a sweep tried when `command` ran in `fixture`, as its stand-in case wrote them to `work`/tried, a
+/// line each, and what the sweep told. The stand-in breaks every case it is given, so the sweep must fail where it
+/// tried any and hold where it tried none.
+std::pair<std::vector<std::string>, std::string>
+TriedCases(const std::string& fixture, const std::filesystem::path& work, const std::string& command) {
+    std::filesystem::remove(work / "tried");
+    const auto [told, status] = Judged(fixture, command);
+    std::vector<std::string> lines = LinesOf(work / "tried");
+    EXPECT_EQ(status, lines.empty() ? 0 : 1) << command << ": " << told;
+    return {std::move(lines), told};
+}
+
 /// The fixture of a judge that reads what the services took and what waits on the device: each "<identity> <count>"
 /// and "<identity> <path>" a line.
 std::string RecordsFixture(const std::string& arrived, const std::string& waiting) {
     return fmt::format("arrived_records() {{ printf \"%s\" \"{}\"; }}; waiting_records() {{ printf \"%s\" \"{}\"; }}; "
                        "player=/nowhere",
                        arrived, waiting);
+}
+
+/// The stand-in clients of a second client's case in `work`, with its bin and logs folders. Run as the second (in any
+/// mode of the write faults but pause) it does `secondDoes` in the data folder and is refused, as another client holds
+/// the folder. Run as the first it does `beforePause` there, pauses at the making of its files folder until the cue,
+/// does `afterCue`, leaves the records that the test wrote for it (first-arrived, first-waiting) as the stream's and
+/// the device's, and reaches the first state.
+void WriteSecondClientStandIns(const std::filesystem::path& work, std::string_view secondDoes,
+                               std::string_view beforePause, std::string_view afterCue) {
+    namespace fs = std::filesystem;
+    fs::remove_all(work);
+    fs::create_directories(work / "bin");
+    fs::create_directories(work / "logs");
+    std::ofstream(work / "bin" / "kvn-client")
+        << "#!/bin/bash\n"
+        << "cd \"$KVN_FAULT_ROOT\" || exit 9\n"
+        << "if [[ $KVN_FAULT_MODE != pause ]]; then\n"
+        << secondDoes << "    echo \"kvn-client: another client is using the data folder $KVN_FAULT_ROOT\" >&2\n"
+        << "    exit 3\nfi\n"
+        << beforePause << "echo \"1 mkdir $KVN_FAULT_ROOT/files paused\" >\"$KVN_FAULT_LOG\"\n"
+        << "while [[ ! -e $KVN_FAULT_CUE ]]; do sleep 0.05; done\n"
+        << afterCue << "cp ../first-arrived ../arrived && cp ../first-waiting ../waiting\n"
+        << "echo ready\n";
+    fs::permissions(work / "bin" / "kvn-client", fs::perms::owner_all);
 }
 
 /// The fixture of a second client's case (sweep_second_case) in `work`: the services' records, what waits on the device
@@ -760,16 +796,10 @@ TEST(SweepOptions, TheSecondClientsShardsAndItsAgainLineNameTheCasesOfOneKeptCou
         ">>\"$1.faults\"; }}; sweep_second_case() {{ echo \"$1\" >>\"$work/tried\"; printf "
         "'met\\tfailed\\tthe stand-in broke\\n'; }}",
         work.string());
+    // Each case tried breaks, and fails the sweep; a shard that tried none holds.
     const auto tried = [&](const std::string& options) {
-        fs::remove(work / "tried");
-        const auto [told, status] = Judged(fixture, options + " sweep_second_client");
-        std::multiset<std::string> cases;
-        for (const std::string& line : LinesOf(work / "tried")) {
-            cases.insert(line);
-        }
-        // Each case tried breaks, and fails the sweep; a shard that tried none holds.
-        EXPECT_EQ(status, cases.empty() ? 0 : 1) << options << ": " << told;
-        return std::pair{cases, told};
+        const auto [lines, told] = TriedCases(fixture, work, options + " sweep_second_client");
+        return std::pair{std::multiset<std::string>(lines.begin(), lines.end()), told};
     };
     const auto [whole, told] = tried("sweep_case= shard=");
     ASSERT_EQ(whole.size(), 4U) << told;
@@ -827,14 +857,12 @@ TEST(SweepOptions, TheKeptFilesCasesOfEntriesNamedByATimeOrACountAreTheSameInEve
         work.string());
     // Each case a run tried, with the entry of its own sound folder that it tried it on.
     const auto tried = [&](const std::string& options) {
-        fs::remove(work / "tried");
-        const auto [told, status] = Judged(fixture, options + " sweep_files_client");
+        const auto [lines, told] = TriedCases(fixture, work, options + " sweep_files_client");
         std::map<std::string, std::string> cases;
-        for (const std::string& line : LinesOf(work / "tried")) {
+        for (const std::string& line : lines) {
             const size_t tab = line.find('\t');
             EXPECT_TRUE(cases.emplace(line.substr(0, tab), line.substr(tab + 1)).second) << line << " twice";
         }
-        EXPECT_EQ(status, cases.empty() ? 0 : 1) << options << ": " << told;
         return std::pair{cases, told};
     };
     const auto names = [](const std::map<std::string, std::string>& cases) {
@@ -935,20 +963,7 @@ TEST(SweepOptions, TheLocksDayNamesItsCasesFromACountKeptForTheBuild) {
 TEST(SweepJudges, ASecondClientsCaseTellsARecordLostOrSentTwice) {
     namespace fs = std::filesystem;
     const fs::path work = Testing::ScratchDir() / "second-records";
-    fs::remove_all(work);
-    fs::create_directories(work / "bin");
-    fs::create_directories(work / "logs");
-    std::ofstream(work / "bin" / "kvn-client")
-        << "#!/bin/bash\n"
-        << "if [[ $KVN_FAULT_MODE != pause ]]; then\n"
-        << "    echo \"kvn-client: another client is using the data folder $KVN_FAULT_ROOT\" >&2\n"
-        << "    exit 3\nfi\n"
-        << "echo \"1 mkdir $KVN_FAULT_ROOT/files paused\" >\"$KVN_FAULT_LOG\"\n"
-        << "while [[ ! -e $KVN_FAULT_CUE ]]; do sleep 0.05; done\n"
-        << "cp \"$KVN_FAULT_ROOT/../first-arrived\" \"$KVN_FAULT_ROOT/../arrived\"\n"
-        << "cp \"$KVN_FAULT_ROOT/../first-waiting\" \"$KVN_FAULT_ROOT/../waiting\"\n"
-        << "echo ready\n";
-    fs::permissions(work / "bin" / "kvn-client", fs::perms::owner_all);
+    WriteSecondClientStandIns(work, "", "", "");
     std::ofstream(work / "sound-files") << "";
     std::ofstream(work / "sound-tables") << "";
     const std::string fixture = SecondClientFixture(work);
@@ -991,25 +1006,11 @@ TEST(SweepJudges, ASecondClientsCaseTellsARecordLostOrSentTwice) {
 TEST(SweepJudges, ASecondClientsCaseTellsAKeptFileOrTableGone) {
     namespace fs = std::filesystem;
     const fs::path work = Testing::ScratchDir() / "second-deleted";
-    fs::remove_all(work);
-    fs::create_directories(work / "bin");
-    fs::create_directories(work / "logs");
-    std::ofstream(work / "bin" / "kvn-client")
-        << "#!/bin/bash\n"
-        << "cd \"$KVN_FAULT_ROOT\" || exit 9\n"
-        << "if [[ $KVN_FAULT_MODE != pause ]]; then\n"
-        << "    bash ../second-does\n"
-        << "    echo \"kvn-client: another client is using the data folder $KVN_FAULT_ROOT\" >&2\n"
-        << "    exit 3\nfi\n"
-        << "mkdir -p files/cache && echo kept >files/cache/bundle\n"
-        << "[[ -e ../first-lacks ]] || echo kept >files/preferences.bin\n"
-        << "sqlite3 files/realm.db 'CREATE TABLE hero (name); INSERT INTO hero VALUES (1)'\n"
-        << "echo \"1 mkdir $KVN_FAULT_ROOT/files paused\" >\"$KVN_FAULT_LOG\"\n"
-        << "while [[ ! -e $KVN_FAULT_CUE ]]; do sleep 0.05; done\n"
-        << "[[ ! -e ../first-again ]] || echo kept >files/preferences.bin\n"
-        << "cp ../first-arrived ../arrived && cp ../first-waiting ../waiting\n"
-        << "echo ready\n";
-    fs::permissions(work / "bin" / "kvn-client", fs::perms::owner_all);
+    WriteSecondClientStandIns(work, "    bash ../second-does\n",
+                              "mkdir -p files/cache && echo kept >files/cache/bundle\n"
+                              "[[ -e ../first-lacks ]] || echo kept >files/preferences.bin\n"
+                              "sqlite3 files/realm.db 'CREATE TABLE hero (name); INSERT INTO hero VALUES (1)'\n",
+                              "[[ ! -e ../first-again ]] || echo kept >files/preferences.bin\n");
     std::ofstream(work / "sound-files") << "./files/cache/bundle\n./files/preferences.bin\n./files/realm.db\n";
     std::ofstream(work / "sound-tables") << "./files/realm.db:hero\n./files/realm.db:hero:rows\n";
     // The records of a sound case, which the rows do not change.
