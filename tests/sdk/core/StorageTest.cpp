@@ -14,6 +14,7 @@
 #include "support/main/Soak.h"
 #include "support/sdk/JournalWriteRefused.h"
 #include "support/sdk/SdkTest.h"
+#include "support/sdk/WriteOpenRefused.h"
 
 #include <sqlite3.h>
 
@@ -158,6 +159,50 @@ TEST_F(UserDatabase, ATryAlreadyDueWhenALogoutComesOpensNothing) {
     StepFor(4 * RealmManager::OpenRetrySeconds);
     EXPECT_FALSE(Made(PathOf("33")));
     EXPECT_FALSE(NYX::TimerManager::Instance().HasTimer(RealmManager::OpenRetryTimerId));
+}
+
+// Where a full disk refuses the database library's open of the file to write, the library opens it to read alone,
+// and every write of it is refused for as long as it stays open, its table too. Such an open, at a sign-in or at the
+// try again after a first write was refused, is a refusal that passes: the database is whole once there is space.
+TEST_F(UserDatabase, AnOpenToWriteAFullDiskRefusedIsMadeWholeOnceThereIsSpace) {
+    StartPump();
+    const struct {
+        const char* What;
+        const char* User;
+        bool MadeBefore;
+    } cases[] = {
+        {"the try again after the first write was refused", "35", false},
+        {"a sign-in to a database made before", "36", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::string path = PathOf(c.User);
+        File::Delete(path);
+        if (c.MadeBefore) {
+            m_Manager.SetUserId(c.User);
+            m_Manager.Add(Note{"kept"});
+            m_Manager.CloseAllRealms();
+        } else {
+            const Testing::NoSpace full;
+            m_Manager.SetUserId(c.User);
+            ASSERT_TRUE(File::Exists(path)); // Made, without its table.
+        }
+        {
+            // The first open to write checks the file for damage; the second is the one that keeps it open.
+            const Testing::WriteOpenRefused refused(path, 2, ENOSPC);
+            if (c.MadeBefore) {
+                m_Manager.SetUserId(c.User);
+            }
+            ASSERT_TRUE(StepUntil([] { return Testing::WriteOpenRefused::Met(); }, 2 * RealmManager::OpenRetrySeconds));
+        }
+        ASSERT_TRUE(StepUntil([] { return !NYX::TimerManager::Instance().HasTimer(RealmManager::OpenRetryTimerId); },
+                              4 * RealmManager::OpenRetryLongestSeconds));
+        EXPECT_TRUE(Made(path));
+        EXPECT_EQ(m_Manager.OpenRefusal(), nullptr);
+        EXPECT_NO_THROW(m_Manager.Add(Note{"after"}));
+        EXPECT_EQ(m_Manager.GetAll<Note>().ToList().size(), c.MadeBefore ? 2u : 1u);
+        m_Manager.CloseAllRealms();
+    }
 }
 
 // An open refused for what lasts, a database that a later build wrote or a user id that names no file, is tried once

@@ -51,6 +51,14 @@ bool OpenMayPass(int error) noexcept {
     }
 }
 
+/// Whether the database library opened the file at the path to read alone for what may pass. It does so wherever its
+/// open to read and write fails, and a full disk refuses the opening or the making of the file: a database opened so
+/// refuses every write for as long as it stays open, its schema too. Where the file's rights or its file system take no
+/// writes, that lasts, and the file is read as it is.
+bool ReadAloneForAWhile(sqlite3* connection, const std::string& path) {
+    return sqlite3_db_readonly(connection, "main") == 1 && ::access(path.c_str(), W_OK) == 0;
+}
+
 /// Leaves only what reads back from JSON into the field it came from.
 void MakeStorable(Base::Value& value) {
     if (value.IsBytes()) {
@@ -182,6 +190,11 @@ std::shared_ptr<ObjectDatabase> ObjectDatabase::Open(const std::string& path, in
     const std::shared_ptr<ObjectDatabase> database(new ObjectDatabase);
     const int opened = Connect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, database->m_Connection, true);
     Check(database->m_Connection.get(), opened);
+    if (ReadAloneForAWhile(database->m_Connection.get(), path)) {
+        throw DatabaseException("The database " + path +
+                                    " opened only to be read, as the disk or the system refused its writes for now.",
+                                SQLITE_CANTOPEN, EAGAIN);
+    }
     sqlite3_commit_hook(database->m_Connection.get(), &RefuseStrayCommit, database.get());
 
     const int64_t stored = database->Run("PRAGMA user_version").at(0).AsInt();
