@@ -29,9 +29,12 @@ refuse_case() {
 }
 
 # again_line <sweep> <case> [option...]: the line below a case that broke an invariant: the command that repeats that
-# case alone, in this run's preset and with the options given (its seed, say).
+# case alone, in this run's preset and with the options given (its seed, say), and with this run's --boot-limit where it
+# is not the default (default_limit, which scripts/soak sets): a case may break under one limit alone.
 again_line() {
-    echo "    again: scripts/soak --sweep $1 --case '${2//\'/\'\\\'\'}' --preset $preset${3:+ ${*:3}}"
+    local limited=
+    [[ -z ${default_limit-} || ${limit-} == "$default_limit" ]] || limited=" --boot-limit $limit"
+    echo "    again: scripts/soak --sweep $1 --case '${2//\'/\'\\\'\'}' --preset $preset${3:+ ${*:3}}$limited"
 }
 
 # shard_cases: keeps, of the array `cases`, only the shard's own under --shard K/N. A case's shard comes from a hash of
@@ -247,8 +250,20 @@ hold_the_records() {
     echo "The services never counted the records they held" && return 1
 }
 
+# The client's sources, whose constants some of the sweeps' judges read, so that they follow an edit of the client.
+sources=$(cd "$(dirname "${BASH_SOURCE[0]}")/../src" && pwd)
+
+# product_constant <file> <name>: the whole number that the constant <name> is given in <file> under src/ ("NAME =
+# N"), or an error naming both where there is none, so that a judge never reads an empty number.
+product_constant() {
+    local value
+    value=$(sed -nE "s/.*[^A-Za-z0-9_]$2 = ([0-9]+)(\.[0-9]*)?f?;.*/\1/p" "$sources/$1" | head -n 1)
+    [[ -n $value ]] || { echo "No constant $2 in $sources/$1" >&2 && return 1; }
+    echo "$value"
+}
+
 # How many records the uploader sends at once: while the stream holds that many, the rest wait.
-stream_in_flight=3
+stream_in_flight=$(product_constant integrations/analytics/RecordUploader.h MaxRunningRequests)
 
 # sent_twice <before> [cut]: given what had arrived before, prints the broken invariant if an analytics record has come
 # more than once since. Those of [cut] (identities, one a line, as cut_answers writes them) may
@@ -898,11 +913,32 @@ box_mistold() {
 retry_button="860 492"
 repair_button="60 44"
 
+# longest_backoff [folder]: the longest wait of every backoff of the client's (a Backoff member, "Backoff m_NAME{FIRST,
+# LONGEST}", in a header under [folder], src/ by default, whose LONGEST is a number or a constant of that header), so
+# that one that a later change adds joins by itself. Fails, saying why, where one's longest cannot be read, or none is
+# found.
+longest_backoff() {
+    local folder=${1:-$sources} file name value longest=
+    local -a files names
+    mapfile -t files < <(grep -rlE --include='*.h' '[^A-Za-z0-9_]Backoff m_' "$folder")
+    for file in "${files[@]}"; do
+        mapfile -t names < <(sed -nE \
+            's/.*[^A-Za-z0-9_]Backoff m_[A-Za-z0-9_]+\{[^,}]+, *([A-Za-z0-9_]+)f?\};.*/\1/p' "$file")
+        for name in "${names[@]}"; do
+            value=$name
+            [[ $value =~ ^[0-9]+$ ]] ||
+                value=$(sources=$folder product_constant "${file#"$folder"/}" "$name") || return 1
+            ((value <= ${longest:-0})) || longest=$value
+        done
+    done
+    [[ -n $longest ]] || { echo "No backoff of the client's under $folder" >&2 && return 1; }
+    echo "$longest"
+}
+
 # The longest that the client puts off a try of what the disk or a lock refused: the database's open and the private
-# chat history's sync wait twice as long after each refusal, up to a minute (OpenRetryLongestSeconds in
-# src/sdk/core/storage/RealmManager.h and StoreRetryLongestSeconds in src/sdk/chat/ChatHistoryStore.h, which the
-# sweeps' tests hold this to). The client's own lines of those waits are the SDK's log, which is off but in a debug run.
-longest_retry=60
+# chat history's sync wait twice as long after each refusal, up to a minute. The client's own lines of those waits are
+# the SDK's log, which is off but in a debug run.
+longest_retry=$(longest_backoff)
 
 # await_landed <log>: gives the disk space again and waits, while the client plays on, until nothing that a boot
 # without a fault keeps is unlanded; landed says whether it all landed. The wait is bounded on the client's progress,
@@ -2228,9 +2264,12 @@ crashed_log() {
 }
 
 # shared_tables: under --shard K/N, the folder through which the shards of one late or spoiled sweep (its seed and N)
-# share the table that the first of them learned, so that every shard plays the cases of one table; nothing without.
+# share the table that the first of them learned, so that every shard plays the cases of one table; nothing without. It
+# sits beside the kept counts, outside every run's work folder, which a plain soak or an unsharded sweep removes as it
+# starts: a later shard would learn its table again and might list other cases. The tests make it once and read it
+# under the lock rule of made_once (Testing::MadeOnce).
 shared_tables() {
-    [[ -z $shard ]] || echo "$out/soak/tables-$seed-of-${shard#*/}"
+    [[ -z $shard ]] || echo "$out/soak-tables/$seed-of-${shard#*/}"
 }
 
 # sweep_late: the SDK's whole day against the services (a login with a character, a refresh, the character set again,

@@ -3,8 +3,10 @@
 #include "host/simulated/Install.h"
 #include "host/simulated/android/Activity.h"
 #include "host/simulated/java/Library.h"
+#include "host/simulated/java/Listeners.h"
 #include "host/simulated/java/Script.h"
 #include "platform/engine/Application.h"
+#include "platform/java/Proxy.h"
 #include "support/main/Folders.h"
 #include "support/main/Process.h"
 
@@ -130,6 +132,38 @@ TEST(SimulatedDevice, ScriptsAndLogsCalls) {
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[0].Argument<int>(0), 7);
     EXPECT_EQ(Calls().size(), 4u);
+}
+
+// A listener's call kept back is made later, from the thread its stand-in used, and a wait for it says whether it came:
+// false once the wait passed with none of them made (here the UI thread it needs is held), never a return as though it
+// had been made.
+TEST(SimulatedDevice, AKeptListenerCallIsMadeLaterAndAWaitForItSaysWhetherItWas) {
+    Define("test.Pay").Static("pay", [](const Java::Object& listener) { Notify(listener, "onDone", 7); });
+    WatchListeners(true);
+    const Base::ScopeExit unwatch([] { WatchListeners(false); });
+    const auto heard = std::make_shared<std::atomic<int>>(0);
+    const auto pay = [&] {
+        KeepBack("Pay.pay/onDone");
+        Java::Class("test.Pay").CallStatic("pay", Java::Listener("test.PayListener", "onDone", [heard](int code) {
+                                               *heard += code;
+                                           }));
+        ASSERT_TRUE(DeviceThreads::WaitUntilIdle());
+        EXPECT_EQ(KeptBack("Pay.pay/onDone"), 1U);
+    };
+    pay();
+    EXPECT_EQ(*heard, 0);
+    EXPECT_TRUE(MakeKeptCalls(std::chrono::seconds(30)));
+    EXPECT_EQ(*heard, 7);
+
+    pay();
+    const auto held = std::make_shared<std::promise<void>>();
+    DeviceThreads::PostToUi([gate = held->get_future().share()] { gate.wait(); });
+    EXPECT_FALSE(MakeKeptCalls(std::chrono::milliseconds(50)));
+    EXPECT_EQ(*heard, 7);
+    held->set_value();
+    ASSERT_TRUE(DeviceThreads::WaitUntilIdle());
+    EXPECT_EQ(*heard, 14) << "the call that the wait gave up on was lost";
+    EXPECT_TRUE(MakeKeptCalls(std::chrono::milliseconds(1))) << "nothing kept is all made";
 }
 
 TEST(SimulatedDevice, SharesAnObjectBetweenWorkers) {

@@ -506,6 +506,7 @@ protected:
         m_ChatLeft = {};
         m_RecordsLogged = 0;
         m_WaitsRanOut.clear();
+        m_KeptCallsUnmade = false;
         AccountDay::Begin();
         KeepThePayments(m_KeptPay);
         // The day begins with a minute of the calendar, so that its login and the character set again, a few seconds
@@ -566,8 +567,13 @@ protected:
     }
 
     /// The calls kept back are made as the run ends, each from the kind of thread its stand-in used, and the run ends
-    /// once they have been (or a while has passed).
-    void AsTheRunEnds() override { Simulated::MakeKeptCalls(std::chrono::seconds(30)); }
+    /// once they have been. One that half a minute passed without (none of those left made) is noted, and fails the
+    /// day's case: the late call it was to try never came.
+    void AsTheRunEnds() override {
+        if (!Simulated::MakeKeptCalls(std::chrono::seconds(30))) {
+            m_KeptCallsUnmade = true;
+        }
+    }
 
     void AfterTheEvent(Event event) override {
         if (!EndsTheSession(event) || !m_Client) {
@@ -842,6 +848,8 @@ protected:
     /// with what it waited for: each fails the case.
     std::vector<std::string> m_WaitsRanOut;
     void NoteWaitRanOut(std::string what) { m_WaitsRanOut.push_back(std::move(what)); }
+    /// Whether the listener calls kept back in the day were not all made as its run ended (see AsTheRunEnds).
+    bool m_KeptCallsUnmade = false;
     /// Whether the day is one whose payments the device keeps for the next start: the pay service refuses to verify
     /// until the next start, as a slow one does, or a quit between a charge and its grant leaves it.
     bool m_KeptPay = false;
@@ -1062,6 +1070,8 @@ void LateAnswerSweep::Sweep(const Rows rows) {
                                      order == Order::EventFirst ? 1 : 0, order != Order::NoEvent)
                                   .Left;
             keptBy[key] = KeptOutsideCaches();
+            EXPECT_FALSE(m_KeptCallsUnmade) << "A day with nothing late, its " << NameOf(event) << " at step " << step
+                                            << ", ended with a listener call kept back and never made.";
             EXPECT_EQ(references[key].NotItsOwn, "")
                 << "A day with nothing late, its " << NameOf(event) << " at step " << step << ", ended with a token "
                 << "of another.";
@@ -1103,6 +1113,8 @@ void LateAnswerSweep::Sweep(const Rows rows) {
         const DayRun late = RunDay(thisRun, route.Path, event, -1, 0, true,
                                    route.Name == route.Path ? std::nullopt : std::optional(route.From));
         const Testing::SweepRules::Walk kept = KeptOutsideCaches();
+        // Read before the days of reference below play and begin their own.
+        const bool keptCallsUnmade = m_KeptCallsUnmade;
         const ChatOutcome chat = LookAtTheChat(thisRun);
         // The private history of the chat in force once the sync of its login has ended, which a late answer of
         // another account's chat (its history, say, after a switch) must not have reached.
@@ -1163,7 +1175,9 @@ void LateAnswerSweep::Sweep(const Rows rows) {
         }
         const std::string deleted =
             alike.empty() ? std::string() : DeletedOutsideCaches(keptBefore, kept, keptByAlike, "nothing late");
-        if (!late.Left.NotItsOwn.empty()) {
+        if (keptCallsUnmade) {
+            broke = "a listener call kept back was never made as the run ended: half a minute passed with none made";
+        } else if (!late.Left.NotItsOwn.empty()) {
             broke = "the session holds a token of another: " + late.Left.NotItsOwn;
         } else if (alike.empty()) {
             broke = "left " + late.Left.Text() + "; with nothing late: " + answered.Text() + " or " + never.Text() +

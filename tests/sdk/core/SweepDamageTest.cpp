@@ -1,5 +1,6 @@
 #include "base/io/File.h"
 #include "base/text/Strings.h"
+#include "integrations/analytics/RecordUploader.h"
 #include "sdk/chat/ChatHistoryStore.h"
 #include "sdk/core/storage/RealmManager.h"
 #include "support/main/Folders.h"
@@ -474,6 +475,9 @@ TEST(SweepOptions, WhatASweepCannotTryEndsWithStatusTwoAndSaysWhatItTakes) {
         {"--sweep all --case files:missing", "--case names a case of one sweep, not of all of them"},
         {"--case files:missing", "--case names a case of one sweep, which --sweep names"},
         {"--sweep files --case files:missing --sample 3", "--case and --sample each choose the cases"},
+        // A shard would run the named case in one of N runs and try nothing in the others.
+        {"--sweep files --case files:missing --shard 2/3", "--case and --shard each choose the cases"},
+        {"--sweep late --case '/v3/login:logout' --shard 1/2", "--case and --shard each choose the cases"},
         {"--sweep world --sample 3", "the world sweep tries every row"},
         {"--sweep world --seed 7", "the world sweep tries every row"},
         {"--sweep locks --way kill", "the locks sweep fails each lock call once, with each error"},
@@ -550,6 +554,53 @@ TEST(SweepOptions, ACaseThatIsNoneOfTheSweepsOwnEndsWithStatusTwo) {
     const auto [told, status] = Bash(
         fmt::format("source \"{}\" && player={} && damage_entry kinds burnt", sweeps, kinds.parent_path().string()));
     EXPECT_EQ(status, 2) << told;
+}
+
+// A case's "again:" line repeats it under the limit it broke under: another --boot-limit than the default goes with it,
+// the default does not, and a shell that was never told the default (a judge's fixture) adds none.
+TEST(SweepOptions, AnAgainLineCarriesABootLimitThatIsNotTheDefault) {
+    const std::string sweeps = (Testing::SourceDir() / "scripts" / "sweeps.sh").string();
+    const std::string line = "    again: scripts/soak --sweep late --case '/a:logout' --preset asan --seed 7";
+    const struct {
+        const char* Set;
+        std::string Told;
+    } cases[] = {
+        {"default_limit=60 limit=60", line + "\n"},
+        {"default_limit=60 limit=90", line + " --boot-limit 90\n"},
+        {"default_limit=60 limit=5", line + " --boot-limit 5\n"},
+        {"limit=90", line + "\n"},
+    };
+    for (const auto& each : cases) {
+        EXPECT_EQ(Bash(fmt::format("source \"{}\" && preset=asan {} && again_line late /a:logout --seed 7", sweeps,
+                                   each.Set)),
+                  std::pair(each.Told, 0))
+            << each.Set;
+    }
+    // Nor does the limit come before options of the case's own: the line is the one that soak takes.
+    const auto [told, status] = Bash(
+        fmt::format("source \"{}\" && preset=asan default_limit=60 limit=90 && again_line files \"it's:x\"", sweeps));
+    EXPECT_EQ(told, "    again: scripts/soak --sweep files --case 'it'\\''s:x' --preset asan --boot-limit 90\n");
+    EXPECT_EQ(status, 0);
+}
+
+// The table that the shards of one late or spoiled sweep share is named by its seed and count of shards alone, and
+// sits outside every run's work folder (build/PRESET/soak, or soak-SWEEP-...-K-of-N for a shard), which a plain soak or
+// an unsharded sweep removes as it starts: a shard after it would learn its table again and might list other cases.
+TEST(SweepOptions, TheShardsSharedTablesOutliveEveryRunsWorkFolder) {
+    const std::string sweeps = (Testing::SourceDir() / "scripts" / "sweeps.sh").string();
+    const auto shared = [&](const std::string& set) {
+        return Bash(fmt::format("source \"{}\" && out=/b/asan {} && shared_tables", sweeps, set)).first;
+    };
+    EXPECT_EQ(shared("seed=7 shard="), "") << "a sweep without shards shares nothing";
+    const std::string first = shared("seed=7 shard=1/3");
+    ASSERT_FALSE(first.empty());
+    EXPECT_FALSE(first.starts_with("/b/asan/soak/")) << first;
+    EXPECT_FALSE(first.starts_with("/b/asan/soak-late-")) << first;
+    EXPECT_FALSE(first.starts_with("/b/asan/soak-spoiled-")) << first;
+    EXPECT_TRUE(first.starts_with("/b/asan/soak-")) << first << " is not beside the kept counts";
+    EXPECT_EQ(shared("seed=7 shard=3/3"), first) << "shards of one seed and count share one folder";
+    EXPECT_NE(shared("seed=8 shard=1/3"), first) << "another seed learns its own";
+    EXPECT_NE(shared("seed=7 shard=1/4"), first) << "another count of shards learns its own";
 }
 
 namespace {
@@ -1307,11 +1358,56 @@ TEST(SweepJudges, AwaitLandedIsBoundedOnTheClientsProgressNotOnTheClock) {
     }
 }
 
-// The longest wait of a retry that the sweeps allow a client after a refusal is the longest of the client's own.
+// The longest wait of a retry that the sweeps allow a client after a refusal is the longest of the client's own: the
+// sweeps read it from every backoff of the client's sources, so that a backoff that a later change adds joins by
+// itself, which a folder of headers shows, and a backoff whose longest wait cannot be read fails rather than leave the
+// judges an empty number. Those of the database's open and the private history's sync are among those read.
 TEST(SweepJudges, TheLongestRetryOfTheSweepsIsTheClientsOwn) {
-    const auto longest = static_cast<int>(
-        std::max(NYX::RealmManager::OpenRetryLongestSeconds, NYX::Chat::ChatHistoryStore::StoreRetryLongestSeconds));
-    EXPECT_EQ(Judged("", "echo \"$longest_retry\"").first, fmt::format("{}\n", longest));
+    const std::string read = Judged("", "echo \"$longest_retry\"").first;
+    ASSERT_FALSE(read.empty());
+    EXPECT_GE(std::stod(read), NYX::RealmManager::OpenRetryLongestSeconds);
+    EXPECT_GE(std::stod(read), NYX::Chat::ChatHistoryStore::StoreRetryLongestSeconds);
+    EXPECT_EQ(Judged("", "echo \"$stream_in_flight\"").first,
+              fmt::format("{}\n", KVN::RecordUploader::MaxRunningRequests))
+        << "the records that the stream holds at once are not the uploader's";
+
+    namespace fs = std::filesystem;
+    const fs::path folder = Testing::ScratchDir() / "backoffs";
+    const struct {
+        const char* Name;
+        std::vector<std::pair<const char*, const char*>> Headers;
+        std::string Told;
+    } cases[] = {
+        {"one backoff, its longest a constant of its header",
+         {{"a/Store.h", "    static constexpr float LongestSeconds = 90;\n    Backoff m_Retry{FirstSeconds, "
+                        "LongestSeconds};\n"}},
+         "90\n"},
+        {"a third that a later change adds, longer, in a header of its own",
+         {{"a/Store.h", "    static constexpr float LongestSeconds = 90;\n    Backoff m_Retry{1, LongestSeconds};\n"},
+          {"b/Open.h", "    static constexpr int OpenLongest = 30;\n    Backoff m_Open{1, OpenLongest};\n"},
+          {"c/Sync.h", "    Backoff m_Sync{2, 240};\n"}},
+         "240\n"},
+        {"one whose longest is named nowhere",
+         {{"a/Store.h", "    static constexpr float LongestSeconds = 90;\n    Backoff m_Retry{1, LongestSeconds};\n"},
+          {"b/Open.h", "    Backoff m_Open{1, Elsewhere};\n"}},
+         "No constant Elsewhere in"},
+        {"none at all", {{"a/Store.h", "    int m_Retries = 0;\n"}}, "No backoff of the client's under"},
+    };
+    for (const auto& each : cases) {
+        fs::remove_all(folder);
+        for (const auto& [path, text] : each.Headers) {
+            fs::create_directories((folder / path).parent_path());
+            std::ofstream(folder / path) << text;
+        }
+        const auto [told, status] = Judged("", "longest_backoff " + Testing::ShellWord(folder.string()));
+        const bool reads = each.Told.ends_with('\n');
+        if (reads) {
+            EXPECT_EQ(told, each.Told) << each.Name;
+        } else {
+            EXPECT_NE(told.find(each.Told), std::string::npos) << each.Name << ": " << told;
+        }
+        EXPECT_EQ(status, reads ? 0 : 1) << each.Name << ": " << told;
+    }
 }
 
 // A client's boot in the sweeps is hung only once none of its output, its error stream and the write faults' log and

@@ -591,7 +591,7 @@ TEST_F(WalletPay, ASetUpAnsweredAfterAQuitReachesNoCallbackOfThatRun) {
         setUp(ended);
         ASSERT_TRUE(StepUntil([&] { return Simulated::KeptBack(row.Answer) == 1; }, 30));
         QuitAndStartAgain();
-        Simulated::MakeKeptCalls(std::chrono::seconds(30));
+        ASSERT_TRUE(Simulated::MakeKeptCalls(std::chrono::seconds(30))) << "A call kept back was never made.";
         Settle();
         EXPECT_EQ(*ended, 0);
         const auto next = std::make_shared<int>(0);
@@ -930,7 +930,7 @@ TEST_F(WechatWeb, AKeptPaymentsStateAnsweredAfterAQuitReachesNoChannelAndIsAsked
             Ready();
             ASSERT_TRUE(StepUntil([&] { return Polls() == before + 2; }, 60));
         }
-        Simulated::MakeKeptCalls(std::chrono::seconds(30));
+        ASSERT_TRUE(Simulated::MakeKeptCalls(std::chrono::seconds(30))) << "A call kept back was never made.";
         Settle();
         EXPECT_EQ(Pay().Honoured(orderId), 0) << "A late answer reached a channel.";
         EXPECT_EQ(Kept("NYX_WECHATH5_PATH"), 1u) << "A payment of a late answer was lost.";

@@ -112,19 +112,24 @@ size_t KeptBack(std::string_view name) {
     return static_cast<size_t>(std::ranges::count(watch.Kept, name, &KeptCall::Name));
 }
 
-void MakeKeptCalls(std::chrono::milliseconds wait) {
+namespace {
+
+/// How many of the calls that one MakeKeptCalls posted have yet to be made.
+struct Left {
+    std::mutex Mutex;
+    std::condition_variable Made;
+    size_t Count = 0;
+};
+
+/// Posts every call kept back, oldest first, each to the kind of thread that its stand-in used; what is returned counts
+/// down as each is made.
+std::shared_ptr<Left> PostKeptCalls() {
     Watch& watch = TheWatch();
     std::vector<KeptCall> kept;
     {
         const std::lock_guard lock(watch.Mutex);
         kept.swap(watch.Kept);
     }
-    /// How many of the calls have yet to be made.
-    struct Left {
-        std::mutex Mutex;
-        std::condition_variable Made;
-        size_t Count = 0;
-    };
     struct Counted {
         explicit Counted(Left& of) : Of(of) {}
         Counted(const Counted&) = delete;
@@ -151,10 +156,26 @@ void MakeKeptCalls(std::chrono::milliseconds wait) {
             DeviceThreads::PostToWorker(std::move(make));
         }
     }
-    if (wait > std::chrono::milliseconds::zero()) {
-        std::unique_lock lock(left->Mutex);
-        (void)left->Made.wait_for(lock, wait, [&] { return left->Count == 0; });
+    return left;
+}
+
+} // namespace
+
+void MakeKeptCalls() {
+    (void)PostKeptCalls();
+}
+
+bool MakeKeptCalls(std::chrono::milliseconds wait) {
+    const std::shared_ptr<Left> left = PostKeptCalls();
+    // Bounded on progress, not as a whole: a loaded device makes many calls slowly, and only a wait in which none of
+    // them was made means that one will never come.
+    std::unique_lock lock(left->Mutex);
+    for (size_t before = left->Count; left->Count > 0; before = left->Count) {
+        if (!left->Made.wait_for(lock, wait, [&] { return left->Count < before; })) {
+            return false;
+        }
     }
+    return true;
 }
 
 void KeepNoMore() {

@@ -42,9 +42,12 @@ void WatchListeners(bool watch);
 void KeepBack(std::string name);
 /// How many calls of that name are kept back now.
 [[nodiscard]] size_t KeptBack(std::string_view name);
-/// Makes every call kept back, oldest first, each posted to the kind of thread that its stand-in used; with `wait`,
-/// returns once each has been made or that time has passed.
-void MakeKeptCalls(std::chrono::milliseconds wait = {});
+/// Makes every call kept back, oldest first, each posted to the kind of thread that its stand-in used, and returns once
+/// they are posted.
+void MakeKeptCalls();
+/// The same, and waits until each has been made: true then, or false once `wait` has passed with none more made, as a
+/// call that never comes leaves it.
+[[nodiscard]] bool MakeKeptCalls(std::chrono::milliseconds wait);
 /// Keeps back no further call; what is kept already stays kept.
 void KeepNoMore();
 
