@@ -134,7 +134,9 @@ public:
     /// Lets the next pulls and updates ask again for those versions, as a retry that the player asks for does.
     static void AskAgainForGivenUpVersions();
     /// A logo or in-game source whose bundles are not all there gives way to its complete cached version, or is left
-    /// out: pull again after the download.
+    /// out: pull again after the download. A logo source with neither, that the package cannot stand in for, fails
+    /// with BundleDownloadException, or with the device's IOException where it refused the last try of the bundle
+    /// that did not arrive.
     static Base::Task<> PullAndMergeBundleManifest(std::vector<UpdateType> updateTypes);
 
     /// The changed bundles are those of the remote logo sources that are neither in the package nor cached.
@@ -155,7 +157,8 @@ public:
     /// One at a time. A bundle that fails MaxDownloadTryCount times is skipped, and the update still finishes; the
     /// other bundles of that version of its source are not fetched, since it cannot be merged. Where the device holds a
     /// complete older version of the source, one try that stalls gives the bundle up, and the run fetches nothing more
-    /// of that version.
+    /// of that version. A try that the device refused for want of room or with its storage failing is told through
+    /// `errorCallback`, which is to return once the player retries, and spends no try.
     static Base::Task<> UpgradeChangedBundles(UpdateProgressCallback onDownloading = {},
                                               UpdateFinishedCallback onDownloadFinished = {},
                                               UpdateErrorCallback errorCallback = {});

@@ -41,10 +41,11 @@ constexpr float BytesPerMegabyte = 1024 * 1024;
 
 bool s_CheckCachedCopies = false;
 bool s_KeepPartialDownloads = false;
-/// The address of the last bundle that the update could not fetch in all its tries, for the boot to name.
-std::string& LastUnfetched() {
-    static Base::Renewable<std::string> s_Address(Content::ProcessStates());
-    return *s_Address;
+/// The last bundle that the update could not fetch in all its tries, by its address, and how its last try failed, for
+/// the boot to name and to tell by its cause.
+RetrieveResult& LastUnfetched() {
+    static Base::Renewable<RetrieveResult> s_Unfetched(Content::ProcessStates());
+    return *s_Unfetched;
 }
 
 using SourceVersion = std::pair<std::string, std::string>;
@@ -284,18 +285,29 @@ Base::Task<std::shared_ptr<BundleSource>> KeptInPlaceOf(std::shared_ptr<BundleSo
 /// Whether the bundle is in the cache at the end. A try that fails is tried again, since a stall or a cut may be
 /// passing; where the device holds a complete older version of its source, a bundle given up after its tries gives up
 /// its version for the run, which the older one then serves: the rest of its bundles would each cost their tries too.
+/// A try that the device refused (no room, an I/O error) is no failure of the network: told through the callback,
+/// which waits for the player's retry, it spends none of the tries, so that a disk freed after any number of refusals
+/// gets the bundle rather than a network error.
 Base::Task<bool> UpgradeWithRetries(Record record, std::shared_ptr<BundleSource> source, ProgressHandler onProgress,
                                     UpdateErrorCallback errorCallback) {
-    for (int attempt = 0; attempt < BundleManager::MaxDownloadTryCount; ++attempt) {
-        RetrieveResult result = co_await UpgradeBundle(record, onProgress);
+    RetrieveResult result;
+    for (int attempt = 0; attempt < BundleManager::MaxDownloadTryCount;) {
+        result = co_await UpgradeBundle(record, onProgress);
         if (result.Code == ErrorCode::Success) {
             result = co_await ExtractDownloadedBundle(record);
         }
         if (result.Code == ErrorCode::Success) {
             co_return true;
         }
+        const bool refusedByTheDevice = result.Code == ErrorCode::DiskFull || result.Code == ErrorCode::IOException;
         if (errorCallback) {
             co_await errorCallback(result);
+        }
+        if (refusedByTheDevice && errorCallback) {
+            // A refusal can come before the request is sent: a frame at least between tries, whatever the callback.
+            co_await Engine::EndOfFrame();
+        } else {
+            ++attempt;
         }
         co_await Engine::WaitUntil(
             [] { return Engine::Application::NetworkReachability() != Engine::Reachability::None; });
@@ -308,7 +320,7 @@ Base::Task<bool> UpgradeWithRetries(Record record, std::shared_ptr<BundleSource>
             GivenUp().insert({source->name, source->version});
         }
     }
-    LastUnfetched() = BundleUtility::GetBundleUrl(record->bundleName, record->bundleHash);
+    LastUnfetched() = {BundleUtility::GetBundleUrl(record->bundleName, record->bundleHash), result.Error, result.Code};
     co_return false;
 }
 
@@ -386,6 +398,21 @@ Base::Task<> PullOrKeepComplete(std::shared_ptr<BundleSource> remote) {
         remote->name, remote->version, older->version, Base::TextOf(failure).Message);
 }
 
+/// The content that the boot cannot do without did not all arrive. Where the device refused the last try's copy (no
+/// room, an I/O error), that is the failure, which the player is told apart from the network's: no transfer mends it.
+[[noreturn]] void ThrowUnfetched() {
+    const RetrieveResult& last = LastUnfetched();
+    const std::string message = Base::Format("The content could not be downloaded from {0}",
+                                             last.Target.empty() ? ResourceMgr::RootPath() : last.Target);
+    if (last.Code == ErrorCode::DiskFull) {
+        throw Base::IOException(message + ": " + last.Error, Base::ResultCode::DiskFull);
+    }
+    if (last.Code == ErrorCode::IOException) {
+        throw Base::IOException(message + ": " + last.Error);
+    }
+    throw BundleDownloadException(message);
+}
+
 } // namespace
 
 Base::Task<> BundleManager::PullRemoteManifests(std::vector<UpdateType> updateTypes) {
@@ -417,9 +444,7 @@ Base::Task<> BundleManager::PullAndMergeBundleManifest(std::vector<UpdateType> u
         // no first state to run. A package that holds each of its bundles, in an older version, runs until a download
         // completes.
         if (!usable && source->update_type == UpdateType::UpdateInLogo && !PackageHoldsEveryBundleOf(*source)) {
-            throw BundleDownloadException(
-                Base::Format("The content could not be downloaded from {0}",
-                             LastUnfetched().empty() ? ResourceMgr::RootPath() : LastUnfetched()));
+            ThrowUnfetched();
         }
         chosen.push_back(std::move(usable));
     }
@@ -541,7 +566,7 @@ void BundleManager::CheckCachedCopiesOnNextUpgrade() noexcept {
 Base::Task<> BundleManager::UpgradeChangedBundles(UpdateProgressCallback onDownloading,
                                                   UpdateFinishedCallback onDownloadFinished,
                                                   UpdateErrorCallback errorCallback) {
-    LastUnfetched().clear();
+    LastUnfetched() = {};
     co_await DropDamagedCopies(std::exchange(s_CheckCachedCopies, false));
     if (BundleDataMap changed = GetChangedList(); !changed.empty()) {
         KVN_LOG("[BundleManager] {0} bundles need update, total size: {1}MB", changed.size(),

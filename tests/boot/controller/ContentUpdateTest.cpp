@@ -184,6 +184,50 @@ TEST_F(ColdStart, ABundleStalledOnEveryTryStopsAtTheNetworkBox) {
     NeverArrives({.Stall = true});
 }
 
+// A bundle that the device refuses to keep more often than its download has tries is no failure of the network: each
+// refusal shows the out-of-space box, whose retry tries again, and with space again the boot enters.
+TEST_F(ColdStart, ABundleTheDeviceRefusesMoreOftenThanItHasTriesEntersOnceThereIsSpace) {
+    const Testing::ContentTest::Bundles bundles{{"news.ab", {{"Assets/news.txt", "fresh"}}}};
+    Publish(bundles);
+    const std::string hash = Testing::ContentTest::BuildSource(bundles, {.Name = "hotfix", .Version = 7})
+                                 .Manifest.Datas.At("news.ab")
+                                 ->bundleHash;
+    // Known once the start has set up the cache folders, which is before the update.
+    std::string partial;
+    Start();
+    ASSERT_TRUE(StepUntil([&] {
+        try {
+            partial = DownloadUtil::GetCacheFolder({}, hash) + "/" + std::string(DownloadUtil::DataFileName) +
+                      std::string(DownloadUtil::TmpSuffix);
+            return true;
+        } catch (const Base::InvalidOperationException&) {
+            return false;
+        }
+    }));
+    EXPECT_FALSE(Logged("Updating the content from"));
+    // The retry may show the next box within the press.
+    const auto pressAndAwait = [&] {
+        const size_t boxes = m_Boxes.size(), calls = m_Game->Calls.size();
+        m_Boxes.back().Press();
+        EXPECT_TRUE(StepUntil([&] { return m_Boxes.size() > boxes || m_Game->Calls.size() > calls; }));
+        return m_Boxes.size() > boxes ? m_Boxes.back().Kind : std::string("entered");
+    };
+    const std::string diskFull = LocalizationMgr::Get(Boot::DiskFullTextKey);
+    for (int refused = 0; refused <= BundleManager::MaxDownloadTryCount; ++refused) {
+        // Writes through it find no room; a refusal removes the empty partial download.
+        std::filesystem::remove(partial);
+        Base::Directory::CreateParent(partial);
+        std::filesystem::create_symlink("/dev/full", partial);
+        ASSERT_EQ(refused == 0 ? Outcome() : pressAndAwait(), diskFull) << "refusal " << refused;
+    }
+    std::filesystem::remove(partial);
+    ASSERT_EQ(pressAndAwait(), "entered");
+    EXPECT_FALSE(Logged("Network error"));
+    // The refusals spent none of the download's tries: its content never failed.
+    EXPECT_FALSE(Logged("The content could not be downloaded"));
+    EXPECT_TRUE(Logged("[Boot] Running content "));
+}
+
 // A saved list whose "patch" versions end with a separator, or hold a part that is not a number, once failed every
 // boot with "Internal Error": the part is skipped and logged.
 TEST_F(ResourceStage, APatchVersionThatIsNotANumberIsSkipped) {

@@ -35,6 +35,21 @@ protected:
         return {{"news.ab", {{"Assets/News.txt", news}}}, {"rules.ab", {{"Assets/Rules.txt", "rules"}}}};
     }
 
+    /// Where the bundle's download is written before it is whole.
+    [[nodiscard]] std::string PartialOf(const std::string& bundleName) const {
+        return DownloadUtil::GetCacheFolder({}, HashOf(bundleName)) + "/" + std::string(DownloadUtil::DataFileName) +
+               std::string(DownloadUtil::TmpSuffix);
+    }
+
+    /// The next try of that download finds no room, as on a full disk: its writes go to /dev/full. A refusal removes
+    /// the empty partial download, and the disk is filled again for each try.
+    void FillTheDiskFor(const std::string& bundleName) const {
+        const std::string partial = PartialOf(bundleName);
+        std::filesystem::remove(partial);
+        Base::Directory::CreateParent(partial);
+        std::filesystem::create_symlink("/dev/full", partial);
+    }
+
     void StartWithVersionTwoOnTheCdn() {
         Package(Version("old"));
         Publish(2, Version("new"));
@@ -258,6 +273,68 @@ TEST_F(ContentUpdate, WaitsForTheNetworkBetweenAttemptsAndSkipsABundleAfterFive)
     EXPECT_TRUE(Logged("[Logo] Failed to download bundle: news.ab, hash: " + HashOf("news.ab")));
     Await(ResourceMgr::PullManifest({Logo}));
     EXPECT_EQ(TextOf("Assets/News.txt"), "old");
+}
+
+// A copy that the device refuses is no failure of the network, however often: each refusal is told (the boot shows the
+// out-of-space box and waits for the player's retry) and spends none of the five tries, which count the network's
+// failures alone, so that once there is room the bundle arrives rather than being given up.
+TEST_F(ContentUpdate, ATryThatTheDeviceRefusesSpendsNoneOfTheFive) {
+    StartWithVersionTwoOnTheCdn();
+    constexpr int NetworkFailures = BundleManager::MaxDownloadTryCount - 1;
+    constexpr int Refusals = 2 * BundleManager::MaxDownloadTryCount;
+    Cdn().Inject("*/content/*", {.Status = 503}, NetworkFailures);
+    std::vector<ErrorCode> told;
+    const auto update = ResourceMgr::UpdateChanges(nullptr, nullptr, [&](RetrieveResult result) {
+        told.push_back(result.Code);
+        if (told.size() < NetworkFailures) {
+            return Base::Task<>();
+        }
+        if (told.size() < NetworkFailures + Refusals) {
+            FillTheDiskFor("news.ab");
+        } else {
+            std::filesystem::remove(PartialOf("news.ab"));
+        }
+        return Base::Task<>();
+    });
+    Await(update);
+    std::vector<ErrorCode> expected(NetworkFailures, ErrorCode::Unknown);
+    expected.resize(NetworkFailures + Refusals, ErrorCode::DiskFull);
+    EXPECT_THAT(told, ElementsAreArray(expected));
+    Await(ResourceMgr::PullManifest({Logo}));
+    EXPECT_EQ(TextOf("Assets/News.txt"), "new");
+}
+
+// Without a callback that waits for the player, a refusal spends a try like any failure; content that the boot cannot
+// do without whose every try the device refused then fails as the device's, never as the network's.
+TEST_F(ContentUpdate, ContentWhoseEveryTryTheDeviceRefusedFailsAsTheDevices) {
+    Publish(1, Version("one"));
+    Await(ResourceMgr::Init());
+    Announce({{"Main", "1", Logo}});
+    // Between tries the update waits for the network, which lets the disk be filled again before each.
+    Engine::Application::SetNetworkReachability(Engine::Reachability::None);
+    FillTheDiskFor("news.ab");
+    const auto update = ResourceMgr::UpdateChanges();
+    for (int refused = 1; refused < BundleManager::MaxDownloadTryCount; ++refused) {
+        ASSERT_TRUE(StepUntil([&] { return !std::filesystem::is_symlink(PartialOf("news.ab")); })) << refused;
+        FillTheDiskFor("news.ab");
+        Engine::Application::SetNetworkReachability(Engine::Reachability::Carrier);
+        Step();
+        Engine::Application::SetNetworkReachability(Engine::Reachability::None);
+    }
+    Engine::Application::SetNetworkReachability(Engine::Reachability::Carrier);
+    Await(update);
+    EXPECT_TRUE(Logged("[Logo] Failed to download bundle: news.ab, hash: " + HashOf("news.ab") + ", error: Disk full"));
+    try {
+        Await(ResourceMgr::PullManifest({Logo}));
+        ADD_FAILURE() << "the update merged content that did not arrive";
+    } catch (const BundleDownloadException& error) {
+        ADD_FAILURE() << "told as the network's failure: " << error.Message();
+    } catch (const Base::IOException& error) {
+        EXPECT_EQ(HResult::ToErrorCode(std::current_exception()), ErrorCode::DiskFull);
+        EXPECT_THAT(error.Message(), AllOf(HasSubstr("The content could not be downloaded from"),
+                                           HasSubstr(HashOf("news.ab")), HasSubstr("Disk full")));
+    }
+    EXPECT_FALSE(Logged("Failed to download bundle: news.ab, hash: " + HashOf("news.ab") + ", error: HTTP"));
 }
 
 TEST_F(ContentUpdate, TriesAgainAfterADamagedDownload) {
