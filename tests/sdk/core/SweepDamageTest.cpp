@@ -1573,8 +1573,8 @@ TEST(SweepJudges, EveryOperationBeyondTheCountIsAddedOnceAndOnlyASamplesCapsLeav
     for (const auto& each : cases) {
         Testing::SweepRules::BeyondCases beyond(each.Bounds, " then ");
         std::vector<std::string> added;
-        std::string script = fmt::format("declare -A added=() && added_count=0 left=() cases=() beyond_per_case={} "
-                                         "beyond_cap={}\n",
+        std::string script = fmt::format("declare -A added=() trains=() && added_count=0 left=() cases=() "
+                                         "beyond_per_case={} beyond_cap={}\n",
                                          each.Bounds.PerCase, each.Bounds.Cap);
         for (size_t index = 0; index < each.Cases.size(); ++index) {
             const auto& [name, operations] = each.Cases[index];
@@ -1598,6 +1598,117 @@ TEST(SweepJudges, EveryOperationBeyondTheCountIsAddedOnceAndOnlyASamplesCapsLeav
         EXPECT_EQ(added, each.Added) << each.Name;
         EXPECT_EQ(beyond.Added(), each.Added.size()) << each.Name;
         EXPECT_EQ(beyond.Left(), each.Left) << each.Name;
+        EXPECT_EQ(Judged("", script).first, told) << each.Name;
+    }
+}
+
+// Operations of one kind beyond the count, consecutive in number, are one train, known by its kind and its first: both
+// halves add a case for its first and its last and tell those between folded with their count, and a later case whose
+// train of that kind starts at that first adds none of it however far it went, an added case's own run too; so that a
+// product's train of any length adds a bounded number of cases. A gap starts a train of its own; a sample's cap that
+// kept an end leaves the train to a later case that meets it.
+TEST(SweepJudges, ATrainOfOperationsBeyondTheCountAddsItsEndsAndFoldsTheRest) {
+    using Met = std::vector<std::pair<std::string, std::vector<std::string>>>;
+    const std::string lock = "lock <data>/db/<n>.realm";
+    const std::string unlock = "unlock <data>/db/<n>.realm";
+    const auto train = [](const std::string& kind, int first, int last) {
+        std::vector<std::string> each;
+        for (int count = first; count <= last; ++count) {
+            each.push_back(fmt::format("{}#{}", kind, count));
+        }
+        return each;
+    };
+    // Two trains met in turn, a lock and its unlock, as a database met them.
+    std::vector<std::string> interleaved;
+    for (int index = 0; index < 1000; ++index) {
+        interleaved.push_back(fmt::format("{}#{}", lock, 107 + index));
+        interleaved.push_back(fmt::format("{}#{}", unlock, 77 + index));
+    }
+    std::vector<std::string> gaps = train(lock, 110, 112);
+    gaps.insert(gaps.begin(), {lock + "#107", lock + "#108", unlock + "#5"});
+    const std::string folded1000 = "folded: " + lock + "#107 to #1106, 998 between its ends untried";
+    const struct {
+        const char* Name;
+        Testing::SweepRules::Beyond Bounds;
+        Met Cases;
+        std::vector<std::string> Added;
+        std::vector<std::vector<std::string>> Folded;
+        std::vector<std::string> Left;
+    } cases[] = {
+        {"a train of 1,000 adds its ends",
+         {},
+         {{"a", train(lock, 107, 1106)}},
+         {"a then " + lock + "#107", "a then " + lock + "#1106"},
+         {{folded1000}},
+         {}},
+        {"two trains met in turn, and a later case's longer train from the same first",
+         {},
+         {{"a", interleaved}, {"b", train(lock, 107, 5000)}},
+         {"a then " + lock + "#107", "a then " + lock + "#1106", "a then " + unlock + "#77",
+          "a then " + unlock + "#1076"},
+         {{folded1000, "folded: " + unlock + "#77 to #1076, 998 between its ends untried"},
+          {"folded: " + lock + "#107 to #5000, 4894 operations of a train tried from there before"}},
+         {}},
+        {"an added case's own run meets the train again from its first",
+         {},
+         {{"a", train(lock, 107, 1106)}, {"a then " + lock + "#1106", train(lock, 107, 1200)}},
+         {"a then " + lock + "#107", "a then " + lock + "#1106"},
+         {{folded1000}, {"folded: " + lock + "#107 to #1200, 1094 operations of a train tried from there before"}},
+         {}},
+        {"a gap starts a train, one of two or one alone folds nothing",
+         {},
+         {{"a", gaps}},
+         {"a then " + lock + "#107", "a then " + lock + "#108", "a then " + unlock + "#5", "a then " + lock + "#110",
+          "a then " + lock + "#112"},
+         {{"folded: " + lock + "#110 to #112, 1 between its ends untried"}},
+         {}},
+        {"a sample's cap a case keeps an end, which a later case adds",
+         {.PerCase = 1, .Cap = 10},
+         {{"a", train(lock, 107, 1106)}, {"b", train(lock, 107, 1106)}},
+         {"a then " + lock + "#107", "b then " + lock + "#1106"},
+         {{folded1000}, {folded1000}},
+         {}},
+    };
+    const std::filesystem::path met = Testing::ScratchDir() / "beyond-trains";
+    for (const auto& each : cases) {
+        Testing::SweepRules::BeyondCases beyond(each.Bounds, " then ");
+        std::vector<std::string> added;
+        std::vector<std::vector<std::string>> folded;
+        std::string script = fmt::format("declare -A added=() trains=() && added_count=0 left=() cases=() folds=() "
+                                         "beyond_per_case={} beyond_cap={}\n",
+                                         each.Bounds.PerCase, each.Bounds.Cap);
+        std::string told;
+        for (size_t index = 0; index < each.Cases.size(); ++index) {
+            const auto& [name, operations] = each.Cases[index];
+            std::ranges::move(beyond.After(name, operations), std::back_inserter(added));
+            folded.push_back(beyond.Folded());
+            const std::string file = fmt::format("{}-{}", met.string(), index);
+            std::ofstream out(file);
+            for (const std::string& operation : operations) {
+                out << operation << "\n";
+            }
+            out.close();
+            script += fmt::format("add_beyond {} {} && for each in \"${{folds[@]}}\"; do echo \"$each\"; done\n",
+                                  Testing::ShellWord(name), Testing::ShellWord(file));
+            for (const std::string& line :
+                 index < each.Folded.size() ? each.Folded[index] : std::vector<std::string>{}) {
+                told += line + "\n";
+            }
+        }
+        script += "printf 'added %s\\n' \"${cases[@]}\"; beyond_left | sed 's/^/left /'";
+        for (const std::string& line : each.Added) {
+            told += "added " + line + "\n";
+        }
+        for (const std::string& line : each.Left) {
+            told += "left " + line + "\n";
+        }
+        EXPECT_EQ(added, each.Added) << each.Name;
+        EXPECT_EQ(beyond.Added(), each.Added.size()) << each.Name;
+        EXPECT_EQ(beyond.Left(), each.Left) << each.Name;
+        folded.resize(std::max(folded.size(), each.Folded.size()));
+        std::vector<std::vector<std::string>> expected = each.Folded;
+        expected.resize(folded.size());
+        EXPECT_EQ(folded, expected) << each.Name;
         EXPECT_EQ(Judged("", script).first, told) << each.Name;
     }
 }
@@ -1742,8 +1853,8 @@ TEST(SweepOptions, WhatTheShardsShareIsMadeWholeOrNotAtAll) {
     EXPECT_TRUE(fs::exists(other)) << "another stem's went";
 }
 
-// The shell's half and the SDK's read one file of rules: the bounds of added cases, the damages of each kind of entry,
-// the identity file, the damages that may lose a record or take only rights, and the cache folders.
+// The shell's half and the SDK's read one file of rules: the bounds of added cases and a train's ends, the damages of
+// each kind of entry, the identity file, the damages that may lose a record or take only rights, and the cache folders.
 TEST(SweepJudges, TheShellAndTheSdksSweepsReadTheSameRules) {
     for (const size_t sample : {0, 1, 3, 8, 16, 40, 1000}) {
         const auto [told, status] = Judged(fmt::format("sweep_sample={}", sample), "beyond_bounds");
@@ -1756,6 +1867,7 @@ TEST(SweepJudges, TheShellAndTheSdksSweepsReadTheSameRules) {
     EXPECT_EQ(Testing::SweepRules::BeyondBounds(8).Cap, 2u);
     EXPECT_EQ(Testing::SweepRules::BeyondBounds(8).PerCase, 3u);
     EXPECT_EQ(Testing::SweepRules::BeyondBounds(1000).Cap, 100u);
+    EXPECT_EQ(Judged("", "rule train").first, fmt::format("{}\n", Testing::SweepRules::TrainEnds()));
     for (const char* entry : {"data", "folder", "file"}) {
         std::string listed;
         for (const std::string& damage : Testing::SweepRules::DamagesOf(entry)) {

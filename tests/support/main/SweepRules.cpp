@@ -3,9 +3,12 @@
 #include "support/main/Folders.h"
 #include "support/main/Soak.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <stdexcept>
 
@@ -106,23 +109,119 @@ Beyond BeyondBounds(size_t sample) {
             .Cap = std::clamp<size_t>(sample / std::stoul(line[2]), 1, std::max<size_t>(1, std::stoul(line[1])))};
 }
 
-BeyondCases::BeyondCases(Beyond bounds, std::string_view then) : m_Bounds(bounds), m_Then(then) {}
+size_t TrainEnds() {
+    const size_t ends = std::stoul(OneLine("train", 1).front());
+    if (ends == 0) {
+        throw std::runtime_error("The sweeps' rule train tries one operation at each end of a train at least");
+    }
+    return ends;
+}
+
+BeyondCases::BeyondCases(Beyond bounds, std::string_view then) : m_Bounds(bounds), m_Then(then), m_Ends(TrainEnds()) {}
+
+namespace {
+
+/// Operations of one kind, consecutive in number, as a run met them; an operation that names no count is a train of
+/// its own.
+struct Train {
+    std::string Kind;
+    bool Counted = false;
+    uint64_t First = 0;
+    uint64_t Last = 0;
+
+    [[nodiscard]] std::string Named(uint64_t count) const {
+        return Counted ? Kind + "#" + std::to_string(count) : Kind;
+    }
+};
+
+/// The trains of `beyond` (each KIND#COUNT), in the order in which their first operations were met.
+std::vector<Train> TrainsOf(const std::vector<std::string>& beyond) {
+    std::map<std::string, std::set<uint64_t>> counts;
+    std::vector<Train> kinds;
+    std::set<std::string> listed;
+    for (const std::string& each : beyond) {
+        const size_t mark = each.rfind('#');
+        const std::string digits = mark == std::string::npos ? "" : each.substr(mark + 1);
+        const bool counted = !digits.empty() && digits.size() < 16 && digits.front() != '0' &&
+                             std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; });
+        const Train train{.Kind = counted ? each.substr(0, mark) : each, .Counted = counted};
+        if (listed.insert((counted ? "#" : "") + train.Kind).second) {
+            kinds.push_back(train);
+        }
+        if (counted) {
+            counts[train.Kind].insert(std::stoull(digits));
+        }
+    }
+    std::vector<Train> trains;
+    for (const Train& kind : kinds) {
+        if (!kind.Counted) {
+            trains.push_back(kind);
+            continue;
+        }
+        const size_t from = trains.size();
+        for (const uint64_t count : counts.at(kind.Kind)) {
+            if (trains.size() > from && trains.back().Last + 1 == count) {
+                trains.back().Last = count;
+            } else {
+                trains.push_back({.Kind = kind.Kind, .Counted = true, .First = count, .Last = count});
+            }
+        }
+    }
+    std::map<std::string, size_t> firstMet;
+    for (size_t index = 0; index < beyond.size(); ++index) {
+        firstMet.emplace(beyond[index], index);
+    }
+    std::ranges::stable_sort(trains, {}, [&](const Train& train) { return firstMet.at(train.Named(train.First)); });
+    return trains;
+}
+
+} // namespace
 
 std::vector<std::string> BeyondCases::After(const std::string& whole, const std::vector<std::string>& beyond) {
     std::vector<std::string> cases;
+    m_Folded.clear();
     const bool bounded = m_Bounds.Cap > 0;
-    for (const std::string& each : beyond) {
-        if (m_Added.contains(each)) {
-            continue;
-        }
-        if (bounded && (m_Added.size() >= m_Bounds.Cap || cases.size() >= m_Bounds.PerCase)) {
-            if (std::ranges::find(m_Noted, each) == m_Noted.end()) {
-                m_Noted.push_back(each);
+    for (const Train& train : TrainsOf(beyond)) {
+        const uint64_t length = train.Last - train.First + 1;
+        const std::string from = train.Named(train.First);
+        if (m_Trains.contains(from)) {
+            if (length > 1) {
+                m_Folded.push_back(fmt::format("folded: {} to #{}, {} operations of a train tried from there before",
+                                               from, train.Last, length));
             }
             continue;
         }
-        m_Added.insert(each);
-        cases.push_back(whole + m_Then + each);
+        std::vector<uint64_t> ends;
+        for (uint64_t count = train.First; count <= train.Last; ++count) {
+            if (count - train.First >= m_Ends && train.Last - count >= m_Ends) {
+                count = train.Last - m_Ends;
+                continue;
+            }
+            ends.push_back(count);
+        }
+        bool tried = true;
+        for (const uint64_t count : ends) {
+            const std::string each = train.Named(count);
+            if (m_Added.contains(each)) {
+                continue;
+            }
+            if (bounded && (m_Added.size() >= m_Bounds.Cap || cases.size() >= m_Bounds.PerCase)) {
+                if (m_NotedOnce.insert(each).second) {
+                    m_Noted.push_back(each);
+                }
+                tried = false;
+                continue;
+            }
+            m_Added.insert(each);
+            cases.push_back(whole + m_Then + each);
+        }
+        if (length > ends.size()) {
+            m_Folded.push_back(
+                fmt::format("folded: {} to #{}, {} between its ends untried", from, train.Last, length - ends.size()));
+        }
+        if (tried) {
+            m_Trains.insert(from);
+        }
     }
     return cases;
 }

@@ -33,18 +33,29 @@ struct Beyond {
 };
 [[nodiscard]] Beyond BeyondBounds(size_t sample);
 
+/// How many operations at each end of a train a sweep tries (see BeyondCases), as the rules' train line says.
+[[nodiscard]] size_t TrainEnds();
+
 /// The cases that a sweep adds for the operations that its faulted runs met beyond the count of a run without a fault
 /// (a retry, a repair, a file written again), which only a faulted run makes: after a case whose run met some, a case
 /// that fails each of them too, once, after the case's own ("CASE then KIND#COUNT"), each operation added once, by the
-/// first case that met it. An added case's own run adds the same way, so that a whole sweep goes on until no case
-/// meets a new one. Under bounds (a sample's) a case adds at most PerCase and all together at most Cap; what they kept
-/// a case from adding is noted, and a later case that meets it may still add it.
+/// first case that met it. Operations of one kind that a run met consecutive in number are one train (a retry that
+/// goes on, a file locked again and again), known by its kind and its first: it adds its first and its last TrainEnds
+/// (the first beyond the count is the new path, the last where it ended) and folds those between, and a later train of
+/// that kind from that first adds none, however far it went, so that a product that goes on for ever still makes a
+/// sweep that ends. An added case's own run adds the same way, so that a whole sweep goes on until no case meets a new
+/// train. Under bounds (a sample's) a case adds at most PerCase and all together at most Cap; what they kept a case
+/// from adding is noted, and a later case that meets it may still add it.
 class BeyondCases {
 public:
     BeyondCases(Beyond bounds, std::string_view then);
 
     /// The cases to add after `whole`, whose run met `beyond` (each KIND#COUNT, in the order met).
     [[nodiscard]] std::vector<std::string> After(const std::string& whole, const std::vector<std::string>& beyond);
+
+    /// What the last After folded, a line for each train of more operations than it added: "folded: KIND#FIRST to
+    /// #LAST, N between its ends untried", or "..., N operations of a train tried from there before".
+    [[nodiscard]] const std::vector<std::string>& Folded() const { return m_Folded; }
 
     /// How many cases were added.
     [[nodiscard]] size_t Added() const { return m_Added.size(); }
@@ -55,8 +66,12 @@ public:
 private:
     Beyond m_Bounds;
     std::string m_Then;
+    size_t m_Ends;
     std::set<std::string> m_Added;
+    std::set<std::string> m_Trains;
     std::vector<std::string> m_Noted;
+    std::set<std::string> m_NotedOnce;
+    std::vector<std::string> m_Folded;
 };
 
 /// The damages of a kind of entry of the kept-files sweep ("data" for the data folder itself, "folder", "file"), by
