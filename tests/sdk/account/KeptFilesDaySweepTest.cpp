@@ -1649,9 +1649,9 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
     int failed = 0;
     // A case whose day met an operation beyond the count of a day without a fault (a retry, a repair, a manifest
     // written again) adds a case that fails that one too, once, after its own (see BeyondCases): a whole sweep each
-    // that it meets but those between the ends of a train, which it folds, a sample within its bounds. An added case
-    // goes with the shard of the case that added it. A case that KVN_SWEEP_CASE names adds none, so that it repeats
-    // alone.
+    // that it meets but those of a train between a chain of refusals in a row from its first and its last, which it
+    // folds, a sample within its bounds. An added case goes with the shard of the case that added it. A case that
+    // KVN_SWEEP_CASE names adds none, so that it repeats alone.
     Testing::SweepRules::BeyondCases added(beyondBounds, ThenWord);
     const size_t planned = cases.size();
     // After a case whose day met `beyond`, the operations beyond the count that it adds cases for, in the order met.

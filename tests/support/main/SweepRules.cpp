@@ -109,15 +109,18 @@ Beyond BeyondBounds(size_t sample) {
             .Cap = std::clamp<size_t>(sample / std::stoul(line[2]), 1, std::max<size_t>(1, std::stoul(line[1])))};
 }
 
-size_t TrainEnds() {
-    const size_t ends = std::stoul(OneLine("train", 1).front());
-    if (ends == 0) {
-        throw std::runtime_error("The sweeps' rule train tries one operation at each end of a train at least");
+TrainRule TrainBounds() {
+    const std::vector<std::string> line = OneLine("train", 2);
+    const TrainRule rule{.Ends = std::stoul(line[0]), .Depth = std::stoul(line[1])};
+    if (rule.Ends == 0 || rule.Depth == 0) {
+        throw std::runtime_error(
+            "The sweeps' rule train tries one operation at the last end of a train and a chain of one at least");
     }
-    return ends;
+    return rule;
 }
 
-BeyondCases::BeyondCases(Beyond bounds, std::string_view then) : m_Bounds(bounds), m_Then(then), m_Ends(TrainEnds()) {}
+BeyondCases::BeyondCases(Beyond bounds, std::string_view then)
+    : m_Bounds(bounds), m_Then(then), m_Train(TrainBounds()) {}
 
 namespace {
 
@@ -180,44 +183,63 @@ std::vector<Train> TrainsOf(const std::vector<std::string>& beyond) {
 std::vector<std::string> BeyondCases::After(const std::string& whole, const std::vector<std::string>& beyond) {
     std::vector<std::string> cases;
     m_Folded.clear();
-    const bool bounded = m_Bounds.Cap > 0;
+    // Adds "whole then operation" unless a sample's bounds keep it, which notes the operation untried (once, and not
+    // one added alone).
+    const auto add = [&](const std::string& operation) {
+        if (m_Bounds.Cap > 0 && (m_Count >= m_Bounds.Cap || cases.size() >= m_Bounds.PerCase)) {
+            if (!m_Added.contains(operation) && m_NotedOnce.insert(operation).second) {
+                m_Noted.push_back(operation);
+            }
+            return false;
+        }
+        ++m_Count;
+        cases.push_back(whole + m_Then + operation);
+        return true;
+    };
     for (const Train& train : TrainsOf(beyond)) {
         const uint64_t length = train.Last - train.First + 1;
         const std::string from = train.Named(train.First);
+        // The chain's tip, whose own run met the train past the last it refused, adds one that refuses the next too.
+        bool extended = false;
+        if (const auto chain = m_Chains.find(from); chain != m_Chains.end() && chain->second.Tip == whole &&
+                                                    chain->second.Last < train.Last &&
+                                                    chain->second.Refused < m_Train.Depth) {
+            extended = true;
+            const std::string next = train.Named(chain->second.Last + 1);
+            if (add(next)) {
+                chain->second = {
+                    .Refused = chain->second.Refused + 1, .Last = chain->second.Last + 1, .Tip = cases.back()};
+            }
+        }
         if (m_Trains.contains(from)) {
-            if (length > 1) {
+            if (!extended && length > 1) {
                 m_Folded.push_back(fmt::format("folded: {} to #{}, {} operations of a train tried from there before",
                                                from, train.Last, length));
             }
             continue;
         }
-        std::vector<uint64_t> ends;
+        bool tried = true;
         for (uint64_t count = train.First; count <= train.Last; ++count) {
-            if (count - train.First >= m_Ends && train.Last - count >= m_Ends) {
-                count = train.Last - m_Ends;
+            if (count > train.First && train.Last - count >= m_Train.Ends) {
+                count = train.Last - m_Train.Ends;
                 continue;
             }
-            ends.push_back(count);
-        }
-        bool tried = true;
-        for (const uint64_t count : ends) {
             const std::string each = train.Named(count);
             if (m_Added.contains(each)) {
                 continue;
             }
-            if (bounded && (m_Added.size() >= m_Bounds.Cap || cases.size() >= m_Bounds.PerCase)) {
-                if (m_NotedOnce.insert(each).second) {
-                    m_Noted.push_back(each);
-                }
+            if (!add(each)) {
                 tried = false;
                 continue;
             }
             m_Added.insert(each);
-            cases.push_back(whole + m_Then + each);
+            if (train.Counted && count == train.First) {
+                m_Chains[from] = {.Refused = 1, .Last = count, .Tip = cases.back()};
+            }
         }
-        if (length > ends.size()) {
-            m_Folded.push_back(
-                fmt::format("folded: {} to #{}, {} between its ends untried", from, train.Last, length - ends.size()));
+        if (length > m_Train.Depth + m_Train.Ends) {
+            m_Folded.push_back(fmt::format("folded: {} to #{}, {} between its ends untried", from, train.Last,
+                                           length - m_Train.Depth - m_Train.Ends));
         }
         if (tried) {
             m_Trains.insert(from);
