@@ -1911,7 +1911,7 @@ sweep_writes_day() {
 sweep_faults_day() {
     local only= rows
     [[ -z $sweep_case ]] || only=${sweep_case#sdk/}
-    rows="$3: the cap|operation of a kind|    (beyond the count|folded): |($warm_word)?[a-z]+ <(data|cache)>.* +"
+    rows="$3: the cap|operation of a kind|    (beyond the count|folded|left untried): |($warm_word)?[a-z]+ <(data|cache)>.* +"
     rows+='(the day.*|told, then the day.*|no start, then the day|(killed|quit), then the day.*|\(not met\)|FAILED'
     rows+='|crashed|hung)$'
     sdk_day_sweep "$1" "$2" "$sweep_sample" "$only" "$3" "$4|cases added" "$rows"

@@ -30,6 +30,7 @@
 #include "support/main/Soak.h"
 #include "support/main/SweepRules.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -2074,6 +2075,15 @@ TEST(DaySweeps, ACaseThatEndsItsProcessIsToldCrashedAndTheSweepGoesOnInAFreshPro
                                                          "--case 'sdk/{0}' --preset asan --seed 1\n",
                                                          names[1], sweep.Name)));
         EXPECT_THAT(said, testing::EndsWith("status 1\n")) << sweep.Name;
+        // The table lists each operation that a sample's caps left untried, as many as it says.
+        std::smatch caps;
+        if (std::regex_search(said, caps, std::regex(R"(the caps of a sample \(.*\) left ([0-9]+) operations)"))) {
+            const std::vector<std::string> lines = Base::SplitLines(said);
+            EXPECT_EQ(std::ranges::count_if(
+                          lines, [](const std::string& line) { return line.starts_with("    left untried: "); }),
+                      std::stol(caps[1].str()))
+                << sweep.Name << ": " << said;
+        }
     }
 }
 
