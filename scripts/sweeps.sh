@@ -1306,25 +1306,86 @@ beyond_bounds() {
     echo "$per_case" $((share < 1 ? 1 : share > cap ? cap : share))
 }
 
+# beyond_trains <file>: the trains of the operations of <file> (each KIND#COUNT a line, in the order met), as the rules'
+# train line says: operations of one kind, consecutive in number, "KIND<tab>FIRST<tab>LAST" a line in the order in which
+# their first operations were met; an operation that names no count is a train of its own, "KIND<tab><tab>".
+beyond_trains() {
+    # Each operation as "ORDER<tab>COUNTED<tab>KIND<tab>COUNT", sorted by kind and count, then those of a kind joined.
+    LC_ALL=C awk '{
+            if (match($0, /#[1-9][0-9]*$/) && RLENGTH < 17) print NR "\t1\t" substr($0, 1, RSTART - 1) "\t" substr($0, RSTART + 1)
+            else print NR "\t0\t" $0 "\t0"
+        }' "$1" | LC_ALL=C sort -t$'\t' -k2,3 -k4,4n -k1,1n |
+        LC_ALL=C awk -F'\t' '
+            function tell() { if (order) print order "\t" kind "\t" (counted ? first "\t" last : "\t") }
+            $2 == counted && $3 == kind && $4 + 0 <= last + 1 { if ($4 + 0 > last) last = $4 + 0; next }
+            { tell(); order = $1; counted = $2; kind = $3; first = last = $4 + 0 }
+            END { tell() }' | LC_ALL=C sort -t$'\t' -k1,1n | cut -f2-
+}
+
 # add_beyond <case> <file>: after <case>, whose boot met the operations of <file> beyond the count (each KIND#COUNT a
 # line, in the order met), adds to `cases` one that fails each of them too, once, after the case's own ("CASE then
-# KIND#COUNT"): each operation once, by the first case that met it (`added` keeps them, added_count counts them), and
-# an added case's own boot adds the same way, so that a whole sweep goes on until no case meets a new one. Under the
-# bounds of a sample (beyond_per_case and beyond_cap; see beyond_bounds) a case adds at most that many, and all
-# together at most that many: what they kept a case from adding is noted in `left`, and a later case that meets it may
-# still add it (see beyond_left).
+# KIND#COUNT"): each operation once, by the first case that met it (`added` keeps them, added_count counts the cases),
+# and an added case's own boot adds the same way, so that a whole sweep goes on until no case meets a new train. Of a
+# train (see beyond_trains), known by its kind and first, it adds the first and the last ENDS of the rules' train line,
+# and a later train of that kind from that first adds none (`trains` keeps them), but for a chain of refusals in a row:
+# the case that refused the train's first, and then each that refused its next too, is the chain's tip (`chains` keeps
+# it for the train: how many it refused in a row, the last, the tip), and a tip whose own boot met the train again past
+# its last refused adds one that refuses the next too ("CASE then KIND#5 then KIND#6"), until DEPTH refused in a row;
+# so that a retry refused each time is tried to the product's last, and a train adds at most DEPTH + ENDS cases
+# however long. What it folds (between the chain's reach and the last ENDS, or a train tried from there before) goes to
+# `folds`, a line a train, for the table. Under the bounds of a sample (beyond_per_case and beyond_cap; see
+# beyond_bounds) a case adds at most that many, and all together at most that many: what they kept a case from adding
+# is noted in `left`, and a later case that meets it may still add it (see beyond_left).
 add_beyond() {
-    local beyond this_case=0
-    while read -r beyond && [[ -n $beyond ]]; do
-        [[ ${added[$beyond]-} != 1 ]] || continue
-        if ((beyond_cap && (added_count >= beyond_cap || this_case >= beyond_per_case))); then
-            [[ -n ${added[$beyond]-} ]] || left+=("$beyond")
-            added[$beyond]=left
+    local beyond this_case=0 kind first last ends depth count length from tried refused tip extended
+    read -r ends depth < <(rule train)
+    ((ends > 0 && depth > 0)) || {
+        echo "The sweeps' rule train tries one operation at the last end of a train and a chain of one at least" >&2
+        return 2
+    }
+    folds=()
+    while IFS=$'\t' read -r kind first last && [[ -n $kind ]]; do
+        from=$kind${first:+#$first} length=$((${last:-0} - ${first:-0} + 1)) tried=1 extended=0
+        if [[ -n ${chains[$from]-} ]]; then
+            IFS=$'\t' read -r refused count tip <<<"${chains[$from]}"
+            if [[ $tip == "$1" ]] && ((count < last && refused < depth)); then
+                extended=1 beyond=$kind#$((count + 1))
+                if beyond_case "$1" "$beyond"; then
+                    chains[$from]=$((refused + 1))$'\t'$((count + 1))$'\t'$1$then_word$beyond
+                fi
+            fi
+        fi
+        if [[ -n ${trains[$from]-} ]]; then
+            ((extended || length == 1)) ||
+                folds+=("folded: $from to #$last, $length operations of a train tried from there before")
             continue
         fi
-        added[$beyond]=1 added_count=$((added_count + 1)) this_case=$((this_case + 1))
-        cases+=("$1$then_word$beyond")
-    done <"$2"
+        for ((count = ${first:-0}; count <= ${last:-0}; count++)); do
+            if ((count > first && last - count >= ends)); then
+                count=$((last - ends))
+                continue
+            fi
+            beyond=$kind${first:+#$count}
+            [[ ${added[$beyond]-} != 1 ]] || continue
+            beyond_case "$1" "$beyond" || { tried=0 && continue; }
+            added[$beyond]=1
+            [[ -z $first || $count != "$first" ]] || chains[$from]=1$'\t'$count$'\t'$1$then_word$beyond
+        done
+        ((length <= depth + ends)) ||
+            folds+=("folded: $from to #$last, $((length - depth - ends)) between its ends untried")
+        ((!tried)) || trains[$from]=1
+    done < <(beyond_trains "$2")
+}
+
+# beyond_case <case> <operation>: for add_beyond, adds "CASE then OPERATION" to `cases` unless the bounds of a sample
+# keep it, which notes the operation in `left` (once, and not one added alone) and returns 1.
+beyond_case() {
+    if ((beyond_cap && (added_count >= beyond_cap || this_case >= beyond_per_case))); then
+        [[ -n ${added[$2]-} ]] || { left+=("$2") && added[$2]=left; }
+        return 1
+    fi
+    added_count=$((added_count + 1)) this_case=$((this_case + 1))
+    cases+=("$1$then_word$2")
 }
 
 # beyond_left: what the bounds of a sample left untried (see add_beyond), each operation that a case met and none
@@ -1796,10 +1857,11 @@ sweep_writes_client() {
     printf '%-80s %s\n' "operation of a kind#its count, way" "outcome"
     # A case whose boot met an operation beyond the count of the boot without a fault (a retry, the box's path, a
     # repair) adds a case that fails that one too, once, after its own (see add_beyond): a whole sweep each that it
-    # meets, a sample within its bounds. An added case goes with the shard of the case that added it. A case that
-    # --case names adds none, so that it repeats alone.
-    local -A added=()
-    local added_count=0 planned=${#cases[@]} index base thens left=()
+    # meets but those of a train between a chain of refusals in a row from its first and its last, which it folds, a
+    # sample within its bounds. An added case goes with the shard of the case that added it. A case that --case names
+    # adds none, so that it repeats alone.
+    local -A added=() trains=() chains=()
+    local added_count=0 planned=${#cases[@]} index base thens left=() folds=()
     for ((index = 0; index < ${#cases[@]}; index++)); do
         case=${cases[index]}
         n=$((n + 1))
@@ -1811,8 +1873,9 @@ sweep_writes_client() {
             "${thens[@]}")
         IFS=$'\t' read -r met outcome broken <<<"$result"
         # A killed boot goes no further, and a quit's own writes are the graceful end's, which the other ways fail.
+        folds=()
         if [[ -z $sweep_case && $mode != kill && $mode != once-kill && $mode != quit && $met != "$unmet" ]]; then
-            add_beyond "$case" "$work/sweep-writes-beyond"
+            add_beyond "$case" "$work/sweep-writes-beyond" || return
         fi
         if [[ $met == "$unmet" && -z $broken ]]; then
             printf '%-80s %s\n' "$label$case" "(not met)"
@@ -1823,6 +1886,7 @@ sweep_writes_client() {
             continue
         fi
         printf '%-80s %s\n' "$label$case" "$outcome"
+        ((!${#folds[@]})) || printf '    %s\n' "${folds[@]}"
         if [[ -n $broken ]]; then
             failed=$((failed + 1))
             echo "    broke: ${met/"$player"/<data>}: $broken"
@@ -1883,7 +1947,7 @@ sweep_writes_day() {
 sweep_faults_day() {
     local only= rows
     [[ -z $sweep_case ]] || only=${sweep_case#sdk/}
-    rows="$3: the cap|operation of a kind|    beyond the count: |($warm_word)?[a-z]+ <(data|cache)>.* +"
+    rows="$3: the cap|operation of a kind|    (beyond the count|folded|left untried): |($warm_word)?[a-z]+ <(data|cache)>.* +"
     rows+='(the day.*|told, then the day.*|no start, then the day|(killed|quit), then the day.*|\(not met\)|FAILED'
     rows+='|crashed|hung)$'
     sdk_day_sweep "$1" "$2" "$sweep_sample" "$only" "$3" "$4|cases added" "$rows"

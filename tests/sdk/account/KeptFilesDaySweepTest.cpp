@@ -30,6 +30,7 @@
 #include "support/main/Soak.h"
 #include "support/main/SweepRules.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -1649,8 +1650,9 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
     int failed = 0;
     // A case whose day met an operation beyond the count of a day without a fault (a retry, a repair, a manifest
     // written again) adds a case that fails that one too, once, after its own (see BeyondCases): a whole sweep each
-    // that it meets, a sample within its bounds. An added case goes with the shard of the case that added it. A case
-    // that KVN_SWEEP_CASE names adds none, so that it repeats alone.
+    // that it meets but those of a train between a chain of refusals in a row from its first and its last, which it
+    // folds, a sample within its bounds. An added case goes with the shard of the case that added it. A case that
+    // KVN_SWEEP_CASE names adds none, so that it repeats alone.
     Testing::SweepRules::BeyondCases added(beyondBounds, ThenWord);
     const size_t planned = cases.size();
     // After a case whose day met `beyond`, the operations beyond the count that it adds cases for, in the order met.
@@ -1664,6 +1666,9 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
             return;
         }
         std::ranges::move(added.After(whole, beyond), std::back_inserter(cases));
+        for (const std::string& each : added.Folded()) {
+            std::cout << "    " << each << "\n";
+        }
     };
     // What the runs before this one, which a crash ended, settled: shown and counted as they ended, each adding the
     // cases that it added then.
@@ -2070,6 +2075,15 @@ TEST(DaySweeps, ACaseThatEndsItsProcessIsToldCrashedAndTheSweepGoesOnInAFreshPro
                                                          "--case 'sdk/{0}' --preset asan --seed 1\n",
                                                          names[1], sweep.Name)));
         EXPECT_THAT(said, testing::EndsWith("status 1\n")) << sweep.Name;
+        // The table lists each operation that a sample's caps left untried, as many as it says.
+        std::smatch caps;
+        if (std::regex_search(said, caps, std::regex(R"(the caps of a sample \(.*\) left ([0-9]+) operations)"))) {
+            const std::vector<std::string> lines = Base::SplitLines(said);
+            EXPECT_EQ(std::ranges::count_if(
+                          lines, [](const std::string& line) { return line.starts_with("    left untried: "); }),
+                      std::stol(caps[1].str()))
+                << sweep.Name << ": " << said;
+        }
     }
 }
 

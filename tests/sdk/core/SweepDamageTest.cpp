@@ -22,9 +22,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <random>
+#include <ranges>
 #include <set>
 #include <string>
 #include <utility>
@@ -1669,8 +1671,8 @@ TEST(SweepJudges, EveryOperationBeyondTheCountIsAddedOnceAndOnlyASamplesCapsLeav
     for (const auto& each : cases) {
         Testing::SweepRules::BeyondCases beyond(each.Bounds, " then ");
         std::vector<std::string> added;
-        std::string script = fmt::format("declare -A added=() && added_count=0 left=() cases=() beyond_per_case={} "
-                                         "beyond_cap={}\n",
+        std::string script = fmt::format("declare -A added=() trains=() chains=() && added_count=0 left=() cases=() "
+                                         "beyond_per_case={} beyond_cap={}\n",
                                          each.Bounds.PerCase, each.Bounds.Cap);
         for (size_t index = 0; index < each.Cases.size(); ++index) {
             const auto& [name, operations] = each.Cases[index];
@@ -1695,6 +1697,253 @@ TEST(SweepJudges, EveryOperationBeyondTheCountIsAddedOnceAndOnlyASamplesCapsLeav
         EXPECT_EQ(beyond.Added(), each.Added.size()) << each.Name;
         EXPECT_EQ(beyond.Left(), each.Left) << each.Name;
         EXPECT_EQ(Judged("", script).first, told) << each.Name;
+    }
+}
+
+namespace {
+
+/// Both halves' added cases over the same runs: each run's operations beyond the count go to the SDK's BeyondCases and
+/// to the shell's add_beyond (through a file of their own under `scratch`), and what the shell tells, each run's folds
+/// and then the cases it added and what it left, is read to compare with what the SDK's half said.
+class BothHalvesBeyond {
+public:
+    BothHalvesBeyond(Testing::SweepRules::Beyond bounds, std::filesystem::path scratch)
+        : m_Sdk(bounds, " then "), m_Scratch(std::move(scratch)),
+          m_Script(fmt::format("declare -A added=() trains=() chains=() && added_count=0 left=() cases=() folds=() "
+                               "beyond_per_case={} beyond_cap={}\n",
+                               bounds.PerCase, bounds.Cap)) {}
+
+    /// The SDK's half's cases after `name`, whose run met `operations`; the shell's half is given the same.
+    std::vector<std::string> After(const std::string& name, const std::vector<std::string>& operations) {
+        std::vector<std::string> added = m_Sdk.After(name, operations);
+        const std::string file = fmt::format("{}-{}", m_Scratch.string(), m_Runs++);
+        std::ofstream out(file);
+        for (const std::string& operation : operations) {
+            out << operation << "\n";
+        }
+        m_Script += fmt::format("add_beyond {} {} && for each in \"${{folds[@]}}\"; do echo \"$each\"; done\n",
+                                Testing::ShellWord(name), Testing::ShellWord(file));
+        return added;
+    }
+
+    [[nodiscard]] const Testing::SweepRules::BeyondCases& Sdk() const { return m_Sdk; }
+
+    /// What the shell's half told of all the runs given.
+    [[nodiscard]] std::string Shell() const {
+        return Judged("", m_Script + "printf 'added %s\\n' \"${cases[@]}\"; beyond_left | sed 's/^/left /'").first;
+    }
+
+private:
+    Testing::SweepRules::BeyondCases m_Sdk;
+    std::filesystem::path m_Scratch;
+    std::string m_Script;
+    size_t m_Runs = 0;
+};
+
+/// What the shell's half tells (see BothHalvesBeyond) where it folded `folded`, added `added` and left `left`.
+std::string ToldBeyond(const std::vector<std::string>& folded, const std::vector<std::string>& added,
+                       const std::vector<std::string>& left) {
+    std::string told;
+    for (const auto& [prefix, lines] : {std::pair{"", &folded}, {"added ", &added}, {"left ", &left}}) {
+        for (const std::string& line : *lines) {
+            told += prefix + line + "\n";
+        }
+    }
+    return told;
+}
+
+/// The operations KIND#FIRST to KIND#LAST.
+std::vector<std::string> TrainOf(const std::string& kind, uint64_t first, uint64_t last) {
+    std::vector<std::string> each;
+    for (uint64_t count = first; count <= last; ++count) {
+        each.push_back(fmt::format("{}#{}", kind, count));
+    }
+    return each;
+}
+
+/// How many of the operations of `kind` from `first` the case `whole` refused in a row, after its own.
+uint64_t RefusedInARow(const std::string& whole, const std::string& kind, uint64_t first) {
+    const std::vector<std::string> parts = Base::Split(whole, std::string_view(" then "));
+    const std::set<std::string> thens(parts.begin() + 1, parts.end());
+    uint64_t refused = 0;
+    while (thens.contains(fmt::format("{}#{}", kind, first + refused))) {
+        ++refused;
+    }
+    return refused;
+}
+
+} // namespace
+
+// Operations of one kind beyond the count, consecutive in number, are one train, known by its kind and its first: both
+// halves add a case for its first and its last and tell folded with their count those beyond the reach of a chain of
+// refusals in a row from the first, and a later case whose train of that kind starts at that first adds none of it
+// however far it went, an added case's own run too; so that a product's train of any length adds a bounded number of
+// cases. A gap starts a train of its own; a sample's cap that kept an end leaves the train to a later case that meets
+// it.
+TEST(SweepJudges, ATrainOfOperationsBeyondTheCountAddsItsEndsAndFoldsTheRest) {
+    using Met = std::vector<std::pair<std::string, std::vector<std::string>>>;
+    const std::string lock = "lock <data>/db/<n>.realm";
+    const std::string unlock = "unlock <data>/db/<n>.realm";
+    const Testing::SweepRules::TrainRule rule = Testing::SweepRules::TrainBounds();
+    ASSERT_EQ(rule.Ends, 1u) << "the cases below are counted for one operation at the last end";
+    ASSERT_EQ(rule.Depth, 8u) << "the cases below are counted for a chain of 8";
+    // Two trains met in turn, a lock and its unlock, as a database met them.
+    std::vector<std::string> interleaved;
+    for (int index = 0; index < 1000; ++index) {
+        interleaved.push_back(fmt::format("{}#{}", lock, 107 + index));
+        interleaved.push_back(fmt::format("{}#{}", unlock, 77 + index));
+    }
+    std::vector<std::string> gaps = TrainOf(lock, 110, 112);
+    gaps.insert(gaps.begin(), {lock + "#107", lock + "#108", unlock + "#5"});
+    const std::string folded1000 = "folded: " + lock + "#107 to #1106, 991 between its ends untried";
+    const struct {
+        const char* Name;
+        Testing::SweepRules::Beyond Bounds;
+        Met Cases;
+        std::vector<std::string> Added;
+        std::vector<std::vector<std::string>> Folded;
+        std::vector<std::string> Left;
+    } cases[] = {
+        {"a train of 1,000 adds its ends",
+         {},
+         {{"a", TrainOf(lock, 107, 1106)}},
+         {"a then " + lock + "#107", "a then " + lock + "#1106"},
+         {{folded1000}},
+         {}},
+        {"two trains met in turn, and a later case's longer train from the same first",
+         {},
+         {{"a", interleaved}, {"b", TrainOf(lock, 107, 5000)}},
+         {"a then " + lock + "#107", "a then " + lock + "#1106", "a then " + unlock + "#77",
+          "a then " + unlock + "#1076"},
+         {{folded1000, "folded: " + unlock + "#77 to #1076, 991 between its ends untried"},
+          {"folded: " + lock + "#107 to #5000, 4894 operations of a train tried from there before"}},
+         {}},
+        {"the case of a train's last meets the train again from its first",
+         {},
+         {{"a", TrainOf(lock, 107, 1106)}, {"a then " + lock + "#1106", TrainOf(lock, 107, 1200)}},
+         {"a then " + lock + "#107", "a then " + lock + "#1106"},
+         {{folded1000}, {"folded: " + lock + "#107 to #1200, 1094 operations of a train tried from there before"}},
+         {}},
+        {"a gap starts a train, and one within a chain's reach of its last folds nothing",
+         {},
+         {{"a", gaps}},
+         {"a then " + lock + "#107", "a then " + lock + "#108", "a then " + unlock + "#5", "a then " + lock + "#110",
+          "a then " + lock + "#112"},
+         {},
+         {}},
+        {"a sample's cap a case keeps an end, which a later case adds",
+         {.PerCase = 1, .Cap = 10},
+         {{"a", TrainOf(lock, 107, 1106)}, {"b", TrainOf(lock, 107, 1106)}},
+         {"a then " + lock + "#107", "b then " + lock + "#1106"},
+         {{folded1000}, {folded1000}},
+         {}},
+    };
+    for (const auto& each : cases) {
+        BothHalvesBeyond beyond(each.Bounds, Testing::ScratchDir() / "beyond-trains");
+        std::vector<std::string> added;
+        std::vector<std::vector<std::string>> folded;
+        for (const auto& [name, operations] : each.Cases) {
+            std::ranges::move(beyond.After(name, operations), std::back_inserter(added));
+            folded.push_back(beyond.Sdk().Folded());
+        }
+        EXPECT_EQ(added, each.Added) << each.Name;
+        EXPECT_EQ(beyond.Sdk().Added(), each.Added.size()) << each.Name;
+        EXPECT_EQ(beyond.Sdk().Left(), each.Left) << each.Name;
+        folded.resize(std::max(folded.size(), each.Folded.size()));
+        std::vector<std::vector<std::string>> expected = each.Folded;
+        expected.resize(folded.size());
+        EXPECT_EQ(folded, expected) << each.Name;
+        std::vector<std::string> told;
+        std::ranges::copy(std::views::join(expected), std::back_inserter(told));
+        EXPECT_EQ(beyond.Shell(), ToldBeyond(told, each.Added, each.Left)) << each.Name;
+    }
+}
+
+// A case that refused a train's first, whose own run met the train again past it, adds one that refuses the next too,
+// and so on in a row to the rules' depth: so that a download refused at each of the product's retries (the cold boot's
+// faults that only six refusals in a row found) is tried to its last retry, and a train that goes on however far its
+// refusals go adds its last once, a chain of the depth and no more. Both halves, over the runs of a sweep whose every
+// added case runs in turn, as a product of that kind meets them.
+TEST(SweepJudges, AChainOfRefusalsInARowGoesOnAlongItsTrainToTheDepth) {
+    const std::string open = "open <data>/files/EngineCache<n>/<prefix>/<hash>/__data_tmp";
+    const std::string rename = "rename <data>/files/BundleCache/<prefix>/<hash>/__data";
+    const std::string lock = "lock <data>/db/<n>.realm";
+    const Testing::SweepRules::TrainRule rule = Testing::SweepRules::TrainBounds();
+    ASSERT_EQ(rule.Depth, 8u) << "the chains below are counted for a chain of 8";
+    // A product that tries `kind` again from `first`, each time it was refused, `retries` times at most.
+    const auto retrying = [](const std::string& kind, uint64_t first, uint64_t retries) {
+        return [=](const std::string& whole) {
+            return TrainOf(kind, first, first + std::min(RefusedInARow(whole, kind, first), retries - 1));
+        };
+    };
+    // The chain, "CASE then KIND#FIRST then ..." to KIND#LAST, each link a case.
+    const auto chain = [](const std::string& whole, const std::string& kind, uint64_t first, uint64_t last) {
+        std::vector<std::string> links;
+        std::string link = whole;
+        for (uint64_t count = first; count <= last; ++count) {
+            link += fmt::format(" then {}#{}", kind, count);
+            links.push_back(link);
+        }
+        return links;
+    };
+    const std::string download = open + "#4:once:ENOSPC";
+    const std::string moved = rename + "#1:once:ENOSPC";
+    std::vector<std::string> locked = chain("a", lock, 107, 114);
+    locked.insert(locked.begin() + 1, "a then " + lock + "#1106");
+    const struct {
+        const char* Name;
+        Testing::SweepRules::Beyond Bounds;
+        std::string Planned;
+        std::function<std::vector<std::string>(const std::string&)> Meets;
+        std::vector<std::string> Added, Folded, Left;
+    } sweeps[] = {
+        {"a download's five retries, each refused",
+         {},
+         download,
+         retrying(open, 5, 5),
+         chain(download, open, 5, 9),
+         {"folded: " + open + "#5 to #9, 5 operations of a train tried from there before"},
+         {}},
+        {"a bundle's rename, tried five times, each refused",
+         {},
+         moved,
+         retrying(rename, 2, 4),
+         chain(moved, rename, 2, 5),
+         {"folded: " + rename + "#2 to #5, 4 operations of a train tried from there before"},
+         {}},
+        {"a train of 1,000 that goes on as far as its refusals go",
+         {},
+         "a",
+         [&](const std::string& whole) { return TrainOf(lock, 107, 1106 + RefusedInARow(whole, lock, 107)); },
+         locked,
+         {"folded: " + lock + "#107 to #1106, 991 between its ends untried",
+          "folded: " + lock + "#107 to #1106, 1000 operations of a train tried from there before",
+          "folded: " + lock + "#107 to #1114, 1008 operations of a train tried from there before"},
+         {}},
+        {"a sample's cap in all ends a chain and notes its next",
+         {.PerCase = 3, .Cap = 2},
+         download,
+         retrying(open, 5, 5),
+         chain(download, open, 5, 6),
+         {},
+         {open + "#7"}},
+    };
+    for (const auto& each : sweeps) {
+        BothHalvesBeyond beyond(each.Bounds, Testing::ScratchDir() / "beyond-chains");
+        std::vector<std::string> cases{each.Planned};
+        std::vector<std::string> folded;
+        // Far more runs than a bounded sweep makes, so that one that went on without end fails here and ends.
+        for (size_t index = 0; index < cases.size() && index < 100; ++index) {
+            std::ranges::move(beyond.After(cases[index], each.Meets(cases[index])), std::back_inserter(cases));
+            std::ranges::copy(beyond.Sdk().Folded(), std::back_inserter(folded));
+        }
+        const std::vector<std::string> added(cases.begin() + 1, cases.end());
+        EXPECT_EQ(added, each.Added) << each.Name;
+        EXPECT_LE(added.size(), rule.Ends + rule.Depth) << each.Name;
+        EXPECT_EQ(beyond.Sdk().Added(), each.Added.size()) << each.Name;
+        EXPECT_EQ(folded, each.Folded) << each.Name;
+        EXPECT_EQ(beyond.Sdk().Left(), each.Left) << each.Name;
+        EXPECT_EQ(beyond.Shell(), ToldBeyond(each.Folded, each.Added, each.Left)) << each.Name;
     }
 }
 
@@ -1838,8 +2087,8 @@ TEST(SweepOptions, WhatTheShardsShareIsMadeWholeOrNotAtAll) {
     EXPECT_TRUE(fs::exists(other)) << "another stem's went";
 }
 
-// The shell's half and the SDK's read one file of rules: the bounds of added cases, the damages of each kind of entry,
-// the identity file, the damages that may lose a record or take only rights, and the cache folders.
+// The shell's half and the SDK's read one file of rules: the bounds of added cases and a train's ends, the damages of
+// each kind of entry, the identity file, the damages that may lose a record or take only rights, and the cache folders.
 TEST(SweepJudges, TheShellAndTheSdksSweepsReadTheSameRules) {
     for (const size_t sample : {0, 1, 3, 8, 16, 40, 1000}) {
         const auto [told, status] = Judged(fmt::format("sweep_sample={}", sample), "beyond_bounds");
@@ -1852,6 +2101,8 @@ TEST(SweepJudges, TheShellAndTheSdksSweepsReadTheSameRules) {
     EXPECT_EQ(Testing::SweepRules::BeyondBounds(8).Cap, 2u);
     EXPECT_EQ(Testing::SweepRules::BeyondBounds(8).PerCase, 3u);
     EXPECT_EQ(Testing::SweepRules::BeyondBounds(1000).Cap, 100u);
+    EXPECT_EQ(Judged("", "rule train").first, fmt::format("{}\t{}\n", Testing::SweepRules::TrainBounds().Ends,
+                                                          Testing::SweepRules::TrainBounds().Depth));
     for (const char* entry : {"data", "folder", "file"}) {
         std::string listed;
         for (const std::string& damage : Testing::SweepRules::DamagesOf(entry)) {

@@ -3,9 +3,12 @@
 #include "support/main/Folders.h"
 #include "support/main/Soak.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <stdexcept>
 
@@ -106,23 +109,141 @@ Beyond BeyondBounds(size_t sample) {
             .Cap = std::clamp<size_t>(sample / std::stoul(line[2]), 1, std::max<size_t>(1, std::stoul(line[1])))};
 }
 
-BeyondCases::BeyondCases(Beyond bounds, std::string_view then) : m_Bounds(bounds), m_Then(then) {}
+TrainRule TrainBounds() {
+    const std::vector<std::string> line = OneLine("train", 2);
+    const TrainRule rule{.Ends = std::stoul(line[0]), .Depth = std::stoul(line[1])};
+    if (rule.Ends == 0 || rule.Depth == 0) {
+        throw std::runtime_error(
+            "The sweeps' rule train tries one operation at the last end of a train and a chain of one at least");
+    }
+    return rule;
+}
+
+BeyondCases::BeyondCases(Beyond bounds, std::string_view then)
+    : m_Bounds(bounds), m_Then(then), m_Train(TrainBounds()) {}
+
+namespace {
+
+/// Operations of one kind, consecutive in number, as a run met them; an operation that names no count is a train of
+/// its own.
+struct Train {
+    std::string Kind;
+    bool Counted = false;
+    uint64_t First = 0;
+    uint64_t Last = 0;
+
+    [[nodiscard]] std::string Named(uint64_t count) const {
+        return Counted ? Kind + "#" + std::to_string(count) : Kind;
+    }
+};
+
+/// The trains of `beyond` (each KIND#COUNT), in the order in which their first operations were met.
+std::vector<Train> TrainsOf(const std::vector<std::string>& beyond) {
+    std::map<std::string, std::set<uint64_t>> counts;
+    std::vector<Train> kinds;
+    std::set<std::string> listed;
+    for (const std::string& each : beyond) {
+        const size_t mark = each.rfind('#');
+        const std::string digits = mark == std::string::npos ? "" : each.substr(mark + 1);
+        const bool counted = !digits.empty() && digits.size() < 16 && digits.front() != '0' &&
+                             std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; });
+        const Train train{.Kind = counted ? each.substr(0, mark) : each, .Counted = counted};
+        if (listed.insert((counted ? "#" : "") + train.Kind).second) {
+            kinds.push_back(train);
+        }
+        if (counted) {
+            counts[train.Kind].insert(std::stoull(digits));
+        }
+    }
+    std::vector<Train> trains;
+    for (const Train& kind : kinds) {
+        if (!kind.Counted) {
+            trains.push_back(kind);
+            continue;
+        }
+        const size_t from = trains.size();
+        for (const uint64_t count : counts.at(kind.Kind)) {
+            if (trains.size() > from && trains.back().Last + 1 == count) {
+                trains.back().Last = count;
+            } else {
+                trains.push_back({.Kind = kind.Kind, .Counted = true, .First = count, .Last = count});
+            }
+        }
+    }
+    std::map<std::string, size_t> firstMet;
+    for (size_t index = 0; index < beyond.size(); ++index) {
+        firstMet.emplace(beyond[index], index);
+    }
+    std::ranges::stable_sort(trains, {}, [&](const Train& train) { return firstMet.at(train.Named(train.First)); });
+    return trains;
+}
+
+} // namespace
 
 std::vector<std::string> BeyondCases::After(const std::string& whole, const std::vector<std::string>& beyond) {
     std::vector<std::string> cases;
-    const bool bounded = m_Bounds.Cap > 0;
-    for (const std::string& each : beyond) {
-        if (m_Added.contains(each)) {
-            continue;
+    m_Folded.clear();
+    // Adds "whole then operation" unless a sample's bounds keep it, which notes the operation untried (once, and not
+    // one added alone).
+    const auto add = [&](const std::string& operation) {
+        if (m_Bounds.Cap > 0 && (m_Count >= m_Bounds.Cap || cases.size() >= m_Bounds.PerCase)) {
+            if (!m_Added.contains(operation) && m_NotedOnce.insert(operation).second) {
+                m_Noted.push_back(operation);
+            }
+            return false;
         }
-        if (bounded && (m_Added.size() >= m_Bounds.Cap || cases.size() >= m_Bounds.PerCase)) {
-            if (std::ranges::find(m_Noted, each) == m_Noted.end()) {
-                m_Noted.push_back(each);
+        ++m_Count;
+        cases.push_back(whole + m_Then + operation);
+        return true;
+    };
+    for (const Train& train : TrainsOf(beyond)) {
+        const uint64_t length = train.Last - train.First + 1;
+        const std::string from = train.Named(train.First);
+        // The chain's tip, whose own run met the train past the last it refused, adds one that refuses the next too.
+        bool extended = false;
+        if (const auto chain = m_Chains.find(from); chain != m_Chains.end() && chain->second.Tip == whole &&
+                                                    chain->second.Last < train.Last &&
+                                                    chain->second.Refused < m_Train.Depth) {
+            extended = true;
+            const std::string next = train.Named(chain->second.Last + 1);
+            if (add(next)) {
+                chain->second = {
+                    .Refused = chain->second.Refused + 1, .Last = chain->second.Last + 1, .Tip = cases.back()};
+            }
+        }
+        if (m_Trains.contains(from)) {
+            if (!extended && length > 1) {
+                m_Folded.push_back(fmt::format("folded: {} to #{}, {} operations of a train tried from there before",
+                                               from, train.Last, length));
             }
             continue;
         }
-        m_Added.insert(each);
-        cases.push_back(whole + m_Then + each);
+        bool tried = true;
+        for (uint64_t count = train.First; count <= train.Last; ++count) {
+            if (count > train.First && train.Last - count >= m_Train.Ends) {
+                count = train.Last - m_Train.Ends;
+                continue;
+            }
+            const std::string each = train.Named(count);
+            if (m_Added.contains(each)) {
+                continue;
+            }
+            if (!add(each)) {
+                tried = false;
+                continue;
+            }
+            m_Added.insert(each);
+            if (train.Counted && count == train.First) {
+                m_Chains[from] = {.Refused = 1, .Last = count, .Tip = cases.back()};
+            }
+        }
+        if (length > m_Train.Depth + m_Train.Ends) {
+            m_Folded.push_back(fmt::format("folded: {} to #{}, {} between its ends untried", from, train.Last,
+                                           length - m_Train.Depth - m_Train.Ends));
+        }
+        if (tried) {
+            m_Trains.insert(from);
+        }
     }
     return cases;
 }

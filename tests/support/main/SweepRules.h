@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -33,12 +34,28 @@ struct Beyond {
 };
 [[nodiscard]] Beyond BeyondBounds(size_t sample);
 
+/// How a sweep tries a train (see BeyondCases), as the rules' train line says: how many operations at its last end
+/// alone, and how many in a row from its first, as far as the runs go on along it.
+struct TrainRule {
+    size_t Ends = 0;
+    size_t Depth = 0;
+};
+[[nodiscard]] TrainRule TrainBounds();
+
 /// The cases that a sweep adds for the operations that its faulted runs met beyond the count of a run without a fault
 /// (a retry, a repair, a file written again), which only a faulted run makes: after a case whose run met some, a case
 /// that fails each of them too, once, after the case's own ("CASE then KIND#COUNT"), each operation added once, by the
-/// first case that met it. An added case's own run adds the same way, so that a whole sweep goes on until no case
-/// meets a new one. Under bounds (a sample's) a case adds at most PerCase and all together at most Cap; what they kept
-/// a case from adding is noted, and a later case that meets it may still add it.
+/// first case that met it. Operations of one kind that a run met consecutive in number are one train (a retry that
+/// goes on, a file locked again and again), known by its kind and its first: it adds its first and its last Ends (the
+/// first beyond the count is the new path, the last where it ended), and a later train of that kind from that first
+/// adds none, however far it went, but for a chain of refusals in a row: the case that refused the train's first is the
+/// chain's tip, and a tip whose own run met the train again past the last it refused adds one that refuses the next
+/// too ("CASE then KIND#5 then KIND#6"), which is the tip then, until Depth refused in a row; so that a retry refused
+/// each time is tried to where the product gives up, and a train adds at most Depth + Ends cases however long, which
+/// makes a sweep that ends though a product goes on for ever. Those between the chain's reach and the last Ends are
+/// folded. An added case's own run adds the same way, so that a whole sweep goes on until no case meets a new train.
+/// Under bounds (a sample's) a case adds at most PerCase and all together at most Cap; what they kept a case from
+/// adding is noted, and a later case that meets it may still add it.
 class BeyondCases {
 public:
     BeyondCases(Beyond bounds, std::string_view then);
@@ -46,17 +63,35 @@ public:
     /// The cases to add after `whole`, whose run met `beyond` (each KIND#COUNT, in the order met).
     [[nodiscard]] std::vector<std::string> After(const std::string& whole, const std::vector<std::string>& beyond);
 
+    /// What the last After folded, a line a train: "folded: KIND#FIRST to #LAST, N between its ends untried" (those
+    /// beyond the chain's reach and before the last Ends), or "..., N operations of a train tried from there before"
+    /// (of a train met again that added nothing).
+    [[nodiscard]] const std::vector<std::string>& Folded() const { return m_Folded; }
+
     /// How many cases were added.
-    [[nodiscard]] size_t Added() const { return m_Added.size(); }
+    [[nodiscard]] size_t Added() const { return m_Count; }
 
     /// What the bounds left untried: each operation that a case met and none added, once, in the order first met.
     [[nodiscard]] std::vector<std::string> Left() const;
 
 private:
+    /// The chain of refusals in a row along a train: how many its tip refused, the last of them, and the tip's case.
+    struct Chain {
+        size_t Refused = 0;
+        uint64_t Last = 0;
+        std::string Tip;
+    };
+
     Beyond m_Bounds;
     std::string m_Then;
+    TrainRule m_Train;
+    size_t m_Count = 0;
     std::set<std::string> m_Added;
+    std::set<std::string> m_Trains;
+    std::map<std::string, Chain> m_Chains;
     std::vector<std::string> m_Noted;
+    std::set<std::string> m_NotedOnce;
+    std::vector<std::string> m_Folded;
 };
 
 /// The damages of a kind of entry of the kept-files sweep ("data" for the data folder itself, "folder", "file"), by
