@@ -715,7 +715,10 @@ void ChatHistoryStore::OnSyncPageStored(bool finished, int64_t start, uint64_t g
                 return;
             }
         } catch (const std::exception& error) {
+            // The store refused to say where the next page starts, a read that a failing disk or a lock call refused:
+            // the sync runs again from the newest stored, as after a refused page.
             NYX_LOG(std::string("SyncChatHistoryFormServer error:") + error.what());
+            RetryAfterRefusal(std::current_exception());
             return;
         }
         NyxThreadMgr::RunInMainThread([weak = weak_from_this(), generation] {
