@@ -448,9 +448,10 @@ void ChatHistoryStore::Add(std::vector<ChatMessageDataBaseModel> rows,
 }
 
 void ChatHistoryStore::GetPrivateChatHistoryFormDB(const std::string& peer, int64_t ticks, int32_t count,
-                                                   std::function<void(std::vector<ChatMessage>)> callback,
+                                                   std::function<void(std::vector<ChatMessage>, std::string)> callback,
                                                    bool isBefore) {
     std::vector<ChatMessage> result;
+    std::string failure;
     try {
         // The newest `count` rows of the range, given oldest first; a row that reads as no message still counts.
         const size_t walk = count <= 0 ? 1 : static_cast<size_t>(count);
@@ -464,9 +465,10 @@ void ChatHistoryStore::GetPrivateChatHistoryFormDB(const std::string& peer, int6
     } catch (const std::exception& error) {
         NYX_LOG("GetPrivateChatHistoryFormDB failed.Exception: {0}", error.what());
         result.clear();
+        failure = error.what();
     }
     if (callback) {
-        callback(std::move(result));
+        callback(std::move(result), std::move(failure));
     }
 }
 

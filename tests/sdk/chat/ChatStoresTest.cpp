@@ -642,7 +642,8 @@ TEST_F(ChatStores, HistoryGivesTheNewestCountOfTheRangeOldestFirst) {
         std::vector<std::string> found;
         m_History->GetPrivateChatHistoryFormDB(
             Friend, ticks, count,
-            [&](std::vector<ChatMessage> messages) {
+            [&](std::vector<ChatMessage> messages, const std::string& failure) {
+                EXPECT_EQ(failure, "");
                 for (const ChatMessage& message : messages) {
                     found.push_back(*message.dbid);
                 }
@@ -655,6 +656,27 @@ TEST_F(ChatStores, HistoryGivesTheNewestCountOfTheRangeOldestFirst) {
     EXPECT_EQ(dbids(800, 5, false), (std::vector<std::string>{"8", "9", "10"}));
     EXPECT_EQ(dbids(200, 5, false), (std::vector<std::string>{"6", "7", "8", "9", "10"}));
     EXPECT_EQ(m_History->LatestPrivateMessage(Friend)->dbid, "10");
+}
+
+// A history read from the device that the disk refused, here its lock call, is told to the game as a failure in the
+// store's words, not as an empty history; the next read, which the disk takes, gives the messages.
+TEST_F(ChatStores, AHistoryReadTheDiskRefusedIsToldAsTheDisksFailure) {
+    m_History->OnLogin();
+    m_History->SyncChatHistoryFormServer();
+    Answer(Page(m_Transport->OfType("sync_private_chat").back()["msg_id"].AsText(), {Record(1), Record(2)}, true));
+    ASSERT_TRUE(StepUntil([&] { return m_History->IsSyncOver(); }, 10));
+    const int64_t later = Base::DateTime::MaxValue().Ticks();
+    {
+        const LockCallRefused refused(1, EIO, false);
+        m_Core.GetHistoryMessage(Friend, later, false, 5);
+        ASSERT_TRUE(StepUntil([&] { return m_Handler->Has("OnHistoryMessage "); }, 10));
+        EXPECT_TRUE(LockCallRefused::Met());
+    }
+    EXPECT_EQ(m_Handler->Last("OnHistoryMessage "),
+              std::string("OnHistoryMessage ") + Friend + " 0 false disk I/O error");
+    m_Core.GetHistoryMessage(Friend, later, false, 5);
+    ASSERT_TRUE(StepUntil([&] { return m_Handler->Last("OnHistoryMessage ").find(" true") != std::string::npos; }, 10));
+    EXPECT_EQ(m_Handler->Last("OnHistoryMessage "), std::string("OnHistoryMessage ") + Friend + " 2 true ");
 }
 
 TEST_F(ChatStores, ThePurgeRemovesWhatIsOlderThanThreeCalendarMonths) {
@@ -679,9 +701,10 @@ TEST_F(ChatStores, WithoutADatabaseHistoryIsEmptyAndNoSyncIsAsked) {
     bool answered = false;
     m_History->GetPrivateChatHistoryFormDB(
         Friend, 0, 5,
-        [&](std::vector<ChatMessage> messages) {
+        [&](std::vector<ChatMessage> messages, const std::string& failure) {
             answered = true;
             EXPECT_TRUE(messages.empty());
+            EXPECT_FALSE(failure.empty());
         },
         true);
     EXPECT_TRUE(answered);
