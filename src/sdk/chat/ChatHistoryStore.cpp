@@ -465,7 +465,8 @@ void ChatHistoryStore::GetPrivateChatHistoryFormDB(const std::string& peer, int6
     } catch (const std::exception& error) {
         NYX_LOG("GetPrivateChatHistoryFormDB failed.Exception: {0}", error.what());
         result.clear();
-        failure = error.what();
+        // Never empty, which would tell the game that the history was read.
+        failure = *error.what() != 0 ? error.what() : "The private history could not be read.";
     }
     if (callback) {
         callback(std::move(result), std::move(failure));
