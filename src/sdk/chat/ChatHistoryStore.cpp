@@ -448,9 +448,10 @@ void ChatHistoryStore::Add(std::vector<ChatMessageDataBaseModel> rows,
 }
 
 void ChatHistoryStore::GetPrivateChatHistoryFormDB(const std::string& peer, int64_t ticks, int32_t count,
-                                                   std::function<void(std::vector<ChatMessage>)> callback,
+                                                   std::function<void(std::vector<ChatMessage>, std::string)> callback,
                                                    bool isBefore) {
     std::vector<ChatMessage> result;
+    std::string failure;
     try {
         // The newest `count` rows of the range, given oldest first; a row that reads as no message still counts.
         const size_t walk = count <= 0 ? 1 : static_cast<size_t>(count);
@@ -464,9 +465,11 @@ void ChatHistoryStore::GetPrivateChatHistoryFormDB(const std::string& peer, int6
     } catch (const std::exception& error) {
         NYX_LOG("GetPrivateChatHistoryFormDB failed.Exception: {0}", error.what());
         result.clear();
+        // Never empty, which would tell the game that the history was read.
+        failure = *error.what() != 0 ? error.what() : "The private history could not be read.";
     }
     if (callback) {
-        callback(std::move(result));
+        callback(std::move(result), std::move(failure));
     }
 }
 
@@ -715,7 +718,10 @@ void ChatHistoryStore::OnSyncPageStored(bool finished, int64_t start, uint64_t g
                 return;
             }
         } catch (const std::exception& error) {
+            // The store refused to say where the next page starts, a read that a failing disk or a lock call refused:
+            // the sync runs again from the newest stored, as after a refused page.
             NYX_LOG(std::string("SyncChatHistoryFormServer error:") + error.what());
+            RetryAfterRefusal(std::current_exception());
             return;
         }
         NyxThreadMgr::RunInMainThread([weak = weak_from_this(), generation] {

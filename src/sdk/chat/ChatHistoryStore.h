@@ -50,7 +50,8 @@ public:
     void SyncChatHistoryFormServer() override;
     void DeleteDatabaseFile() override;
     void GetPrivateChatHistoryFormDB(const std::string& peer, int64_t ticks, int32_t count,
-                                     std::function<void(std::vector<ChatMessage>)> callback, bool isBefore) override;
+                                     std::function<void(std::vector<ChatMessage>, std::string)> callback,
+                                     bool isBefore) override;
     [[nodiscard]] std::optional<ChatMessage> LatestPrivateMessage(const std::string& peer) override;
 
     /// Stores each row on its own, so that one already stored fails alone; then runs the completion, on the main

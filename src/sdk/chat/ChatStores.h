@@ -79,8 +79,11 @@ public:
     virtual void SyncChatHistoryFormServer() = 0;
     /// The server asked for the device's private history to be deleted.
     virtual void DeleteDatabaseFile() = 0;
+    /// Hands the messages to `callback`, with no failure; or none, with the words of what refused the read (a failing
+    /// disk, a refused lock, no database), so that a history the device could not read is not told as an empty one.
     virtual void GetPrivateChatHistoryFormDB(const std::string& peer, int64_t ticks, int32_t count,
-                                             std::function<void(std::vector<ChatMessage>)> callback, bool isBefore) = 0;
+                                             std::function<void(std::vector<ChatMessage>, std::string)> callback,
+                                             bool isBefore) = 0;
     /// The newest stored message exchanged with the peer up to now; none when there is none.
     [[nodiscard]] virtual std::optional<ChatMessage> LatestPrivateMessage(const std::string& peer) = 0;
 };

@@ -323,9 +323,10 @@ void WsChatManager::GetHistoryMessage(const std::string& with, int64_t ticks, bo
         NYX_LOG("GetHistoryMessage from local db.");
         m_History->GetPrivateChatHistoryFormDB(
             with, ticks, count,
-            [with](std::vector<ChatMessage> messages) {
-                NyxThreadMgr::RunInMainThread(
-                    [with, messages = std::move(messages)] { Handler().OnHistoryMessage(with, messages, true, ""); });
+            [with](std::vector<ChatMessage> messages, std::string failure) {
+                NyxThreadMgr::RunInMainThread([with, messages = std::move(messages), failure = std::move(failure)] {
+                    Handler().OnHistoryMessage(with, messages, failure.empty(), failure);
+                });
             },
             !afterTimeStamp);
         return;

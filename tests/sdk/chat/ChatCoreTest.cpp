@@ -43,7 +43,7 @@ public:
     }
     void DeleteDatabaseFile() override {}
     void GetPrivateChatHistoryFormDB(const std::string&, int64_t, int32_t,
-                                     std::function<void(std::vector<ChatMessage>)>, bool) override {}
+                                     std::function<void(std::vector<ChatMessage>, std::string)>, bool) override {}
     std::optional<ChatMessage> LatestPrivateMessage(const std::string&) override { return std::nullopt; }
 };
 

@@ -16,6 +16,7 @@
 #include "support/main/NoSpace.h"
 #include "support/main/Process.h"
 #include "support/sdk/JournalWriteRefused.h"
+#include "support/sdk/LockCallRefused.h"
 #include "support/sdk/SdkTest.h"
 
 #include <sqlite3.h>
@@ -102,6 +103,82 @@ protected:
         m_Core.OnReceiveStanza(frame);
         Settle();
         Settle();
+    }
+
+    /// A new store syncs from a server that holds three messages, a page of two at a time, and hears a fourth live once
+    /// the sync is over: each lands, once, whatever the disk refused on the way.
+    void ExpectEveryMessageLands() {
+        const std::vector<std::string> all = {"1001", "1002", "1003", "1004"};
+        NYX::RealmManager::Instance().DeleteRealmInstance();
+        const auto history = std::make_shared<ChatHistoryStore>(m_Core);
+        m_Core.SetHistoryStore(history);
+        history->SetSyncPageCount(2);
+        // The server's private history: the last message comes once the sync is over, and is heard live too.
+        std::vector<int64_t> server = {1001, 1002, 1003};
+        // The sync requests not yet answered, read from the frames sent since.
+        size_t read = m_Transport->Sent.size();
+        std::vector<Base::Value> asked;
+        const auto ask = [&] {
+            for (; read < m_Transport->Sent.size(); ++read) {
+                if (Base::Value frame = Base::Json::Parse(m_Transport->Sent[read]);
+                    frame["type"].AsText() == "sync_private_chat") {
+                    asked.push_back(std::move(frame));
+                }
+            }
+            return !asked.empty();
+        };
+        const auto stored = [&] {
+            std::vector<std::string> dbids;
+            try {
+                for (const ChatMessageDataBaseModel& row : history->GetPrivateMessageWithTimeDesc()) {
+                    dbids.push_back(row.Dbid);
+                }
+            } catch (const std::exception&) {
+                // No database yet, or a read refused: it is tried again a while later.
+            }
+            std::ranges::sort(dbids);
+            return dbids;
+        };
+        std::vector<std::string> kept;
+        bool landed = false;
+        history->OnLogin();
+        history->SyncChatHistoryFormServer();
+        bool heard = false;
+        const auto whole = [&] {
+            if (heard && history->IsSyncOver() && history->BufferedCount() == 0) {
+                kept = stored();
+                landed = kept == all;
+            }
+            return landed;
+        };
+        while (StepUntil([&] { return ask() || whole() || (!heard && history->IsSyncOver()); },
+                         4 * ChatHistoryStore::StoreRetryLongestSeconds, 0.25) &&
+               !landed) {
+            if (!asked.empty()) {
+                // As the server answers: the records after the start, a page at a time.
+                const Base::Value request = asked.front();
+                asked.erase(asked.begin());
+                const Base::Value content = Base::Json::Parse(request["content"].AsText());
+                Base::ValueList records;
+                for (const int64_t dbid : server) {
+                    if (dbid > content["start"].AsInt() && std::ssize(records) < content["count"].AsInt()) {
+                        records.push_back(Record(dbid));
+                    }
+                }
+                const bool finished = records.empty() || records.back().AsMap().Find("dbid")->AsInt() == server.back();
+                Answer(Page(request["msg_id"].AsText(), records, finished));
+            } else if (!heard) {
+                heard = true;
+                server.push_back(1004);
+                WsChatMessageContent live;
+                live.Body = TextMessage(Friend, Self, 0, "live").payload->ToJson();
+                live.Dbid = 1004;
+                history->StoreReceived(live, TextMessage(Friend, Self, 1004, "live"));
+            }
+        }
+        // Judged by the last look of the loop: one more read here could meet the refusal itself.
+        EXPECT_TRUE(heard);
+        EXPECT_TRUE(landed) << "stored: " << testing::PrintToString(kept);
     }
 
     WsChatManager& m_Core = WsChatManager::Instance();
@@ -471,77 +548,32 @@ TEST_F(ChatStores, WhatAFullDiskRefusedIsSyncedAgainInTheSameLoginOnceThereIsSpa
 // database's making, in a page of the sync, or in a message that arrives after it. What the refused transaction held is
 // kept nowhere, and the sync asks for it again once the store may take it, so that every message lands, once.
 TEST_F(ChatStores, OneRefusedWriteOfTheJournalWhereverItComesLosesNoMessage) {
-    const std::vector<std::string> all = {"1001", "1002", "1003", "1004"};
     for (const int error : {ENOSPC, EIO}) {
         for (int at = 1;; ++at) {
             SCOPED_TRACE("write " + std::to_string(at) + " of the journal refused: " + std::strerror(error));
-            NYX::RealmManager::Instance().DeleteRealmInstance();
-            const auto history = std::make_shared<ChatHistoryStore>(m_Core);
-            m_Core.SetHistoryStore(history);
-            history->SetSyncPageCount(2);
-            // The server's private history: the last message comes once the sync is over, and is heard live too.
-            std::vector<int64_t> server = {1001, 1002, 1003};
-            // The sync requests not yet answered, read from the frames sent since.
-            size_t read = m_Transport->Sent.size();
-            std::vector<Base::Value> asked;
-            const auto ask = [&] {
-                for (; read < m_Transport->Sent.size(); ++read) {
-                    if (Base::Value frame = Base::Json::Parse(m_Transport->Sent[read]);
-                        frame["type"].AsText() == "sync_private_chat") {
-                        asked.push_back(std::move(frame));
-                    }
-                }
-                return !asked.empty();
-            };
-            const auto stored = [&] {
-                std::vector<std::string> dbids;
-                try {
-                    for (const ChatMessageDataBaseModel& row : history->GetPrivateMessageWithTimeDesc()) {
-                        dbids.push_back(row.Dbid);
-                    }
-                } catch (const std::exception&) {
-                    // No database yet: it opens again a while later.
-                }
-                std::ranges::sort(dbids);
-                return dbids;
-            };
             const JournalWriteRefused refused(at, error);
-            history->OnLogin();
-            history->SyncChatHistoryFormServer();
-            bool heard = false;
-            const auto whole = [&] {
-                return heard && history->IsSyncOver() && history->BufferedCount() == 0 && stored() == all;
-            };
-            while (StepUntil([&] { return ask() || whole() || (!heard && history->IsSyncOver()); },
-                             4 * ChatHistoryStore::StoreRetryLongestSeconds, 0.25) &&
-                   !whole()) {
-                if (!asked.empty()) {
-                    // As the server answers: the records after the start, a page at a time.
-                    const Base::Value request = asked.front();
-                    asked.erase(asked.begin());
-                    const Base::Value content = Base::Json::Parse(request["content"].AsText());
-                    Base::ValueList records;
-                    for (const int64_t dbid : server) {
-                        if (dbid > content["start"].AsInt() && std::ssize(records) < content["count"].AsInt()) {
-                            records.push_back(Record(dbid));
-                        }
-                    }
-                    const bool finished =
-                        records.empty() || records.back().AsMap().Find("dbid")->AsInt() == server.back();
-                    Answer(Page(request["msg_id"].AsText(), records, finished));
-                } else if (!heard) {
-                    heard = true;
-                    server.push_back(1004);
-                    WsChatMessageContent live;
-                    live.Body = TextMessage(Friend, Self, 0, "live").payload->ToJson();
-                    live.Dbid = 1004;
-                    history->StoreReceived(live, TextMessage(Friend, Self, 1004, "live"));
-                }
-            }
-            EXPECT_TRUE(heard);
-            EXPECT_EQ(stored(), all);
+            ASSERT_NO_FATAL_FAILURE(ExpectEveryMessageLands());
             if (!JournalWriteRefused::Met()) {
                 break;
+            }
+        }
+    }
+}
+
+// One byte-range lock call on the database refused, wherever it comes, as a failing disk or a file system that cannot
+// lock refuses it: taking a lock for a read or a write, or letting one go after it. The store is left sound, the
+// sync asks again for what did not land, and every message lands, once.
+TEST_F(ChatStores, OneRefusedLockCallWhereverItComesLosesNoMessage) {
+    for (const bool unlock : {false, true}) {
+        for (const int error : {EIO, ENOLCK, EAGAIN}) {
+            for (int at = 1;; ++at) {
+                SCOPED_TRACE(std::string(unlock ? "unlock " : "lock ") + std::to_string(at) +
+                             " refused: " + std::strerror(error));
+                const LockCallRefused refused(at, error, unlock);
+                ASSERT_NO_FATAL_FAILURE(ExpectEveryMessageLands());
+                if (!LockCallRefused::Met()) {
+                    break;
+                }
             }
         }
     }
@@ -610,7 +642,8 @@ TEST_F(ChatStores, HistoryGivesTheNewestCountOfTheRangeOldestFirst) {
         std::vector<std::string> found;
         m_History->GetPrivateChatHistoryFormDB(
             Friend, ticks, count,
-            [&](std::vector<ChatMessage> messages) {
+            [&](std::vector<ChatMessage> messages, const std::string& failure) {
+                EXPECT_EQ(failure, "");
                 for (const ChatMessage& message : messages) {
                     found.push_back(*message.dbid);
                 }
@@ -623,6 +656,27 @@ TEST_F(ChatStores, HistoryGivesTheNewestCountOfTheRangeOldestFirst) {
     EXPECT_EQ(dbids(800, 5, false), (std::vector<std::string>{"8", "9", "10"}));
     EXPECT_EQ(dbids(200, 5, false), (std::vector<std::string>{"6", "7", "8", "9", "10"}));
     EXPECT_EQ(m_History->LatestPrivateMessage(Friend)->dbid, "10");
+}
+
+// A history read from the device that the disk refused, here its lock call, is told to the game as a failure in the
+// store's words, not as an empty history; the next read, which the disk takes, gives the messages.
+TEST_F(ChatStores, AHistoryReadTheDiskRefusedIsToldAsTheDisksFailure) {
+    m_History->OnLogin();
+    m_History->SyncChatHistoryFormServer();
+    Answer(Page(m_Transport->OfType("sync_private_chat").back()["msg_id"].AsText(), {Record(1), Record(2)}, true));
+    ASSERT_TRUE(StepUntil([&] { return m_History->IsSyncOver(); }, 10));
+    const int64_t later = Base::DateTime::MaxValue().Ticks();
+    {
+        const LockCallRefused refused(1, EIO, false);
+        m_Core.GetHistoryMessage(Friend, later, false, 5);
+        ASSERT_TRUE(StepUntil([&] { return m_Handler->Has("OnHistoryMessage "); }, 10));
+        EXPECT_TRUE(LockCallRefused::Met());
+    }
+    EXPECT_EQ(m_Handler->Last("OnHistoryMessage "),
+              std::string("OnHistoryMessage ") + Friend + " 0 false disk I/O error");
+    m_Core.GetHistoryMessage(Friend, later, false, 5);
+    ASSERT_TRUE(StepUntil([&] { return m_Handler->Last("OnHistoryMessage ").find(" true") != std::string::npos; }, 10));
+    EXPECT_EQ(m_Handler->Last("OnHistoryMessage "), std::string("OnHistoryMessage ") + Friend + " 2 true ");
 }
 
 TEST_F(ChatStores, ThePurgeRemovesWhatIsOlderThanThreeCalendarMonths) {
@@ -647,9 +701,10 @@ TEST_F(ChatStores, WithoutADatabaseHistoryIsEmptyAndNoSyncIsAsked) {
     bool answered = false;
     m_History->GetPrivateChatHistoryFormDB(
         Friend, 0, 5,
-        [&](std::vector<ChatMessage> messages) {
+        [&](std::vector<ChatMessage> messages, const std::string& failure) {
             answered = true;
             EXPECT_TRUE(messages.empty());
+            EXPECT_FALSE(failure.empty());
         },
         true);
     EXPECT_TRUE(answered);

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <filesystem>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace Testing {
+
+/// While it lives, the database library's own file layer meets a refusal (`error`: EIO of a failing disk, ENOLCK or
+/// EOPNOTSUPP of a file system that cannot lock, EAGAIN of a lock another holds) at one of its byte-range lock calls on
+/// a database file: the `at`-th that takes a lock (or, with `unlock`, that lets one go) of this process from then on,
+/// and at that one alone.
+class LockCallRefused {
+public:
+    LockCallRefused(int at, int error, bool unlock) {
+        s_At = at;
+        s_Met = 0;
+        s_Error = error;
+        s_Unlock = unlock;
+        Layer()->xSetSystemCall(Layer(), "fcntl", reinterpret_cast<sqlite3_syscall_ptr>(&Fcntl));
+    }
+    LockCallRefused(const LockCallRefused&) = delete;
+    LockCallRefused& operator=(const LockCallRefused&) = delete;
+    ~LockCallRefused() { Layer()->xSetSystemCall(Layer(), "fcntl", nullptr); }
+
+    /// Whether that call came, and was refused.
+    [[nodiscard]] static bool Met() { return s_Met >= s_At; }
+
+private:
+    static sqlite3_vfs* Layer() { return sqlite3_vfs_find(nullptr); }
+    static int Fcntl(int descriptor, int command, ...) {
+        va_list arguments;
+        va_start(arguments, command);
+        void* argument = va_arg(arguments, void*);
+        va_end(arguments);
+        if (command == F_SETLK || command == F_SETLKW) {
+            const bool unlock = static_cast<const struct flock*>(argument)->l_type == F_UNLCK;
+            std::error_code failed;
+            const std::string path =
+                std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(descriptor), failed).string();
+            if (!failed && path.ends_with(".realm") && unlock == s_Unlock && ++s_Met == s_At) {
+                errno = s_Error;
+                return -1;
+            }
+        }
+        return ::fcntl(descriptor, command, argument);
+    }
+
+    static inline int s_At = 0;
+    static inline int s_Met = 0;
+    static inline int s_Error = EIO;
+    static inline bool s_Unlock = false;
+};
+
+} // namespace Testing
