@@ -1,9 +1,8 @@
 #pragma once
 
-#include <sqlite3.h>
+#include "DatabaseSystemCalls.h"
 
 #include <cerrno>
-#include <filesystem>
 #include <string>
 
 #include <sys/types.h>
@@ -20,29 +19,18 @@ public:
         s_At = at;
         s_Met = 0;
         s_Error = error;
-        Layer()->xSetSystemCall(Layer(), "write", reinterpret_cast<sqlite3_syscall_ptr>(&Write));
-        Layer()->xSetSystemCall(Layer(), "pwrite", reinterpret_cast<sqlite3_syscall_ptr>(&PWrite));
-        Layer()->xSetSystemCall(Layer(), "pwrite64", reinterpret_cast<sqlite3_syscall_ptr>(&PWrite64));
-    }
-    JournalWriteRefused(const JournalWriteRefused&) = delete;
-    JournalWriteRefused& operator=(const JournalWriteRefused&) = delete;
-    ~JournalWriteRefused() {
-        for (const char* call : {"write", "pwrite", "pwrite64"}) {
-            Layer()->xSetSystemCall(Layer(), call, nullptr);
-        }
+        m_Calls.Replace("write", &Write);
+        m_Calls.Replace("pwrite", &PWrite);
+        m_Calls.Replace("pwrite64", &PWrite64);
     }
 
     /// Whether that write came, and was refused.
     [[nodiscard]] static bool Met() { return s_Met >= s_At; }
 
 private:
-    static sqlite3_vfs* Layer() { return sqlite3_vfs_find(nullptr); }
     /// Whether this write is the one refused.
     static bool Refuses(int descriptor) {
-        std::error_code error;
-        const std::string path =
-            std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(descriptor), error).string();
-        if (error || !path.ends_with("-journal") || ++s_Met != s_At) {
+        if (!DatabaseSystemCalls::PathOf(descriptor).ends_with("-journal") || ++s_Met != s_At) {
             return false;
         }
         errno = s_Error;
@@ -61,6 +49,8 @@ private:
     static inline int s_At = 0;
     static inline int s_Met = 0;
     static inline int s_Error = ENOSPC;
+
+    DatabaseSystemCalls m_Calls;
 };
 
 } // namespace Testing

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <sqlite3.h>
+#include "DatabaseSystemCalls.h"
 
 #include <cerrno>
 #include <cstdarg>
-#include <filesystem>
 #include <string>
 
 #include <fcntl.h>
@@ -23,17 +22,13 @@ public:
         s_Met = 0;
         s_Error = error;
         s_Unlock = unlock;
-        Layer()->xSetSystemCall(Layer(), "fcntl", reinterpret_cast<sqlite3_syscall_ptr>(&Fcntl));
+        m_Calls.Replace("fcntl", &Fcntl);
     }
-    LockCallRefused(const LockCallRefused&) = delete;
-    LockCallRefused& operator=(const LockCallRefused&) = delete;
-    ~LockCallRefused() { Layer()->xSetSystemCall(Layer(), "fcntl", nullptr); }
 
     /// Whether that call came, and was refused.
     [[nodiscard]] static bool Met() { return s_Met >= s_At; }
 
 private:
-    static sqlite3_vfs* Layer() { return sqlite3_vfs_find(nullptr); }
     static int Fcntl(int descriptor, int command, ...) {
         va_list arguments;
         va_start(arguments, command);
@@ -41,10 +36,7 @@ private:
         va_end(arguments);
         if (command == F_SETLK || command == F_SETLKW) {
             const bool unlock = static_cast<const struct flock*>(argument)->l_type == F_UNLCK;
-            std::error_code failed;
-            const std::string path =
-                std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(descriptor), failed).string();
-            if (!failed && path.ends_with(".realm") && unlock == s_Unlock && ++s_Met == s_At) {
+            if (DatabaseSystemCalls::PathOf(descriptor).ends_with(".realm") && unlock == s_Unlock && ++s_Met == s_At) {
                 errno = s_Error;
                 return -1;
             }
@@ -56,6 +48,8 @@ private:
     static inline int s_Met = 0;
     static inline int s_Error = EIO;
     static inline bool s_Unlock = false;
+
+    DatabaseSystemCalls m_Calls;
 };
 
 } // namespace Testing

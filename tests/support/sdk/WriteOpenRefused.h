@@ -1,6 +1,6 @@
 #pragma once
 
-#include <sqlite3.h>
+#include "DatabaseSystemCalls.h"
 
 #include <atomic>
 #include <cerrno>
@@ -19,17 +19,13 @@ public:
         s_At = at;
         s_Error = error;
         s_Met = 0;
-        Layer()->xSetSystemCall(Layer(), "open", reinterpret_cast<sqlite3_syscall_ptr>(&Open));
+        m_Calls.Replace("open", &Open);
     }
-    WriteOpenRefused(const WriteOpenRefused&) = delete;
-    WriteOpenRefused& operator=(const WriteOpenRefused&) = delete;
-    ~WriteOpenRefused() { Layer()->xSetSystemCall(Layer(), "open", nullptr); }
 
     /// Whether that open came, and was refused.
     [[nodiscard]] static bool Met() { return s_Met >= s_At; }
 
 private:
-    static sqlite3_vfs* Layer() { return sqlite3_vfs_find(nullptr); }
     static int Open(const char* path, int flags, int mode) {
         if ((flags & O_ACCMODE) != O_RDONLY && path == s_Path && ++s_Met == s_At) {
             errno = s_Error;
@@ -42,6 +38,8 @@ private:
     static inline int s_At = 0;
     static inline int s_Error = ENOSPC;
     static inline std::atomic<int> s_Met = 0;
+
+    DatabaseSystemCalls m_Calls;
 };
 
 } // namespace Testing
