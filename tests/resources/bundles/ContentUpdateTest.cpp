@@ -1,6 +1,7 @@
 #include "base/ErrorText.h"
 #include "base/io/File.h"
 #include "base/io/Path.h"
+#include "base/text/Strings.h"
 #include "content/ProcessState.h"
 #include "content/cache/CacheWatcher.h"
 #include "content/download/DownloadUtil.h"
@@ -14,6 +15,7 @@
 #include "support/main/NoSpace.h"
 #include "support/main/Process.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
@@ -310,12 +312,18 @@ TEST_F(ContentUpdate, ContentWhoseEveryTryTheDeviceRefusedFailsAsTheDevices) {
     Publish(1, Version("one"));
     Await(ResourceMgr::Init());
     Announce({{"Main", "1", Logo}});
-    // Between tries the update waits for the network, which lets the disk be filled again before each.
+    // Between tries the update waits for the network, which lets the disk be filled again before each. A try's refusal
+    // is logged as the update goes on to that wait, so that the network given back for a frame starts the next try.
     Engine::Application::SetNetworkReachability(Engine::Reachability::None);
     FillTheDiskFor("news.ab");
     const auto update = ResourceMgr::UpdateChanges();
+    const auto refusals = [&] {
+        return std::ranges::count_if(Errors(), [&](const std::string& error) {
+            return Base::Contains(error, "[Logo] Failed to download bundle: news.ab, hash: " + HashOf("news.ab"));
+        });
+    };
     for (int refused = 1; refused < BundleManager::MaxDownloadTryCount; ++refused) {
-        ASSERT_TRUE(StepUntil([&] { return !std::filesystem::is_symlink(PartialOf("news.ab")); })) << refused;
+        ASSERT_TRUE(StepUntil([&] { return refusals() == refused; })) << refused;
         FillTheDiskFor("news.ab");
         Engine::Application::SetNetworkReachability(Engine::Reachability::Carrier);
         Step();
