@@ -123,7 +123,13 @@ void ChatHistoryQuery(benchmark::State& state) {
         state,
         [&] {
             history.Store->GetPrivateChatHistoryFormDB(
-                peer, PrivateHistory::Middle(), 20, [&](std::vector<ChatMessage> messages) { found = messages.size(); },
+                peer, PrivateHistory::Middle(), 20,
+                [&](std::vector<ChatMessage> messages, const std::string& failure) {
+                    if (!failure.empty()) {
+                        state.SkipWithError(failure.c_str());
+                    }
+                    found = messages.size();
+                },
                 true);
             benchmark::DoNotOptimize(found);
         },
