@@ -34,7 +34,9 @@ private:
         va_start(arguments, command);
         void* argument = va_arg(arguments, void*);
         va_end(arguments);
-        if (command == F_SETLK || command == F_SETLKW) {
+        // Where files may pass 2 GB on a 32-bit system, the library locks through the 64-bit commands, whose
+        // structure begins with the same type field.
+        if (command == F_SETLK || command == F_SETLKW || command == F_SETLK64 || command == F_SETLKW64) {
             const bool unlock = static_cast<const struct flock*>(argument)->l_type == F_UNLCK;
             if (DatabaseSystemCalls::PathOf(descriptor).ends_with(".realm") && unlock == s_Unlock && ++s_Met == s_At) {
                 errno = s_Error;
