@@ -572,6 +572,8 @@ TEST_F(ChatStores, OneRefusedLockCallWhereverItComesLosesNoMessage) {
                 const LockCallRefused refused(at, error, unlock);
                 ASSERT_NO_FATAL_FAILURE(ExpectEveryMessageLands());
                 if (!LockCallRefused::Met()) {
+                    // The count beyond the day's last call ends the loop; a day with no call at all refused nothing.
+                    EXPECT_GT(at, 1) << "no lock call came to refuse";
                     break;
                 }
             }
