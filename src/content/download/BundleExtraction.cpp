@@ -12,10 +12,13 @@ Base::Task<RetrieveResult> ExtractDownloadedBundle(std::shared_ptr<BundleData> r
         }
         co_return RetrieveResult::success;
     } catch (...) {
+        // Every failure is the device's to the player; the cause kept tells a refusal that may pass from one that
+        // lasts, a bad argument or a folder where a file goes among them, which no further try mends.
         const auto error = std::current_exception();
         const bool diskFull = HResult::ToErrorCode(error) == ErrorCode::DiskFull;
         co_return RetrieveResult{record->bundleName, Base::TextOf(error).Message,
-                                 diskFull ? ErrorCode::DiskFull : ErrorCode::IOException};
+                                 diskFull ? ErrorCode::DiskFull : ErrorCode::IOException,
+                                 HResult::RefusalCodeOf(error)};
     }
 }
 

@@ -36,17 +36,21 @@ constexpr int CacheCountThatForcesMigration = 10;
 /// By local path.
 using TaskTable = std::unordered_multimap<std::string, std::shared_ptr<DownloadTask>>;
 
-/// What a transfer that failed says of its cause (see HResult::CauseOf): its receiver ends it when the file that it
-/// writes to refuses a write.
-ErrorCode CauseOf(const Engine::WebRequest& request) {
+/// A transfer that failed, with what it says of its cause (see HResult::CauseOf): its receiver ends it when the file
+/// that it writes to refuses a write, and the refusal's code is kept, which tells one that may pass from one that
+/// lasts.
+RetrieveResult FailureOf(const Engine::WebRequest& request, std::string url, std::string error) {
     const uint32_t code = request.ErrorCode();
     if (HResult::ToErrorCode(code) == ErrorCode::DiskFull) {
-        return ErrorCode::DiskFull;
+        return {std::move(url), std::move(error), ErrorCode::DiskFull, code};
     }
     const bool refusedByTheDevice = request.Result() == Engine::WebResult::ReceiverError &&
                                     (code == Base::ResultCode::IO || code == Base::ResultCode::AccessDenied ||
                                      code == Base::ResultCode::FileNotFound || code == Base::ResultCode::PathNotFound);
-    return refusedByTheDevice ? ErrorCode::IOException : ErrorCode::Unknown;
+    if (refusedByTheDevice) {
+        return {std::move(url), std::move(error), ErrorCode::IOException, code};
+    }
+    return {std::move(url), std::move(error), ErrorCode::Unknown};
 }
 
 TaskTable& Tasks() {
@@ -150,7 +154,7 @@ void DownloadTask::CancelTransfer() {
     if (const auto request = m_WebRequest) {
         DropRequest();
         if (Result.Error.empty()) {
-            Result = {Url, request->Error(), Result.Code};
+            Result = {Url, request->Error(), Result.Code, Result.Cause};
         }
     }
 }
@@ -382,7 +386,7 @@ void DownloadTask::OnFinalize() {
                 DropEmptyPartial();
             }
             if (!arrived && Result.Error.empty()) {
-                Result = {Url, error, CauseOf(*m_WebRequest)};
+                Result = FailureOf(*m_WebRequest, Url, error);
             }
             if (const std::string mismatch = arrived ? VerifyCrc() : std::string(); !mismatch.empty()) {
                 arrived = false;
@@ -450,7 +454,7 @@ void DownloadTask::OnComplete(bool afterDownloading) {
 
 void DownloadTask::OnException(const std::exception_ptr& error) {
     const Base::ErrorText text = Base::TextOf(error);
-    Result = {Url, text.Message + "\n" + text.StackTrace, HResult::CauseOf(error)};
+    Result = {Url, text.Message + "\n" + text.StackTrace, HResult::CauseOf(error), HResult::RefusalCodeOf(error)};
     try {
         std::rethrow_exception(error);
     } catch (const Base::OperationCanceledException&) {

@@ -8,6 +8,10 @@ namespace KVN::ResourceManagement {
 const RetrieveResult RetrieveResult::clear{};
 const RetrieveResult RetrieveResult::success{.Code = ErrorCode::Success};
 
+bool RetrieveResult::RefusalMayPass() const noexcept {
+    return Code == ErrorCode::DiskFull || (Code == ErrorCode::IOException && Cause == Base::ResultCode::IO);
+}
+
 ErrorCode HResult::ToErrorCode(uint32_t errorCode) noexcept {
     if (errorCode == ERROR_HANDLE_DISK_FULL || errorCode == ERROR_DISK_FULL) {
         return ErrorCode::DiskFull;
@@ -44,6 +48,19 @@ ErrorCode HResult::CauseOf(const std::exception_ptr& error) noexcept {
         return code == ErrorCode::DiskFull ? code : ErrorCode::IOException;
     } catch (...) {
         return code;
+    }
+}
+
+uint32_t HResult::RefusalCodeOf(const std::exception_ptr& error) noexcept {
+    if (const ErrorCode cause = CauseOf(error); cause != ErrorCode::DiskFull && cause != ErrorCode::IOException) {
+        return 0;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const Base::Exception& ours) {
+        return ours.Code();
+    } catch (...) {
+        return 0;
     }
 }
 

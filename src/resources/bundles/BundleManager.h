@@ -157,8 +157,9 @@ public:
     /// One at a time. A bundle that fails MaxDownloadTryCount times is skipped, and the update still finishes; the
     /// other bundles of that version of its source are not fetched, since it cannot be merged. Where the device holds a
     /// complete older version of the source, one try that stalls gives the bundle up, and the run fetches nothing more
-    /// of that version. A try that the device refused for want of room or with its storage failing is told through
-    /// `errorCallback`, which is to return once the player retries, and spends no try.
+    /// of that version. A try that the device refused in a way that may pass (for want of room, an I/O error) is told
+    /// through `errorCallback`, which is to return once the player retries, and then spends no try; a callback that
+    /// returns at once, and a refusal that lasts (rights, a folder in a file's place, a bad argument), spend one.
     static Base::Task<> UpgradeChangedBundles(UpdateProgressCallback onDownloading = {},
                                               UpdateFinishedCallback onDownloadFinished = {},
                                               UpdateErrorCallback errorCallback = {});

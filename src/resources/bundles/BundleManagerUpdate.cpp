@@ -285,9 +285,11 @@ Base::Task<std::shared_ptr<BundleSource>> KeptInPlaceOf(std::shared_ptr<BundleSo
 /// Whether the bundle is in the cache at the end. A try that fails is tried again, since a stall or a cut may be
 /// passing; where the device holds a complete older version of its source, a bundle given up after its tries gives up
 /// its version for the run, which the older one then serves: the rest of its bundles would each cost their tries too.
-/// A try that the device refused (no room, an I/O error) is no failure of the network: told through the callback,
-/// which waits for the player's retry, it spends none of the tries, so that a disk freed after any number of refusals
-/// gets the bundle rather than a network error.
+/// A try that the device refused in a way that may pass (no room, an I/O error) is no failure of the network: told
+/// through a callback that waits for the player's retry, it spends none of the tries, so that a disk freed after any
+/// number of refusals gets the bundle rather than a network error. A refusal that lasts (rights, a read-only file
+/// system, a folder in a file's place, a bad argument) meets every try alike, and a callback that returns at once asks
+/// nobody: those spend a try, so that the update ends rather than trying once a frame for ever.
 Base::Task<bool> UpgradeWithRetries(Record record, std::shared_ptr<BundleSource> source, ProgressHandler onProgress,
                                     UpdateErrorCallback errorCallback) {
     RetrieveResult result;
@@ -299,11 +301,13 @@ Base::Task<bool> UpgradeWithRetries(Record record, std::shared_ptr<BundleSource>
         if (result.Code == ErrorCode::Success) {
             co_return true;
         }
-        const bool refusedByTheDevice = result.Code == ErrorCode::DiskFull || result.Code == ErrorCode::IOException;
+        bool waitedForThePlayer = false;
         if (errorCallback) {
-            co_await errorCallback(result);
+            const Base::Task<> told = errorCallback(result);
+            waitedForThePlayer = !told.IsCompleted();
+            co_await told;
         }
-        if (refusedByTheDevice && errorCallback) {
+        if (result.RefusalMayPass() && waitedForThePlayer) {
             // A refusal can come before the request is sent: a frame at least between tries, whatever the callback.
             co_await Engine::EndOfFrame();
         } else {

@@ -1,10 +1,15 @@
 #include "content/download/DownloadUtil.h"
 
+#include "base/Exception.h"
+#include "base/io/File.h"
 #include "content/cache/EngineCacheMgr.h"
 #include "content/download/Crc32.h"
 #include "content/download/HashHelper.h"
 #include "content/download/RetrieveResult.h"
 #include "support/content/ContentTest.h"
+
+#include <cerrno>
+#include <stdexcept>
 
 namespace {
 
@@ -54,6 +59,45 @@ TEST_F(DownloadBasics, NoExceptionMapsToSuccess) {
     EXPECT_EQ(codeOf(Base::IOException("")), ErrorCode::Unknown);
     EXPECT_EQ(codeOf(Base::Exception("", 0)), ErrorCode::Unknown);
     EXPECT_EQ(codeOf(std::runtime_error("")), ErrorCode::Unknown);
+}
+
+// A refusal that may pass (no room, an I/O error) is told apart from one that every later try meets alike: rights, a
+// read-only file system, a folder or file in the way, a missing folder, a bad argument, a file cut short.
+TEST_F(DownloadBasics, OnlyARefusalForWantOfRoomOrAnIOErrorMayPass) {
+    const auto fileError = [](int error) {
+        try {
+            Base::ThrowFileError(error, "/data/x");
+        } catch (...) {
+            return std::current_exception();
+        }
+    };
+    const struct {
+        const char* Name;
+        std::exception_ptr Error;
+        ErrorCode Cause;
+        bool MayPass;
+    } cases[] = {
+        {"ENOSPC", fileError(ENOSPC), ErrorCode::DiskFull, true},
+        {"EIO", fileError(EIO), ErrorCode::IOException, true},
+        {"EACCES", fileError(EACCES), ErrorCode::IOException, false},
+        {"EROFS", fileError(EROFS), ErrorCode::IOException, false},
+        {"EISDIR", fileError(EISDIR), ErrorCode::IOException, false},
+        {"ENOTDIR", fileError(ENOTDIR), ErrorCode::IOException, false},
+        {"ENOENT", fileError(ENOENT), ErrorCode::IOException, false},
+        {"cut short", std::make_exception_ptr(Base::EndOfStreamException()), ErrorCode::Unknown, false},
+        {"a bad argument", std::make_exception_ptr(Base::ArgumentException("no place")), ErrorCode::Unknown, false},
+        {"not ours", std::make_exception_ptr(std::runtime_error("")), ErrorCode::Unknown, false},
+    };
+    for (const auto& [name, error, cause, mayPass] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(HResult::CauseOf(error), cause);
+        // As an extraction reports it: every failure is the device's.
+        const RetrieveResult refused{"x.ab", "", cause == ErrorCode::DiskFull ? cause : ErrorCode::IOException,
+                                     HResult::RefusalCodeOf(error)};
+        EXPECT_EQ(refused.RefusalMayPass(), mayPass);
+    }
+    EXPECT_FALSE((RetrieveResult{"x.ab", "HTTP/1.1 503", ErrorCode::Unknown}.RefusalMayPass()));
+    EXPECT_FALSE(RetrieveResult::success.RefusalMayPass());
 }
 
 TEST_F(DownloadBasics, DigestsMatchTheirCheckValues) {

@@ -31,6 +31,22 @@ std::string TextOf(std::string_view path) {
     return ResourceMgr::Load<Engine::TextAsset>(ResourceMgr::GetOwner("test"), path)->Text();
 }
 
+/// What a box that the player presses at the next frame gives the update's error callback.
+Base::Task<> ThePlayersRetry() {
+    co_await Engine::NextFrame();
+}
+
+/// The folder where the text assets of streamed bundles are written out.
+std::string ExtractFolder() {
+    return Engine::Application::PersistentDataPath() + "/extract";
+}
+
+/// Every later extraction fails for good: a file stands where their folder goes.
+void BlockExtraction() {
+    Base::Directory::Delete(ExtractFolder());
+    Testing::ContentTest::WriteFile(ExtractFolder(), "a file where the folder goes");
+}
+
 class ContentUpdate : public Testing::ContentTest {
 protected:
     static Bundles Version(const std::string& news) {
@@ -296,7 +312,7 @@ TEST_F(ContentUpdate, ATryThatTheDeviceRefusesSpendsNoneOfTheFive) {
         } else {
             std::filesystem::remove(PartialOf("news.ab"));
         }
-        return Base::Task<>();
+        return ThePlayersRetry();
     });
     Await(update);
     std::vector<ErrorCode> expected(NetworkFailures, ErrorCode::Unknown);
@@ -344,6 +360,82 @@ TEST_F(ContentUpdate, ContentWhoseEveryTryTheDeviceRefusedFailsAsTheDevices) {
     }
     EXPECT_FALSE(Logged("Failed to download bundle: news.ab, hash: " + HashOf("news.ab") + ", error: HTTP"));
 }
+
+// Only a refusal that may pass, told to a callback that waits for the player, spends no try. One that lasts (a file or
+// folder where the extracted text goes) fails every try alike, and a callback that returns at once asks nobody: each
+// spends a try, so that the update ends after five rather than trying once a frame for ever. The player's boxes still
+// tell each as the device's. A bundle whose text could not be written out arrived whole, and its version is played;
+// one that the disk had no room for leaves the complete older version in play.
+struct Refusal {
+    const char* Name;
+    /// Made before the update; none fills the disk for each try.
+    void (*Block)(const std::string& extractedFile);
+    bool PlayerAsked;
+    ErrorCode Told;
+    const char* Played;
+};
+
+void FolderInTheFilesPlace(const std::string& extractedFile) {
+    Base::Directory::Create(extractedFile);
+}
+
+void FileInTheFoldersPlace(const std::string&) {
+    BlockExtraction();
+}
+
+class ARefusal : public ContentUpdate, public WithParamInterface<Refusal> {};
+
+TEST_P(ARefusal, ThatLastsOrThatNobodyIsAskedAboutSpendsATry) {
+    const Refusal& refusal = GetParam();
+    Package(Version("old"));
+    Publish(2, Version("two"));
+    Publish(3, {{.Name = "news.ab", .Files = {{"Assets/News.txt", "three"}}, .Streamed = true},
+                {.Name = "rules.ab", .Files = {{"Assets/Rules.txt", "rules"}}}});
+    Await(ResourceMgr::Init());
+    Announce({{"Main", "2", Logo}});
+    Await(ResourceMgr::UpdateChanges());
+    Await(ResourceMgr::PullManifest({Logo}));
+    Announce({{"Main", "3", Logo}});
+    const std::string extractedFile = ResourceMgr::GetExtractPath("Assets/News.txt");
+    const bool diskFull = refusal.Block == nullptr;
+    if (diskFull) {
+        FillTheDiskFor("news.ab");
+    } else {
+        refusal.Block(extractedFile);
+    }
+    std::vector<RetrieveResult> told;
+    const auto update = ResourceMgr::UpdateChanges(nullptr, nullptr, [&](RetrieveResult result) {
+        told.push_back(result);
+        if (diskFull) {
+            FillTheDiskFor("news.ab");
+        }
+        return refusal.PlayerAsked ? ThePlayersRetry() : Base::Task<>();
+    });
+    ASSERT_TRUE(StepUntil([&] { return update.IsCompleted() || told.size() > 2 * BundleManager::MaxDownloadTryCount; }))
+        << "the update neither ended nor tried again";
+    ASSERT_THAT(told, SizeIs(BundleManager::MaxDownloadTryCount));
+    for (const RetrieveResult& result : told) {
+        EXPECT_EQ(result.Code, refusal.Told);
+        EXPECT_FALSE(result.RefusalMayPass() && refusal.PlayerAsked) << result.Error;
+    }
+    Await(update);
+    if (diskFull) {
+        std::filesystem::remove(PartialOf("news.ab"));
+    }
+    Await(ResourceMgr::PullManifest({Logo}));
+    ResourceMgr::DestroyOwner("test");
+    ResourceMgr::Collect();
+    EXPECT_EQ(TextOf("Assets/News.txt"), refusal.Played);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ContentUpdate, ARefusal,
+    Values(Refusal{"AFolderInTheExtractedFilesPlace", &FolderInTheFilesPlace, true, ErrorCode::IOException, "three"},
+           Refusal{"AFileInTheExtractFoldersPlace", &FileInTheFoldersPlace, true, ErrorCode::IOException, "three"},
+           Refusal{"AFolderInTheExtractedFilesPlaceToldAtOnce", &FolderInTheFilesPlace, false, ErrorCode::IOException,
+                   "three"},
+           Refusal{"AFullDiskToldAtOnce", nullptr, false, ErrorCode::DiskFull, "two"}),
+    [](const TestParamInfo<Refusal>& info) { return std::string(info.param.Name); });
 
 TEST_F(ContentUpdate, TriesAgainAfterADamagedDownload) {
     StartWithVersionTwoOnTheCdn();
