@@ -135,8 +135,8 @@ public:
     static void AskAgainForGivenUpVersions();
     /// A logo or in-game source whose bundles are not all there gives way to its complete cached version, or is left
     /// out: pull again after the download. A logo source with neither, that the package cannot stand in for, fails
-    /// with BundleDownloadException, or with the device's IOException where it refused the last try of the bundle
-    /// that did not arrive.
+    /// with BundleDownloadException, or with the device's IOException where it refused the last try of a bundle of
+    /// that source that did not arrive; the failure named is always one of that source's bundles.
     static Base::Task<> PullAndMergeBundleManifest(std::vector<UpdateType> updateTypes);
 
     /// The changed bundles are those of the remote logo sources that are neither in the package nor cached.

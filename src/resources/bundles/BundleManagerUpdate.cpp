@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -41,14 +42,16 @@ constexpr float BytesPerMegabyte = 1024 * 1024;
 
 bool s_CheckCachedCopies = false;
 bool s_KeepPartialDownloads = false;
-/// The last bundle that the update could not fetch in all its tries, by its address, and how its last try failed, for
-/// the boot to name and to tell by its cause.
-RetrieveResult& LastUnfetched() {
-    static Base::Renewable<RetrieveResult> s_Unfetched(Content::ProcessStates());
+using SourceVersion = std::pair<std::string, std::string>;
+/// A bundle's name and hash.
+using BundleVersion = std::pair<std::string, std::string>;
+
+/// The bundles that the update could not fetch in all their tries, each with its address and how its last try failed,
+/// for the boot to name the one of the content that failed and to tell it by its cause.
+std::map<BundleVersion, RetrieveResult>& Unfetched() {
+    static Base::Renewable<std::map<BundleVersion, RetrieveResult>> s_Unfetched(Content::ProcessStates());
     return *s_Unfetched;
 }
-
-using SourceVersion = std::pair<std::string, std::string>;
 
 /// The new versions, by source name and version, that this run gave up on while the device holds a complete older
 /// one: their manifest could not be pulled, or a bundle of theirs was given up after its tries. The boot pulls the
@@ -324,7 +327,8 @@ Base::Task<bool> UpgradeWithRetries(Record record, std::shared_ptr<BundleSource>
             GivenUp().insert({source->name, source->version});
         }
     }
-    LastUnfetched() = {BundleUtility::GetBundleUrl(record->bundleName, record->bundleHash), result.Error, result.Code};
+    result.Target = BundleUtility::GetBundleUrl(record->bundleName, record->bundleHash);
+    Unfetched()[{record->bundleName, record->bundleHash}] = result;
     co_return false;
 }
 
@@ -402,17 +406,34 @@ Base::Task<> PullOrKeepComplete(std::shared_ptr<BundleSource> remote) {
         remote->name, remote->version, older->version, Base::TextOf(failure).Message);
 }
 
-/// The content that the boot cannot do without did not all arrive. Where the device refused the last try's copy (no
-/// room, an I/O error), that is the failure, which the player is told apart from the network's: no transfer mends it.
-[[noreturn]] void ThrowUnfetched() {
-    const RetrieveResult& last = LastUnfetched();
-    const std::string message = Base::Format("The content could not be downloaded from {0}",
-                                             last.Target.empty() ? ResourceMgr::RootPath() : last.Target);
-    if (last.Code == ErrorCode::DiskFull) {
-        throw Base::IOException(message + ": " + last.Error, Base::ResultCode::DiskFull);
+/// How the first bundle of the source that this run could not fetch failed, or nothing.
+const RetrieveResult* UnfetchedOf(const BundleSource& source) {
+    for (const auto& manifest : source.manifests.value_or(std::vector<std::shared_ptr<BundleManifest>>())) {
+        if (!manifest) {
+            continue;
+        }
+        for (const auto& [name, record] : manifest->Datas()) {
+            if (const auto failed = Unfetched().find({record->bundleName, record->bundleHash});
+                failed != Unfetched().end()) {
+                return &failed->second;
+            }
+        }
     }
-    if (last.Code == ErrorCode::IOException) {
-        throw Base::IOException(message + ": " + last.Error);
+    return nullptr;
+}
+
+/// The content that the boot cannot do without did not all arrive: the failure told is that of a bundle of its own.
+/// Where the device refused its last try's copy (no room, an I/O error), that is the failure, which the player is told
+/// apart from the network's: no transfer mends it.
+[[noreturn]] void ThrowUnfetched(const BundleSource& source) {
+    const RetrieveResult* last = UnfetchedOf(source);
+    const std::string message =
+        Base::Format("The content could not be downloaded from {0}", last ? last->Target : ResourceMgr::RootPath());
+    if (last && last->Code == ErrorCode::DiskFull) {
+        throw Base::IOException(message + ": " + last->Error, Base::ResultCode::DiskFull);
+    }
+    if (last && last->Code == ErrorCode::IOException) {
+        throw Base::IOException(message + ": " + last->Error);
     }
     throw BundleDownloadException(message);
 }
@@ -448,7 +469,7 @@ Base::Task<> BundleManager::PullAndMergeBundleManifest(std::vector<UpdateType> u
         // no first state to run. A package that holds each of its bundles, in an older version, runs until a download
         // completes.
         if (!usable && source->update_type == UpdateType::UpdateInLogo && !PackageHoldsEveryBundleOf(*source)) {
-            ThrowUnfetched();
+            ThrowUnfetched(*source);
         }
         chosen.push_back(std::move(usable));
     }
@@ -570,7 +591,7 @@ void BundleManager::CheckCachedCopiesOnNextUpgrade() noexcept {
 Base::Task<> BundleManager::UpgradeChangedBundles(UpdateProgressCallback onDownloading,
                                                   UpdateFinishedCallback onDownloadFinished,
                                                   UpdateErrorCallback errorCallback) {
-    LastUnfetched() = {};
+    Unfetched().clear();
     co_await DropDamagedCopies(std::exchange(s_CheckCachedCopies, false));
     if (BundleDataMap changed = GetChangedList(); !changed.empty()) {
         KVN_LOG("[BundleManager] {0} bundles need update, total size: {1}MB", changed.size(),

@@ -437,6 +437,57 @@ INSTANTIATE_TEST_SUITE_P(
            Refusal{"AFullDiskToldAtOnce", nullptr, false, ErrorCode::DiskFull, "two"}),
     [](const TestParamInfo<Refusal>& info) { return std::string(info.param.Name); });
 
+// Where two sources of what the logo fetches did not arrive, the failure told is that of a bundle of the source that
+// failed, whichever failed last in the run: a network failure is never told as the device's, nor the reverse. The
+// parameter says whether the device refused the first source's bundle; the other one the network lost.
+class TwoSourcesThatFailed : public ContentUpdate, public WithParamInterface<bool> {};
+
+TEST_P(TwoSourcesThatFailed, EachToldByItsOwnBundlesFailure) {
+    const bool firstRefusedByTheDevice = GetParam();
+    const std::string refused = firstRefusedByTheDevice ? "a.ab" : "b.ab";
+    const std::string lost = firstRefusedByTheDevice ? "b.ab" : "a.ab";
+    Publish(1, {{"a.ab", {{"Assets/A.txt", "a"}}}}, {.Name = "A"});
+    Publish(1, {{"b.ab", {{"Assets/B.txt", "b"}}}}, {.Name = "B"});
+    Await(ResourceMgr::Init());
+    Announce({{"A", "1", Logo}, {"B", "1", Logo}});
+    Cdn().Inject(CdnPathOf(lost), {.Status = 404}, DevServer::Server::Always);
+    // Between tries the update waits for the network, which lets the disk be filled again before each: the network is
+    // given back for a frame once each failure is logged.
+    Engine::Application::SetNetworkReachability(Engine::Reachability::None);
+    FillTheDiskFor(refused);
+    const auto update = ResourceMgr::UpdateChanges();
+    const auto failures = [&] {
+        return std::ranges::count_if(Errors(), [](const std::string& error) {
+            return Base::Contains(error, "[Logo] Failed to download bundle: ");
+        });
+    };
+    for (int failed = 1; failed < 2 * BundleManager::MaxDownloadTryCount; ++failed) {
+        ASSERT_TRUE(StepUntil([&] { return failures() == failed; })) << failed;
+        FillTheDiskFor(refused);
+        Engine::Application::SetNetworkReachability(Engine::Reachability::Carrier);
+        Step();
+        Engine::Application::SetNetworkReachability(Engine::Reachability::None);
+    }
+    Engine::Application::SetNetworkReachability(Engine::Reachability::Carrier);
+    Await(update);
+    std::filesystem::remove(PartialOf(refused));
+    // The first source of the list is the one told.
+    try {
+        Await(ResourceMgr::PullManifest({Logo}));
+        ADD_FAILURE() << "the update merged content that did not arrive";
+    } catch (const BundleDownloadException& error) {
+        EXPECT_FALSE(firstRefusedByTheDevice) << "told as the network's failure: " << error.Message();
+        EXPECT_THAT(error.Message(), EndsWith(HashOf("a.ab")));
+    } catch (const Base::IOException& error) {
+        EXPECT_TRUE(firstRefusedByTheDevice) << "told as the device's failure: " << error.Message();
+        EXPECT_THAT(error.Message(), HasSubstr(HashOf("a.ab")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ContentUpdate, TwoSourcesThatFailed, Bool(), [](const TestParamInfo<bool>& info) {
+    return info.param ? "TheDeviceRefusedTheFirst" : "TheNetworkLostTheFirst";
+});
+
 TEST_F(ContentUpdate, TriesAgainAfterADamagedDownload) {
     StartWithVersionTwoOnTheCdn();
     Cdn().Inject("*/content/*", {.FlipByte = 20});
