@@ -375,6 +375,10 @@ struct Refusal {
     const char* Played;
 };
 
+void PrintTo(const Refusal& refusal, std::ostream* out) {
+    *out << refusal.Name;
+}
+
 void FolderInTheFilesPlace(const std::string& extractedFile) {
     Base::Directory::Create(extractedFile);
 }
@@ -403,9 +407,10 @@ TEST_P(ARefusal, ThatLastsOrThatNobodyIsAskedAboutSpendsATry) {
     } else {
         refusal.Block(extractedFile);
     }
-    std::vector<RetrieveResult> told;
+    std::vector<ErrorCode> told;
     const auto update = ResourceMgr::UpdateChanges(nullptr, nullptr, [&](RetrieveResult result) {
-        told.push_back(result);
+        told.push_back(result.Code);
+        EXPECT_FALSE(result.RefusalMayPass() && refusal.PlayerAsked) << result.Error;
         if (diskFull) {
             FillTheDiskFor("news.ab");
         }
@@ -413,11 +418,7 @@ TEST_P(ARefusal, ThatLastsOrThatNobodyIsAskedAboutSpendsATry) {
     });
     ASSERT_TRUE(StepUntil([&] { return update.IsCompleted() || told.size() > 2 * BundleManager::MaxDownloadTryCount; }))
         << "the update neither ended nor tried again";
-    ASSERT_THAT(told, SizeIs(BundleManager::MaxDownloadTryCount));
-    for (const RetrieveResult& result : told) {
-        EXPECT_EQ(result.Code, refusal.Told);
-        EXPECT_FALSE(result.RefusalMayPass() && refusal.PlayerAsked) << result.Error;
-    }
+    ASSERT_THAT(told, ElementsAreArray(std::vector(BundleManager::MaxDownloadTryCount, refusal.Told)));
     Await(update);
     if (diskFull) {
         std::filesystem::remove(PartialOf("news.ab"));
