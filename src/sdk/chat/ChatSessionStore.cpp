@@ -1,5 +1,6 @@
 #include "sdk/chat/ChatSessionStore.h"
 
+#include "base/ErrorText.h"
 #include "base/async/Threads.h"
 #include "base/codec/Url.h"
 #include "base/crypto/Random.h"
@@ -7,12 +8,15 @@
 #include "base/io/KeptFile.h"
 #include "base/text/Strings.h"
 #include "platform/engine/KeptWrites.h"
+#include "sdk/chat/HeartBeat.h"
 #include "sdk/chat/IChatClientHandler.h"
 #include "sdk/chat/WsChatMessage.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/names/NyxSwitch.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/runtime/TimerManager.h"
+#include "sdk/core/storage/ObjectDatabase.h"
 
 #include <string_view>
 
@@ -22,6 +26,9 @@ namespace {
 IChatClientHandler& Handler() {
     return GlobalValues::chatClientHandler();
 }
+
+/// What the game is told once the session list is loaded.
+constexpr const char* LoadedText = "初始化成功";
 
 // A session's message as the file keeps it: its fields by name, the type and time as numbers, the payloads as
 // objects, and whether it is the server's own.
@@ -148,6 +155,12 @@ void ChatSessionStore::InitSessionList(const std::string& userName) {
         const std::lock_guard lock(m_Lock);
         m_Table = table;
     }
+    // What an earlier login left unread belongs to its table.
+    ++m_Generation;
+    m_Unread.clear();
+    m_ReadRetry.Reset();
+    m_RetryWaits = false;
+    m_ToldUnread = false;
     if (!cacheEnable || m_FilePath.empty() || NyxSwitch::GetSwitch("disable_read_sessionList", false)) {
         NYX_LOG("chat=>InitSessionList sessionCacheEnable is false or sessionFilePath is empty, return");
         return;
@@ -362,32 +375,103 @@ void ChatSessionStore::SyncListToFile(const std::string& line) {
 }
 
 std::vector<std::string> ChatSessionStore::SessionListQueryLastMessage() {
+    std::vector<std::string> changed = ReadLatestMessages(false, nullptr);
+    TellWholeOnceRead();
+    return changed;
+}
+
+std::vector<std::string> ChatSessionStore::ReadLatestMessages(bool unreadOnly, std::string* refusal) {
     std::vector<std::string> changed;
     IChatHistoryStore* history = m_Host.HistoryStore();
     const auto table = CurrentTable();
     if (!history || !table) {
         return changed;
     }
-    try {
-        for (const auto& [id, info] : SessionList().value_or(SessionMap())) {
-            if (m_Host.SessionType(id) != MsgType::PeerToPeer) {
-                continue;
-            }
-            const std::optional<ChatMessage> latest = history->LatestPrivateMessage(id);
-            if (!latest || !latest->dbid || latest->dbid->empty() || latest->dbid == info.latestMessage.dbid) {
-                continue;
-            }
-            const std::lock_guard lock(table->Lock);
-            if (const auto found = table->Sessions.find(id); found != table->Sessions.end()) {
-                found->second.latestMessage = *latest;
-                found->second.hasLatestMessage = true;
-                changed.push_back(id);
-            }
+    std::set<std::string> unread;
+    std::exception_ptr passing;
+    std::exception_ptr lasting;
+    for (const auto& [id, info] : SessionList().value_or(SessionMap())) {
+        if ((unreadOnly && !m_Unread.contains(id)) || m_Host.SessionType(id) != MsgType::PeerToPeer) {
+            continue;
         }
-    } catch (const std::exception& error) {
-        NYX_LOG("SessionListQueryLastMessage Exception: {0}", error.what());
+        std::optional<ChatMessage> latest;
+        try {
+            latest = history->LatestPrivateMessage(id);
+        } catch (const std::exception& error) {
+            // A failing disk or a refused lock call refused this one read: the session keeps what it had until it is
+            // read again, and the sessions after it are still read.
+            NYX_LOG("SessionListQueryLastMessage Exception: {0}", error.what());
+            unread.insert(id);
+            if (std::exception_ptr why = std::current_exception(); MayPassLater(why)) {
+                passing = std::move(why);
+            } else {
+                lasting = std::move(why);
+            }
+            if (refusal) {
+                // Never empty, which would tell the game that the list was read.
+                *refusal = *error.what() != 0 ? error.what() : "The latest messages of the sessions could not be read.";
+            }
+            continue;
+        }
+        if (!latest || !latest->dbid || latest->dbid->empty() || latest->dbid == info.latestMessage.dbid) {
+            continue;
+        }
+        const std::lock_guard lock(table->Lock);
+        if (const auto found = table->Sessions.find(id); found != table->Sessions.end()) {
+            found->second.latestMessage = *latest;
+            found->second.hasLatestMessage = true;
+            changed.push_back(id);
+        }
+    }
+    // Those read by now, and those no longer in the list or no longer private, are no longer waited for.
+    m_Unread = std::move(unread);
+    if (m_Unread.empty()) {
+        m_ReadRetry.Reset();
+    } else if (passing) {
+        ReadUnreadLater(passing);
+    } else {
+        NYX_LOG("chat session list: {0} sessions keep their latest message until the next login, as what refused its "
+                "read does not pass: {1}",
+                m_Unread.size(), Base::TextOf(lasting).Message);
     }
     return changed;
+}
+
+void ChatSessionStore::ReadUnreadLater(const std::exception_ptr& why) {
+    if (m_RetryWaits) {
+        // A read of the unread is waited for already, and takes those refused since too.
+        return;
+    }
+    m_RetryWaits = true;
+    const float wait = m_ReadRetry.Next();
+    NYX_LOG("chat session list: the history refused the latest message of {0} sessions ({1}), read again in {2} "
+            "seconds",
+            m_Unread.size(), Base::TextOf(why).Message, wait);
+    TimerManager::Instance().RegisterTimer(
+        ReadRetryTimerId, wait,
+        [store = weak_from_this(), generation = m_Generation] {
+            const auto self = store.lock();
+            if (!self || self->m_Generation != generation) {
+                return;
+            }
+            self->m_RetryWaits = false;
+            if (ConnectionMgr::Instance().IsQuit()) {
+                // The game quit its chat: it hears nothing more of this login, and the next one reads them all.
+                return;
+            }
+            if (const std::vector<std::string> changed = self->ReadLatestMessages(true, nullptr); !changed.empty()) {
+                Handler().OnSessionUpdate(changed);
+            }
+            self->TellWholeOnceRead();
+        },
+        1);
+}
+
+void ChatSessionStore::TellWholeOnceRead() {
+    if (m_ToldUnread && m_Unread.empty()) {
+        m_ToldUnread = false;
+        Handler().OnSessionListInit(true, LoadedText);
+    }
 }
 
 void ChatSessionStore::GetPrivateSessionListFromServer() {
@@ -416,10 +500,19 @@ void ChatSessionStore::GetPrivateSessionListFromServer() {
             }
         }
         NyxThreadMgr::RunInMainThread([store] {
-            if (const auto self = store.lock()) {
-                self->SessionListQueryLastMessage();
+            const auto self = store.lock();
+            std::string refusal;
+            if (self) {
+                self->ReadLatestMessages(false, &refusal);
+                self->m_ToldUnread = !self->m_Unread.empty();
             }
-            Handler().OnSessionListInit(true, "初始化成功");
+            if (self && self->m_ToldUnread) {
+                // Not a list loaded while the history refused some session's latest message: the game hears the
+                // store's words now, and that the list is loaded once every one is read.
+                Handler().OnSessionListInit(false, refusal);
+                return;
+            }
+            Handler().OnSessionListInit(true, LoadedText);
         });
     });
 }

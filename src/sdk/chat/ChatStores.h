@@ -30,7 +30,8 @@ public:
     /// Removes the session and records the removal in the file; false when there was none.
     virtual bool RemoveSession(const std::string& sessionId) = 0;
     virtual void DeleteSessionListFormServer(const std::vector<std::string>& sessionIds) = 0;
-    /// Refreshes the latest message of every private session from the device's history; the ids that changed.
+    /// Refreshes the latest message of every private session from the device's history; the ids that changed. A
+    /// session whose read the history refused keeps its message, and the sessions after it are still read.
     virtual std::vector<std::string> SessionListQueryLastMessage() = 0;
 };
 

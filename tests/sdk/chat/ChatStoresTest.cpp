@@ -25,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
 
 namespace Testing {
 namespace {
@@ -103,6 +104,45 @@ protected:
         m_Core.OnReceiveStanza(frame);
         Settle();
         Settle();
+    }
+    /// The server's answer to the login's fetch of its private sessions, which names none.
+    void AnswerSessionFetch() {
+        m_Sessions->GetPrivateSessionListFromServer();
+        const std::string id = m_Transport->OfType("private_session").back()["msg_id"].AsText();
+        Answer(Base::Json::Write(Base::ValueMap{{"type", "private_session"}, {"msg_id", id}, {"result", nullptr}}));
+    }
+
+    /// The private sessions of the tests of their latest messages, and the dbid of the newest stored with each.
+    const std::vector<std::pair<std::string, std::string>> m_Peers = {
+        {"gateway2|q9|10@chat", "30"}, {Friend, "31"}, {"gateway2|q9|9@chat", "32"}};
+    /// The history holds a newer message with each peer than its session, and a room's session has none.
+    void StoreNewerThanTheSessions() {
+        std::vector<ChatMessageDataBaseModel> rows;
+        for (const auto& [peer, dbid] : m_Peers) {
+            rows.push_back(Row(std::stoll(dbid) - 10, std::stoll(dbid) - 10, peer));
+            rows.push_back(Row(std::stoll(dbid), std::stoll(dbid), peer));
+        }
+        Store(rows);
+    }
+    void OpenStaleSessions() {
+        m_Sessions->InitSessionList("gateway2|q9|7");
+        for (const auto& [peer, dbid] : m_Peers) {
+            m_Sessions->UpdateSessionList(TextMessage(peer, Self, 1, "old"));
+        }
+        m_Sessions->UpdateSessionList(std::string("reserved|room"));
+        m_Handler->Events.clear();
+    }
+    /// Whether each private session's latest message is the newest the history holds with its peer, and the room's
+    /// session is as it was.
+    void ExpectTheHistorysLatestMessages() const {
+        const SessionMap sessions = m_Sessions->SessionList().value_or(SessionMap());
+        for (const auto& [peer, dbid] : m_Peers) {
+            ASSERT_TRUE(sessions.contains(peer)) << peer;
+            EXPECT_TRUE(sessions.at(peer).hasLatestMessage) << peer;
+            EXPECT_EQ(sessions.at(peer).latestMessage.dbid, dbid) << peer;
+        }
+        ASSERT_TRUE(sessions.contains("reserved|room"));
+        EXPECT_FALSE(sessions.at("reserved|room").hasLatestMessage);
     }
 
     /// A new store syncs from a server that holds three messages, a page of two at a time, and hears a fourth live once
@@ -679,6 +719,94 @@ TEST_F(ChatStores, AHistoryReadTheDiskRefusedIsToldAsTheDisksFailure) {
     m_Core.GetHistoryMessage(Friend, later, false, 5);
     ASSERT_TRUE(StepUntil([&] { return m_Handler->Last("OnHistoryMessage ").find(" true") != std::string::npos; }, 10));
     EXPECT_EQ(m_Handler->Last("OnHistoryMessage "), std::string("OnHistoryMessage ") + Friend + " 2 true ");
+}
+
+// One byte-range lock call refused while the latest messages of the sessions are read from the history, wherever it
+// comes, as at the end of a sync: the session whose read it refused keeps what it had, the sessions after it are still
+// read, and it is read again a while later, so that every session's latest message is the history's.
+TEST_F(ChatStores, ALatestMessageReadTheDiskRefusedSkipsOnlyItsSessionAndIsReadAgain) {
+    StoreNewerThanTheSessions();
+    bool refusedTheFirst = false;
+    for (const bool unlock : {false, true}) {
+        for (const int error : {EIO, ENOLCK, EAGAIN}) {
+            for (int at = 1;; ++at) {
+                SCOPED_TRACE(std::string(unlock ? "unlock " : "lock ") + std::to_string(at) +
+                             " refused: " + std::strerror(error));
+                OpenStaleSessions();
+                std::vector<std::string> changed;
+                std::set<std::string> unread;
+                bool met = false;
+                {
+                    const LockCallRefused refused(at, error, unlock);
+                    changed = m_Sessions->SessionListQueryLastMessage();
+                    unread = m_Sessions->UnreadSessions();
+                    met = LockCallRefused::Met();
+                }
+                if (!met) {
+                    EXPECT_GT(at, 1) << "no lock call came to refuse";
+                    EXPECT_TRUE(unread.empty());
+                    break;
+                }
+                if (!unlock && error == EIO && at == 1) {
+                    // The first session's read: only it is left, and the two after it are read.
+                    EXPECT_EQ(unread, std::set<std::string>{m_Peers[0].first});
+                    EXPECT_EQ(changed, (std::vector<std::string>{m_Peers[1].first, m_Peers[2].first}));
+                    refusedTheFirst = true;
+                }
+                ASSERT_TRUE(StepUntil([&] { return m_Sessions->UnreadSessions().empty(); },
+                                      4 * ChatSessionStore::ReadRetrySeconds));
+                ASSERT_NO_FATAL_FAILURE(ExpectTheHistorysLatestMessages());
+                // Each session is told changed once: by the walk, or by the read again, which tells nothing else.
+                std::vector<std::string> told = changed;
+                for (const std::string& event : m_Handler->Events) {
+                    ASSERT_TRUE(event.starts_with("OnSessionUpdate ")) << event;
+                    for (const std::string& id : Base::Split(event.substr(16), ',')) {
+                        told.push_back(id);
+                        EXPECT_TRUE(unread.contains(id)) << id;
+                    }
+                }
+                std::ranges::sort(told);
+                EXPECT_EQ(told, (std::vector<std::string>{m_Peers[0].first, m_Peers[1].first, m_Peers[2].first}));
+            }
+        }
+    }
+    EXPECT_TRUE(refusedTheFirst);
+}
+
+// The login's session list, whose latest messages the history refused to give, is not told to the game as loaded: it
+// hears the store's words, then, once the disk takes the read again, that the list is loaded. A refusal that lasts, a
+// user id that names no database, is told the same way and not tried again in the login.
+TEST_F(ChatStores, ASessionListWhoseLatestMessagesTheDiskRefusedIsNotToldAsLoaded) {
+    StoreNewerThanTheSessions();
+    OpenStaleSessions();
+    {
+        const LockCallRefused refused(1, EIO, false);
+        AnswerSessionFetch();
+        EXPECT_TRUE(LockCallRefused::Met());
+    }
+    EXPECT_EQ(m_Handler->Events, std::vector<std::string>{"OnSessionListInit false disk I/O error"});
+    ASSERT_TRUE(
+        StepUntil([&] { return m_Handler->Has("OnSessionListInit true"); }, 4 * ChatSessionStore::ReadRetrySeconds));
+    EXPECT_EQ(m_Handler->Events,
+              (std::vector<std::string>{"OnSessionListInit false disk I/O error", "OnSessionUpdate " + m_Peers[0].first,
+                                        "OnSessionListInit true 初始化成功"}));
+    ASSERT_NO_FATAL_FAILURE(ExpectTheHistorysLatestMessages());
+    // Read whole, the next fetch is loaded at once.
+    m_Handler->Events.clear();
+    AnswerSessionFetch();
+    EXPECT_EQ(m_Handler->Events, std::vector<std::string>{"OnSessionListInit true 初始化成功"});
+
+    OpenStaleSessions();
+    NYX::RealmManager::Instance().SetUserId("");
+    ClearLog();
+    AnswerSessionFetch();
+    EXPECT_EQ(m_Handler->Events,
+              std::vector<std::string>{"OnSessionListInit false The user id is missing or cannot name a file."});
+    EXPECT_EQ(m_Sessions->UnreadSessions().size(), m_Peers.size());
+    EXPECT_TRUE(Logged("3 sessions keep their latest message until the next login"));
+    StepFor(4 * ChatSessionStore::ReadRetrySeconds);
+    EXPECT_EQ(m_Handler->Events.size(), 1u) << Base::Join("|", m_Handler->Events);
+    EXPECT_EQ(m_Sessions->UnreadSessions().size(), m_Peers.size());
 }
 
 TEST_F(ChatStores, ThePurgeRemovesWhatIsOlderThanThreeCalendarMonths) {
