@@ -1327,17 +1327,17 @@ beyond_trains() {
 # KIND#COUNT"): each operation once, by the first case that met it (`added` keeps them, added_count counts the cases),
 # and an added case's own boot adds the same way, so that a whole sweep goes on until no case meets a new train. Of a
 # train (see beyond_trains), known by its kind and first, it adds the first and the last ENDS of the rules' train line,
-# and a later train of that kind from that first adds none (`trains` keeps them), but for a chain of refusals in a row:
-# the case that refused the train's first, and then each that refused its next too, is the chain's tip (`chains` keeps
-# it for the train: how many it refused in a row, the last, the tip), and a tip whose own boot met the train again past
-# its last refused adds one that refuses the next too ("CASE then KIND#5 then KIND#6"), until DEPTH refused in a row;
-# so that a retry refused each time is tried to the product's last, and a train adds at most DEPTH + ENDS cases
-# however long. What it folds (between the chain's reach and the last ENDS, or a train tried from there before) goes to
-# `folds`, a line a train, for the table. Under the bounds of a sample (beyond_per_case and beyond_cap; see
+# and a later train of that kind from that first adds none (`trains` keeps the last of the one that added them), but
+# for a chain of refusals in a row: the case that refused the train's first, and then each that refused its next too,
+# is the chain's tip (`chains` keeps it for the train: how many it refused in a row, the last, the tip), and a tip
+# whose own boot met the train again past its last refused adds one that refuses the next too ("CASE then KIND#5 then
+# KIND#6"), until DEPTH refused in a row; so that a retry refused each time is tried to the product's last, and a train
+# adds at most DEPTH + ENDS cases however long. What of each train no case refused alone goes to `folds`, a line a
+# train, for the table (see beyond_fold). Under the bounds of a sample (beyond_per_case and beyond_cap; see
 # beyond_bounds) a case adds at most that many, and all together at most that many: what they kept a case from adding
 # is noted in `left`, and a later case that meets it may still add it (see beyond_left).
 add_beyond() {
-    local beyond this_case=0 kind first last ends depth count length from tried refused tip extended
+    local beyond this_case=0 kind first last ends depth count from tried refused tip
     read -r ends depth < <(rule train)
     ((ends > 0 && depth > 0)) || {
         echo "The sweeps' rule train tries one operation at the last end of a train and a chain of one at least" >&2
@@ -1345,36 +1345,62 @@ add_beyond() {
     }
     folds=()
     while IFS=$'\t' read -r kind first last && [[ -n $kind ]]; do
-        from=$kind${first:+#$first} length=$((${last:-0} - ${first:-0} + 1)) tried=1 extended=0
+        from=$kind${first:+#$first} tried=1
         if [[ -n ${chains[$from]-} ]]; then
             IFS=$'\t' read -r refused count tip <<<"${chains[$from]}"
             if [[ $tip == "$1" ]] && ((count < last && refused < depth)); then
-                extended=1 beyond=$kind#$((count + 1))
+                beyond=$kind#$((count + 1))
                 if beyond_case "$1" "$beyond"; then
                     chains[$from]=$((refused + 1))$'\t'$((count + 1))$'\t'$1$then_word$beyond
                 fi
             fi
         fi
-        if [[ -n ${trains[$from]-} ]]; then
-            ((extended || length == 1)) ||
-                folds+=("folded: $from to #$last, $length operations of a train tried from there before")
-            continue
+        if [[ -z ${trains[$from]-} ]]; then
+            for ((count = ${first:-0}; count <= ${last:-0}; count++)); do
+                if ((count > first && last - count >= ends)); then
+                    count=$((last - ends))
+                    continue
+                fi
+                beyond=$kind${first:+#$count}
+                [[ ${added[$beyond]-} != 1 ]] || continue
+                beyond_case "$1" "$beyond" || { tried=0 && continue; }
+                added[$beyond]=1
+                [[ -z $first || $count != "$first" ]] || chains[$from]=1$'\t'$count$'\t'$1$then_word$beyond
+            done
+            ((!tried)) || trains[$from]=${last:-0}
         fi
-        for ((count = ${first:-0}; count <= ${last:-0}; count++)); do
-            if ((count > first && last - count >= ends)); then
-                count=$((last - ends))
-                continue
-            fi
-            beyond=$kind${first:+#$count}
-            [[ ${added[$beyond]-} != 1 ]] || continue
-            beyond_case "$1" "$beyond" || { tried=0 && continue; }
-            added[$beyond]=1
-            [[ -z $first || $count != "$first" ]] || chains[$from]=1$'\t'$count$'\t'$1$then_word$beyond
-        done
-        ((length <= depth + ends)) ||
-            folds+=("folded: $from to #$last, $((length - depth - ends)) between its ends untried")
-        ((!tried)) || trains[$from]=1
+        [[ -z $first ]] || beyond_fold "$kind" "$first" "$last" "${trains[$from]:-$last}" "$ends" "$depth"
     done < <(beyond_trains "$2")
+}
+
+# beyond_fold <kind> <first> <last> <tried> <ends> <depth>: for add_beyond, adds to `folds` the line of the train of
+# <kind> from <first> to <last> that a boot met, where the train from that first that added its ends (or this one, if
+# none has yet) ended at <tried>, if any of its operations no case refused alone (but for an end that a sample's bounds
+# left, which beyond_left tells): "folded: KIND#FIRST to #LAST, not refused alone: " and each way with its count, "; "
+# between them: those between the first and the last ENDS of the train that added its ends, within DEPTH of the first
+# ("N inside it, refused only in a row if at all") and further ("N inside it past a chain's depth of DEPTH"), and
+# those past its last ("N beyond #TRIED, the last that a train from its first refused alone").
+beyond_fold() {
+    local kind=$1 first=$2 last=$3 tried=$4 ends=$5 depth=$6 each count way parts=
+    local inside=$((tried - ends < last ? tried - ends : last)) reach=$(($2 + $6 - 1))
+    # Each way's first and last, and how many of them no case refused alone: each less those that one did.
+    local -a lows=($((first + 1)) $((reach + 1)) $((tried + 1)))
+    local -a highs=($((inside < reach ? inside : reach)) "$inside" "$last")
+    local -a unrefused=($((highs[0] - lows[0] + 1)) $((highs[1] - lows[1] + 1)) $((highs[2] - lows[2] + 1)))
+    for each in "${!added[@]}"; do
+        count=${each##*#}
+        [[ ${added[$each]} == 1 && ${each%#*} == "$kind" && $count =~ ^[1-9][0-9]{0,14}$ ]] || continue
+        for way in 0 1 2; do
+            ((count < lows[way] || count > highs[way])) || unrefused[way]=$((unrefused[way] - 1))
+        done
+    done
+    local -a hows=("inside it, refused only in a row if at all" "inside it past a chain's depth of $depth"
+        "beyond #$tried, the last that a train from its first refused alone")
+    for way in 0 1 2; do
+        ((unrefused[way] > 0)) || continue
+        parts+=${parts:+; }${unrefused[way]}" "${hows[way]}
+    done
+    [[ -z $parts ]] || folds+=("folded: $kind#$first to #$last, not refused alone: $parts")
 }
 
 # beyond_case <case> <operation>: for add_beyond, adds "CASE then OPERATION" to `cases` unless the bounds of a sample

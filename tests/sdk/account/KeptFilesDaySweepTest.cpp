@@ -2021,15 +2021,19 @@ TEST(DaySweeps, ACaseThatEndsItsProcessIsToldCrashedAndTheSweepGoesOnInAFreshPro
         std::string Call;
         /// Whether a case's row names its entry and damage in two columns, as the kept files' table does.
         bool EntryAndDamage = false;
+        /// Whether its cases add cases for the operations beyond the count that they meet, within a sample's caps.
+        bool AddsBeyond = false;
     };
     // The writes' count, made once and shared by both runs, in a folder of its own: what stands beside it under the
     // same stem goes as it is made.
     const std::string count = Testing::ShellWord((Testing::ScratchDir() / "counts" / "writes-day").string());
     for (const Sweep& sweep : {
              Sweep{"files", "sweep_files_day", true},
-             Sweep{"writes", "KVN_SWEEP_COUNT=" + count +
-                                 " KVN_SWEEP_START=cold sweep_way=once sweep_faults_day writes WriteFaultsDaySweep "
-                                 "\"Failed writes of the SDK's day\" operations"},
+             Sweep{.Name = "writes",
+                   .Call = "KVN_SWEEP_COUNT=" + count +
+                           " KVN_SWEEP_START=cold sweep_way=once sweep_faults_day writes WriteFaultsDaySweep "
+                           "\"Failed writes of the SDK's day\" operations",
+                   .AddsBeyond = true},
          }) {
         const std::filesystem::path learned = Testing::ScratchDir() / (sweep.Name + "-learned");
         const std::string log = "sweep-" + sweep.Name + "-day";
@@ -2075,15 +2079,25 @@ TEST(DaySweeps, ACaseThatEndsItsProcessIsToldCrashedAndTheSweepGoesOnInAFreshPro
                                                          "--case 'sdk/{0}' --preset asan --seed 1\n",
                                                          names[1], sweep.Name)));
         EXPECT_THAT(said, testing::EndsWith("status 1\n")) << sweep.Name;
-        // The table lists each operation that a sample's caps left untried, as many as it says.
-        std::smatch caps;
-        if (std::regex_search(said, caps, std::regex(R"(the caps of a sample \(.*\) left ([0-9]+) operations)"))) {
-            const std::vector<std::string> lines = Base::SplitLines(said);
-            EXPECT_EQ(std::ranges::count_if(
-                          lines, [](const std::string& line) { return line.starts_with("    left untried: "); }),
-                      std::stol(caps[1].str()))
-                << sweep.Name << ": " << said;
+        if (!sweep.AddsBeyond) {
+            continue;
         }
+        // A sample of two adds one case in all beyond the count, and the first case's day (that of seed 1) met two
+        // operations beyond it at least, of which a case adds two alone at least (a train's two ends, or two trains'
+        // firsts), so its caps leave some untried: the table must say so and list each, as many as it says.
+        ASSERT_EQ(Testing::SweepRules::BeyondBounds(2).Cap, 1u) << "the sample below is counted for one in all";
+        ASSERT_GT(told.size(), 2u) << sweep.Name << ": the first case met fewer than two operations beyond the count, "
+                                   << "which leaves nothing untried: " << first;
+        std::smatch caps;
+        ASSERT_TRUE(
+            std::regex_search(said, caps, std::regex(R"(the caps of a sample \(.*\) left ([0-9]+) operations)")))
+            << sweep.Name << ": " << said;
+        const std::vector<std::string> lines = Base::SplitLines(said);
+        EXPECT_EQ(std::ranges::count_if(lines,
+                                        [](const std::string& line) { return line.starts_with("    left untried: "); }),
+                  std::stol(caps[1].str()))
+            << sweep.Name << ": " << said;
+        EXPECT_GE(std::stol(caps[1].str()), 1) << sweep.Name << ": " << said;
     }
 }
 

@@ -1772,14 +1772,34 @@ uint64_t RefusedInARow(const std::string& whole, const std::string& kind, uint64
     return refused;
 }
 
+/// The line that both halves tell of a train of `kind` from `first` to `last` that a run met, where of those that no
+/// case refused alone `inARow` lie inside it within a chain's depth of 8, `past` further from its first, and `beyond`
+/// past `tried`, the last of the train from that first that added its ends.
+std::string FoldedLine(const std::string& kind, uint64_t first, uint64_t last, uint64_t inARow, uint64_t past,
+                       uint64_t beyond = 0, uint64_t tried = 0) {
+    std::vector<std::string> ways;
+    if (inARow > 0) {
+        ways.push_back(fmt::format("{} inside it, refused only in a row if at all", inARow));
+    }
+    if (past > 0) {
+        ways.push_back(fmt::format("{} inside it past a chain's depth of 8", past));
+    }
+    if (beyond > 0) {
+        ways.push_back(fmt::format("{} beyond #{}, the last that a train from its first refused alone", beyond, tried));
+    }
+    return fmt::format("folded: {}#{} to #{}, not refused alone: {}", kind, first, last, Base::Join("; ", ways));
+}
+
 } // namespace
 
 // Operations of one kind beyond the count, consecutive in number, are one train, known by its kind and its first: both
-// halves add a case for its first and its last and tell folded with their count those beyond the reach of a chain of
-// refusals in a row from the first, and a later case whose train of that kind starts at that first adds none of it
-// however far it went, an added case's own run too; so that a product's train of any length adds a bounded number of
-// cases. A gap starts a train of its own; a sample's cap that kept an end leaves the train to a later case that meets
-// it.
+// halves add a case for its first and its last, and a later case whose train of that kind starts at that first adds
+// none of it however far it went, an added case's own run too; so that a product's train of any length adds a bounded
+// number of cases. Each run's table tells every operation of its trains that no case refused alone, with its count and
+// why: inside a train (only a chain in a row from its first refuses those, to its depth), past the chain's depth, or
+// beyond the last of the train from that first that added its ends, less each that a case refused alone as an end of
+// another train; never as tried. A gap starts a train of its own; a sample's cap that kept an end leaves the train to a
+// later case that meets it.
 TEST(SweepJudges, ATrainOfOperationsBeyondTheCountAddsItsEndsAndFoldsTheRest) {
     using Met = std::vector<std::pair<std::string, std::vector<std::string>>>;
     const std::string lock = "lock <data>/db/<n>.realm";
@@ -1795,7 +1815,9 @@ TEST(SweepJudges, ATrainOfOperationsBeyondTheCountAddsItsEndsAndFoldsTheRest) {
     }
     std::vector<std::string> gaps = TrainOf(lock, 110, 112);
     gaps.insert(gaps.begin(), {lock + "#107", lock + "#108", unlock + "#5"});
-    const std::string folded1000 = "folded: " + lock + "#107 to #1106, 991 between its ends untried";
+    const std::string folded1000 = "folded: " + lock +
+                                   "#107 to #1106, not refused alone: 7 inside it, refused only in a row if at all; "
+                                   "991 inside it past a chain's depth of 8";
     const struct {
         const char* Name;
         Testing::SweepRules::Beyond Bounds;
@@ -1815,21 +1837,37 @@ TEST(SweepJudges, ATrainOfOperationsBeyondTheCountAddsItsEndsAndFoldsTheRest) {
          {{"a", interleaved}, {"b", TrainOf(lock, 107, 5000)}},
          {"a then " + lock + "#107", "a then " + lock + "#1106", "a then " + unlock + "#77",
           "a then " + unlock + "#1076"},
-         {{folded1000, "folded: " + unlock + "#77 to #1076, 991 between its ends untried"},
-          {"folded: " + lock + "#107 to #5000, 4894 operations of a train tried from there before"}},
+         {{folded1000, FoldedLine(unlock, 77, 1076, 7, 991)},
+          {"folded: " + lock +
+           "#107 to #5000, not refused alone: 7 inside it, refused only in a row if at all; 991 inside it past a "
+           "chain's depth of 8; 3894 beyond #1106, the last that a train from its first refused alone"}},
          {}},
         {"the case of a train's last meets the train again from its first",
          {},
          {{"a", TrainOf(lock, 107, 1106)}, {"a then " + lock + "#1106", TrainOf(lock, 107, 1200)}},
          {"a then " + lock + "#107", "a then " + lock + "#1106"},
-         {{folded1000}, {"folded: " + lock + "#107 to #1200, 1094 operations of a train tried from there before"}},
+         {{folded1000}, {FoldedLine(lock, 107, 1200, 7, 991, 94, 1106)}},
          {}},
-        {"a gap starts a train, and one within a chain's reach of its last folds nothing",
+        {"a gap starts a train, and one of three folds the one inside it",
          {},
          {{"a", gaps}},
          {"a then " + lock + "#107", "a then " + lock + "#108", "a then " + unlock + "#5", "a then " + lock + "#110",
           "a then " + lock + "#112"},
+         {{"folded: " + lock + "#110 to #112, not refused alone: 1 inside it, refused only in a row if at all"}},
+         {}},
+        {"a train within a chain's reach of its first tells each inside it folded",
          {},
+         {{"a", TrainOf(lock, 107, 115)}},
+         {"a then " + lock + "#107", "a then " + lock + "#115"},
+         {{"folded: " + lock + "#107 to #115, not refused alone: 7 inside it, refused only in a row if at all"}},
+         {}},
+        {"a later train from the same first past the last tried, less one that a case refused alone",
+         {},
+         {{"a", {lock + "#5", lock + "#7"}}, {"b", TrainOf(lock, 5, 9)}},
+         {"a then " + lock + "#5", "a then " + lock + "#7"},
+         {{},
+          {"folded: " + lock +
+           "#5 to #9, not refused alone: 3 beyond #5, the last that a train from its first refused alone"}},
          {}},
         {"a sample's cap a case keeps an end, which a later case adds",
          {.PerCase = 1, .Cap = 10},
@@ -1862,8 +1900,9 @@ TEST(SweepJudges, ATrainOfOperationsBeyondTheCountAddsItsEndsAndFoldsTheRest) {
 // A case that refused a train's first, whose own run met the train again past it, adds one that refuses the next too,
 // and so on in a row to the rules' depth: so that a download refused at each of the product's retries (the cold boot's
 // faults that only six refusals in a row found) is tried to its last retry, and a train that goes on however far its
-// refusals go adds its last once, a chain of the depth and no more. Both halves, over the runs of a sweep whose every
-// added case runs in turn, as a product of that kind meets them.
+// refusals go adds its last once, a chain of the depth and no more. Each run tells folded those of its train that no
+// case refused alone, the chain's links too: beyond the last of the train that added its ends, never as tried. Both
+// halves, over the runs of a sweep whose every added case runs in turn, as a product of that kind meets them.
 TEST(SweepJudges, AChainOfRefusalsInARowGoesOnAlongItsTrainToTheDepth) {
     const std::string open = "open <data>/files/EngineCache<n>/<prefix>/<hash>/__data_tmp";
     const std::string rename = "rename <data>/files/BundleCache/<prefix>/<hash>/__data";
@@ -1890,6 +1929,13 @@ TEST(SweepJudges, AChainOfRefusalsInARowGoesOnAlongItsTrainToTheDepth) {
     const std::string moved = rename + "#1:once:ENOSPC";
     std::vector<std::string> locked = chain("a", lock, 107, 114);
     locked.insert(locked.begin() + 1, "a then " + lock + "#1106");
+    // Each run of it tells those inside that no case refused alone, and those past #1106 that the chain's runs met.
+    std::vector<std::string> lockFolded{FoldedLine(lock, 107, 1106, 7, 991),
+                                        FoldedLine(lock, 107, 1107, 7, 991, 1, 1106),
+                                        FoldedLine(lock, 107, 1106, 7, 991)};
+    for (uint64_t refused = 2; refused <= rule.Depth; ++refused) {
+        lockFolded.push_back(FoldedLine(lock, 107, 1106 + refused, 7, 991, refused, 1106));
+    }
     const struct {
         const char* Name;
         Testing::SweepRules::Beyond Bounds;
@@ -1902,30 +1948,30 @@ TEST(SweepJudges, AChainOfRefusalsInARowGoesOnAlongItsTrainToTheDepth) {
          download,
          retrying(open, 5, 5),
          chain(download, open, 5, 9),
-         {"folded: " + open + "#5 to #9, 5 operations of a train tried from there before"},
+         {FoldedLine(open, 5, 6, 0, 0, 1, 5), FoldedLine(open, 5, 7, 0, 0, 2, 5), FoldedLine(open, 5, 8, 0, 0, 3, 5),
+          FoldedLine(open, 5, 9, 0, 0, 4, 5), FoldedLine(open, 5, 9, 0, 0, 4, 5)},
          {}},
         {"a bundle's rename, tried five times, each refused",
          {},
          moved,
          retrying(rename, 2, 4),
          chain(moved, rename, 2, 5),
-         {"folded: " + rename + "#2 to #5, 4 operations of a train tried from there before"},
+         {FoldedLine(rename, 2, 3, 0, 0, 1, 2), FoldedLine(rename, 2, 4, 0, 0, 2, 2),
+          FoldedLine(rename, 2, 5, 0, 0, 3, 2), FoldedLine(rename, 2, 5, 0, 0, 3, 2)},
          {}},
         {"a train of 1,000 that goes on as far as its refusals go",
          {},
          "a",
          [&](const std::string& whole) { return TrainOf(lock, 107, 1106 + RefusedInARow(whole, lock, 107)); },
          locked,
-         {"folded: " + lock + "#107 to #1106, 991 between its ends untried",
-          "folded: " + lock + "#107 to #1106, 1000 operations of a train tried from there before",
-          "folded: " + lock + "#107 to #1114, 1008 operations of a train tried from there before"},
+         lockFolded,
          {}},
         {"a sample's cap in all ends a chain and notes its next",
          {.PerCase = 3, .Cap = 2},
          download,
          retrying(open, 5, 5),
          chain(download, open, 5, 6),
-         {},
+         {FoldedLine(open, 5, 6, 0, 0, 1, 5), FoldedLine(open, 5, 7, 0, 0, 2, 5)},
          {open + "#7"}},
     };
     for (const auto& each : sweeps) {

@@ -197,55 +197,76 @@ std::vector<std::string> BeyondCases::After(const std::string& whole, const std:
         return true;
     };
     for (const Train& train : TrainsOf(beyond)) {
-        const uint64_t length = train.Last - train.First + 1;
         const std::string from = train.Named(train.First);
         // The chain's tip, whose own run met the train past the last it refused, adds one that refuses the next too.
-        bool extended = false;
         if (const auto chain = m_Chains.find(from); chain != m_Chains.end() && chain->second.Tip == whole &&
                                                     chain->second.Last < train.Last &&
                                                     chain->second.Refused < m_Train.Depth) {
-            extended = true;
             const std::string next = train.Named(chain->second.Last + 1);
             if (add(next)) {
                 chain->second = {
                     .Refused = chain->second.Refused + 1, .Last = chain->second.Last + 1, .Tip = cases.back()};
             }
         }
-        if (m_Trains.contains(from)) {
-            if (!extended && length > 1) {
-                m_Folded.push_back(fmt::format("folded: {} to #{}, {} operations of a train tried from there before",
-                                               from, train.Last, length));
+        if (!m_Trains.contains(from)) {
+            bool tried = true;
+            for (uint64_t count = train.First; count <= train.Last; ++count) {
+                if (count > train.First && train.Last - count >= m_Train.Ends) {
+                    count = train.Last - m_Train.Ends;
+                    continue;
+                }
+                const std::string each = train.Named(count);
+                if (m_Added.contains(each)) {
+                    continue;
+                }
+                if (!add(each)) {
+                    tried = false;
+                    continue;
+                }
+                m_Added.insert(each);
+                if (train.Counted) {
+                    m_Alone[train.Kind].insert(count);
+                    if (count == train.First) {
+                        m_Chains[from] = {.Refused = 1, .Last = count, .Tip = cases.back()};
+                    }
+                }
             }
-            continue;
+            if (tried) {
+                m_Trains.emplace(from, train.Last);
+            }
         }
-        bool tried = true;
-        for (uint64_t count = train.First; count <= train.Last; ++count) {
-            if (count > train.First && train.Last - count >= m_Train.Ends) {
-                count = train.Last - m_Train.Ends;
-                continue;
-            }
-            const std::string each = train.Named(count);
-            if (m_Added.contains(each)) {
-                continue;
-            }
-            if (!add(each)) {
-                tried = false;
-                continue;
-            }
-            m_Added.insert(each);
-            if (train.Counted && count == train.First) {
-                m_Chains[from] = {.Refused = 1, .Last = count, .Tip = cases.back()};
-            }
-        }
-        if (length > m_Train.Depth + m_Train.Ends) {
-            m_Folded.push_back(fmt::format("folded: {} to #{}, {} between its ends untried", from, train.Last,
-                                           length - m_Train.Depth - m_Train.Ends));
-        }
-        if (tried) {
-            m_Trains.insert(from);
+        if (train.Counted) {
+            Fold(train.Kind, train.First, train.Last, m_Trains.contains(from) ? m_Trains.at(from) : train.Last);
         }
     }
     return cases;
+}
+
+void BeyondCases::Fold(const std::string& kind, uint64_t first, uint64_t last, uint64_t tried) {
+    // Those between the first and the last Ends of the train that refused its ends, within the chain's reach from its
+    // first or past it, and those past that train's last: each range less what a case refused alone.
+    const uint64_t reach = first + m_Train.Depth - 1;
+    const uint64_t inside = std::min(last, tried >= m_Train.Ends ? tried - m_Train.Ends : 0);
+    const std::set<uint64_t>& alone = m_Alone[kind];
+    const auto unrefused = [&](uint64_t from, uint64_t to) -> uint64_t {
+        if (from > to) {
+            return 0;
+        }
+        return to - from + 1 - static_cast<uint64_t>(std::distance(alone.lower_bound(from), alone.upper_bound(to)));
+    };
+    std::string parts;
+    const auto part = [&](uint64_t count, const std::string& how) {
+        if (count > 0) {
+            parts += fmt::format("{}{} {}", parts.empty() ? "" : "; ", count, how);
+        }
+    };
+    part(unrefused(first + 1, std::min(inside, reach)), "inside it, refused only in a row if at all");
+    part(unrefused(reach + 1, inside), fmt::format("inside it past a chain's depth of {}", m_Train.Depth));
+    part(unrefused(tried + 1, last),
+         fmt::format("beyond #{}, the last that a train from its first refused alone", tried));
+    if (!parts.empty()) {
+        m_Folded.push_back(fmt::format("folded: {}#{} to #{}, not refused alone: {}", kind, first, last, parts));
+    }
 }
 
 std::vector<std::string> BeyondCases::Left() const {

@@ -52,10 +52,10 @@ struct TrainRule {
 /// chain's tip, and a tip whose own run met the train again past the last it refused adds one that refuses the next
 /// too ("CASE then KIND#5 then KIND#6"), which is the tip then, until Depth refused in a row; so that a retry refused
 /// each time is tried to where the product gives up, and a train adds at most Depth + Ends cases however long, which
-/// makes a sweep that ends though a product goes on for ever. Those between the chain's reach and the last Ends are
-/// folded. An added case's own run adds the same way, so that a whole sweep goes on until no case meets a new train.
-/// Under bounds (a sample's) a case adds at most PerCase and all together at most Cap; what they kept a case from
-/// adding is noted, and a later case that meets it may still add it.
+/// makes a sweep that ends though a product goes on for ever. What of a train no case refused alone is folded, told
+/// with its count (see Folded). An added case's own run adds the same way, so that a whole sweep goes on until no case
+/// meets a new train. Under bounds (a sample's) a case adds at most PerCase and all together at most Cap; what they
+/// kept a case from adding is noted, and a later case that meets it may still add it.
 class BeyondCases {
 public:
     BeyondCases(Beyond bounds, std::string_view then);
@@ -63,9 +63,12 @@ public:
     /// The cases to add after `whole`, whose run met `beyond` (each KIND#COUNT, in the order met).
     [[nodiscard]] std::vector<std::string> After(const std::string& whole, const std::vector<std::string>& beyond);
 
-    /// What the last After folded, a line a train: "folded: KIND#FIRST to #LAST, N between its ends untried" (those
-    /// beyond the chain's reach and before the last Ends), or "..., N operations of a train tried from there before"
-    /// (of a train met again that added nothing).
+    /// What the last After folded, a line for each train of its run with operations that no case refused alone
+    /// (but for an end that a sample's bounds left, which Left tells): "folded: KIND#FIRST to #LAST, not refused
+    /// alone: " and each way with its count, "; " between them: "N inside it, refused only in a row if at all" (between
+    /// the first and the last Ends of the train from that first that added its ends, within the chain's Depth from the
+    /// first), "N inside it past a chain's depth of D" (there, further from the first), "N beyond #T, the last that a
+    /// train from its first refused alone" (a train met again that went further than the one that added its ends).
     [[nodiscard]] const std::vector<std::string>& Folded() const { return m_Folded; }
 
     /// How many cases were added.
@@ -75,6 +78,10 @@ public:
     [[nodiscard]] std::vector<std::string> Left() const;
 
 private:
+    /// Adds to Folded the line of the train of `kind` from `first` to `last` that the run met, where the train from
+    /// that first whose ends were added (or this one, if none has yet) ended at `tried`.
+    void Fold(const std::string& kind, uint64_t first, uint64_t last, uint64_t tried);
+
     /// The chain of refusals in a row along a train: how many its tip refused, the last of them, and the tip's case.
     struct Chain {
         size_t Refused = 0;
@@ -87,7 +94,10 @@ private:
     TrainRule m_Train;
     size_t m_Count = 0;
     std::set<std::string> m_Added;
-    std::set<std::string> m_Trains;
+    /// Each train whose ends were added, by its kind and first: the last of the train that added them.
+    std::map<std::string, uint64_t> m_Trains;
+    /// The counts of the operations that a case refused alone (that were added), by their kind.
+    std::map<std::string, std::set<uint64_t>> m_Alone;
     std::map<std::string, Chain> m_Chains;
     std::vector<std::string> m_Noted;
     std::set<std::string> m_NotedOnce;
