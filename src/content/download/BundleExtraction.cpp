@@ -8,7 +8,7 @@ namespace KVN::ResourceManagement {
 Base::Task<RetrieveResult> ExtractDownloadedBundle(std::shared_ptr<BundleData> record) {
     try {
         if (record->isStreamedAssets) {
-            co_await ResourceMgr::ExtractBundleAsync(record->bundleName, true, false);
+            co_await ResourceMgr::ExtractBundleAsync(record, true, false);
         }
         co_return RetrieveResult::success;
     } catch (...) {

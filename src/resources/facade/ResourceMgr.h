@@ -29,7 +29,8 @@ class WebAssetTexture;
 
 namespace ResourceManagement {
 enum class AssetType : int32_t { LocalAsset = 0, LocalBundle = 1, RemoteBundle = 2 };
-}
+struct BundleData;
+} // namespace ResourceManagement
 
 /// Loads assets by path or address. Main thread only.
 ///
@@ -229,6 +230,8 @@ public:
     /// {folder}/{path without project root and extension}/{bundle hash}{extension}, or {folder}/{path} for an asset in
     /// no bundle. Throws ArgumentException for what would lie outside the folder.
     [[nodiscard]] static std::string GetExtractPath(std::string_view assetPath);
+    /// The same for that version of the asset's bundle, whichever version is in play.
+    [[nodiscard]] static std::string GetExtractPath(std::string_view assetPath, std::string_view bundleHash);
     /// Makes room for the file: creates its folder, and deletes it or else the asset's copies of other versions.
     static std::string EnsureExtractPath(std::string_view assetPath, std::string targetPath = {});
     static bool Extract(std::string_view assetPath, std::string targetPath = {}, bool localExistsOnly = false);
@@ -237,6 +240,11 @@ public:
     /// One asset after another; with `isStreamed`, each under its path cut at ".bytes". Answers true at once while
     /// another extraction of the bundle runs.
     static Base::Task<bool> ExtractBundleAsync(std::string bundleName, bool isStreamed, bool safe);
+    /// The same for the cached copy of the bundle that the record names, which a download has just brought and which
+    /// may not be the version in play: each text asset is read from that very copy, never through the bundle's name,
+    /// and written under that version's name. The copies of the version in play are kept.
+    static Base::Task<bool> ExtractBundleAsync(std::shared_ptr<const ResourceManagement::BundleData> record,
+                                               bool isStreamed, bool safe);
     [[nodiscard]] static bool IsExtracting(const std::string& bundleName);
     static void AddToExtracting(std::string bundleName);
     static void RemoveExtracting(const std::string& bundleName);

@@ -7,6 +7,7 @@
 #include "base/io/Path.h"
 #include "content/ErrorLog.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/assets/AssetBundle.h"
 #include "platform/engine/assets/TextAsset.h"
 #include "resources/bundles/BundleManager.h"
 #include "resources/bundles/ResourceSettings.h"
@@ -59,15 +60,16 @@ std::string HashOfAsset(std::string_view assetPath) {
     return bundle ? BundleManager::GetBundleHash(bundle->bundleName) : std::string();
 }
 
-/// Nothing when it would lie outside the extract folder: both the path and the hash may come from a server.
-std::optional<std::string> FindExtractPath(std::string_view assetPath) {
+/// Nothing when it would lie outside the extract folder: both the path and the hash may come from a server. An empty
+/// hash stands for an asset in no bundle.
+std::optional<std::string> FindExtractPath(std::string_view assetPath, std::string_view hash) {
     std::string relative = Without(assetPath, ResourceSettings::Current().projectRoot);
-    if (const std::string hash = HashOfAsset(assetPath); !hash.empty()) {
+    if (!hash.empty()) {
         if (!IsBundleHash(hash)) {
             return std::nullopt;
         }
         const std::string extension = Base::Path::Extension(relative);
-        relative = Without(relative, extension) + "/" + hash + extension;
+        relative = Without(relative, extension) + "/" + std::string(hash) + extension;
     }
     relative = Base::Join("/", Base::Split(relative, '/', Base::SplitOptions::RemoveEmpty));
     if (!Base::Path::IsSafeRelative(relative)) {
@@ -76,8 +78,20 @@ std::optional<std::string> FindExtractPath(std::string_view assetPath) {
     return Base::Path::SafeJoin(ResourceMgr::ExtractDirectory(), relative);
 }
 
-/// The folder may also hold the copies of an asset that differs only in its extension.
-void DeleteOtherVersions(const std::string& targetPath) {
+/// For the version of its bundle in play.
+std::optional<std::string> FindExtractPath(std::string_view assetPath) {
+    return FindExtractPath(assetPath, HashOfAsset(assetPath));
+}
+
+std::string RequireExtractPath(std::string_view assetPath, std::string_view hash) {
+    if (auto path = FindExtractPath(assetPath, hash)) {
+        return std::move(*path);
+    }
+    throw Base::ArgumentException("The asset has no place in the extract folder: " + std::string(assetPath));
+}
+
+/// The folder may also hold the copies of an asset that differs only in its extension. `kept` is spared.
+void DeleteOtherVersions(const std::string& targetPath, const std::string& kept = {}) {
     const std::string hash = Base::Path::FileNameWithoutExtension(targetPath);
     const std::string extension = Base::Path::Extension(targetPath);
     const std::string temporaryExtension = extension + std::string(ExtractedFile::TemporarySuffix);
@@ -85,7 +99,7 @@ void DeleteOtherVersions(const std::string& targetPath) {
         const std::string name = Base::Path::FileName(file);
         const std::string stem = name.substr(0, hash.size());
         const std::string rest = name.substr(stem.size());
-        if (stem != hash && IsBundleHash(stem) && (rest == extension || rest == temporaryExtension)) {
+        if (stem != hash && IsBundleHash(stem) && (rest == extension || rest == temporaryExtension) && file != kept) {
             Base::File::Delete(file);
         }
     }
@@ -148,10 +162,11 @@ std::string ResourceMgr::ExtractDirectory() {
 }
 
 std::string ResourceMgr::GetExtractPath(std::string_view assetPath) {
-    if (auto path = FindExtractPath(assetPath)) {
-        return std::move(*path);
-    }
-    throw Base::ArgumentException("The asset has no place in the extract folder: " + std::string(assetPath));
+    return RequireExtractPath(assetPath, HashOfAsset(assetPath));
+}
+
+std::string ResourceMgr::GetExtractPath(std::string_view assetPath, std::string_view bundleHash) {
+    return RequireExtractPath(assetPath, bundleHash);
 }
 
 std::string ResourceMgr::EnsureExtractPath(std::string_view assetPath, std::string targetPath) {
@@ -221,6 +236,64 @@ Base::Task<bool> ResourceMgr::ExtractBundleAsync(std::string bundleName, bool is
     } catch (...) {
         if (!safe) {
             throw;
+        }
+    }
+    co_return result;
+}
+
+Base::Task<bool> ResourceMgr::ExtractBundleAsync(std::shared_ptr<const BundleData> record, bool isStreamed, bool safe) {
+    if (!record) {
+        throw Base::ArgumentNullException("record");
+    }
+    const std::string bundleName = record->bundleName;
+    if (IsExtracting(bundleName)) {
+        co_return true;
+    }
+    AddToExtracting(bundleName);
+    const Base::ScopeExit finished([&bundleName] { RemoveExtracting(bundleName); });
+    // Loading it by its name would load the version that the merged manifest names, which during an update is the one
+    // that this copy replaces.
+    const auto load = Engine::AssetBundle::LoadFromCacheAsync(HashPrefix(record->bundleHash), record->bundleHash128(),
+                                                              record->bundleCrc);
+    co_await load->AsTask();
+    const Engine::Ref<Engine::AssetBundle> bundle = load->GetBundle();
+    if (!bundle) {
+        D::Error("[ResourceMgr] Failed to load the bundle {0}, hash: {1}, to extract its text assets.", bundleName,
+                 record->bundleHash);
+        co_return false;
+    }
+    const Base::ScopeExit unload([&bundle] { bundle->Unload(true); });
+    bool result = true;
+    const std::vector<std::string> paths = bundle->GetAllAssetNames();
+    const std::unordered_set<std::string> held(paths.begin(), paths.end());
+    for (const std::string& path : paths) {
+        const std::string assetPath = isStreamed ? WithoutBytesSuffix(path) : path;
+        const Engine::Ref<TextAsset> text = bundle->LoadAsset<TextAsset>(assetPath);
+        if (!text) {
+            continue;
+        }
+        try {
+            // Placed where reads will look once the version is merged: a path cut at ".bytes" that is no asset of the
+            // bundle is placed as an asset of no bundle.
+            const std::string hash = held.contains(assetPath) ? record->bundleHash : std::string();
+            const std::string target = RequireExtractPath(assetPath, hash);
+            if (Base::File::Exists(target)) {
+                Base::File::Delete(target);
+            } else {
+                Base::Directory::CreateParent(target);
+                if (!hash.empty()) {
+                    // The version in play keeps its copy until the version that arrived is merged.
+                    DeleteOtherVersions(target, FindExtractPath(assetPath).value_or(""));
+                }
+            }
+            co_await Base::RunOnThreadPool(
+                [target, bytes = text->Share()] { ExtractedFile::Write(target, bytes.View); });
+        } catch (...) {
+            LogCaught("", "\n");
+            if (!safe) {
+                throw;
+            }
+            result = false;
         }
     }
     co_return result;

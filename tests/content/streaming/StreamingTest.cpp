@@ -234,6 +234,38 @@ TEST_F(Streaming, AFailedExtractionFailsTheRunWithoutARetry) {
     EXPECT_THAT(BundleRequests(), SizeIs(1));
 }
 
+// A group may fetch a version that is not in play, as one made from a manifest pulled ahead: a streamed bundle's text
+// is written out from the copy that arrived, under that version's name, while the version in play keeps its own copy
+// and its text.
+TEST_F(Streaming, AStreamedBundleOfAVersionNotInPlayIsWrittenOutBesideTheOneInPlay) {
+    const auto version = [](const char* frames) {
+        return Bundles{
+            {.Name = "movie.ab", .Files = {{"Assets/movie.txt", frames}}, .Groups = {"movies"}, .Streamed = true}};
+    };
+    Publish(2, version("two"), {.Name = "Movies"});
+    const std::string two = HashOf("movie.ab");
+    Publish(3, version("three"), {.Name = "Movies"});
+    Announce({{"Movies", "2", UpdateType::UpdateOnDemand}});
+    Await(KVN::ResourceMgr::PullManifest({UpdateType::UpdateOnDemand}));
+    Manager::AddGroup(BundleManager::Datas());
+    Manager::RetrieveGroup("movies", AnyTime, Immediately);
+    AwaitIdle("movies");
+    const std::string inPlay = KVN::ResourceMgr::GetExtractPath("Assets/movie.txt");
+    ASSERT_EQ(inPlay, KVN::ResourceMgr::GetExtractPath("Assets/movie.txt", two));
+    EXPECT_EQ(Base::File::ReadText(inPlay), "two");
+
+    ASSERT_TRUE(Await(Manager::AddGroup("ahead", Await(BundleManager::PullBundleManifest("Movies", "3")))));
+    Manager::RetrieveGroup("ahead", AnyTime, Immediately);
+    AwaitIdle("ahead");
+    EXPECT_THAT(Failures, IsEmpty());
+    const std::string arrived = KVN::ResourceMgr::GetExtractPath("Assets/movie.txt", HashOf("movie.ab"));
+    ASSERT_TRUE(Base::File::Exists(arrived));
+    EXPECT_EQ(Base::File::ReadText(arrived), "three");
+    ASSERT_TRUE(Base::File::Exists(inPlay)) << "the version in play lost its copy";
+    EXPECT_EQ(Base::File::ReadText(inPlay), "two");
+    EXPECT_EQ(Base::AsText(KVN::ResourceMgr::LoadTextBytesFromCache("Assets/movie.txt")), "two");
+}
+
 TEST_F(Streaming, RecordsAddedDuringARunAreFetchedToo) {
     std::pair<float, float> progress;
     Manager::RegisterGroupRetrieveEvent(this, "a", [&](float done, float total) { progress = {done, total}; }, {}, {});

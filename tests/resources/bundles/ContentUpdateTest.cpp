@@ -400,7 +400,7 @@ TEST_P(ARefusal, ThatLastsOrThatNobodyIsAskedAboutSpendsATry) {
     Await(ResourceMgr::UpdateChanges());
     Await(ResourceMgr::PullManifest({Logo}));
     Announce({{"Main", "3", Logo}});
-    const std::string extractedFile = ResourceMgr::GetExtractPath("Assets/News.txt");
+    const std::string extractedFile = ResourceMgr::GetExtractPath("Assets/News.txt", HashOf("news.ab"));
     const bool diskFull = refusal.Block == nullptr;
     if (diskFull) {
         FillTheDiskFor("news.ab");
@@ -437,6 +437,69 @@ INSTANTIATE_TEST_SUITE_P(
                    "three"},
            Refusal{"AFullDiskToldAtOnce", nullptr, false, ErrorCode::DiskFull, "two"}),
     [](const TestParamInfo<Refusal>& info) { return std::string(info.param.Name); });
+
+// A streamed bundle that the update fetches is written out from the copy that arrived, under its version's name, and
+// the copy it replaced is not loaded again: once the new manifest is merged, the new text is read, never the replaced
+// one, which a read would also write under the new version's name for every later start. Until then the version in
+// play keeps its own copy.
+struct StreamedUpdate {
+    const char* Name;
+    bool Packaged;
+    bool Downloaded;
+};
+
+void PrintTo(const StreamedUpdate& update, std::ostream* out) {
+    *out << update.Name;
+}
+
+class AStreamedBundle : public ContentUpdate, public WithParamInterface<StreamedUpdate> {};
+
+TEST_P(AStreamedBundle, IsWrittenOutFromTheVersionThatArrived) {
+    constexpr const char* News = "Assets/News.txt";
+    const auto version = [&](const char* news) {
+        return Bundles{{.Name = "news.ab", .Files = {{News, news}}, .Streamed = true},
+                       {.Name = "rules.ab", .Files = {{"Assets/Rules.txt", "rules"}}}};
+    };
+    const auto read = [&] { return std::string(Base::AsText(ResourceMgr::LoadTextBytesFromCache(News))); };
+    if (GetParam().Packaged) {
+        Package(version("packaged"));
+    }
+    Publish(2, version("two"));
+    Publish(3, version("three"));
+    Await(ResourceMgr::Init());
+    std::string inPlay;
+    if (GetParam().Downloaded) {
+        Announce({{"Main", "2", Logo}});
+        Await(ResourceMgr::UpdateChanges());
+        Await(ResourceMgr::PullManifest({Logo}));
+    }
+    if (GetParam().Packaged) {
+        EXPECT_EQ(read(), GetParam().Downloaded ? "two" : "packaged");
+        inPlay = ResourceMgr::GetExtractPath(News);
+        ResourceMgr::Collect();
+    }
+
+    Announce({{"Main", "3", Logo}});
+    Await(ResourceMgr::UpdateChanges());
+    EXPECT_EQ(BundleManager::FindBundle("news.ab"), nullptr) << "the copy that the update replaced was loaded again";
+    const std::string arrived = ResourceMgr::GetExtractPath(News, HashOf("news.ab"));
+    ASSERT_TRUE(Base::File::Exists(arrived));
+    EXPECT_EQ(Base::File::ReadText(arrived), "three");
+    if (!inPlay.empty()) {
+        EXPECT_TRUE(Base::File::Exists(inPlay)) << "the version in play lost its copy";
+    }
+
+    Await(ResourceMgr::PullManifest({Logo}));
+    EXPECT_EQ(ResourceMgr::GetExtractPath(News), arrived);
+    EXPECT_EQ(read(), "three");
+    EXPECT_EQ(Base::File::ReadText(arrived), "three");
+}
+
+INSTANTIATE_TEST_SUITE_P(ContentUpdate, AStreamedBundle,
+                         Values(StreamedUpdate{"OnAFirstStart", false, false},
+                                StreamedUpdate{"OverThePackagedVersion", true, false},
+                                StreamedUpdate{"OverADownloadedVersion", true, true}),
+                         [](const TestParamInfo<StreamedUpdate>& info) { return std::string(info.param.Name); });
 
 // Where two sources of what the logo fetches did not arrive, the failure told is that of a bundle of the source that
 // failed, whichever failed last in the run: a network failure is never told as the device's, nor the reverse. The

@@ -157,6 +157,10 @@ bool AssetBundle::Contains(std::string_view name) const {
     return !Store().Candidates(name).empty();
 }
 
+std::vector<std::string> AssetBundle::GetAllAssetNames() const {
+    return Store().Paths();
+}
+
 Ref<Object> AssetBundle::LoadAsset(std::string_view name, const Reflect::Type* type) {
     return LoadMatching(name, AssetStore::OfType(type));
 }

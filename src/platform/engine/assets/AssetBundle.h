@@ -28,6 +28,8 @@ public:
     /// Whether it holds scenes, which SceneLoader finds for as long as the bundle is loaded.
     [[nodiscard]] bool IsSceneBundle() const noexcept { return m_IsSceneBundle; }
     [[nodiscard]] bool Contains(std::string_view name) const;
+    /// The paths of the assets it holds, in the file's order.
+    [[nodiscard]] std::vector<std::string> GetAllAssetNames() const;
 
     /// `name` is an asset path, or a file name with or without its extension. The result is the first object of that
     /// type among the main asset, its sub-assets and, for a layout, the components of its root.
