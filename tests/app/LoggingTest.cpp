@@ -231,6 +231,37 @@ TEST_F(Logging, RecordsBeyondWhatTheWriterHoldsForARefusedFileLoseTheOldestAndTh
     RunWithTheLogFileRefused("full", cue, faultsLog);
 }
 
+// The disk refuses the file to the end, the last try at the quit too: the lines go with the process, and since the
+// file cannot say so the engine's log does, as for the other kept files that the quit could not write, counting every
+// line lost, those beyond what the writer held too.
+TEST_F(Logging, LinesThatTheDiskStillRefusesAsTheGameQuitsAreToldLostWithTheirCount) {
+    const std::string faultsLog = (Testing::ScratchDir() / "faults").string();
+    if (Testing::ProcessRole() == "full") {
+        constexpr size_t Count = 5000;
+        const std::string padding(1000, '.');
+        std::string path;
+        {
+            LogFileWriter writer;
+            path = writer.FilePath();
+            for (size_t i = 0; i < Count; ++i) {
+                writer.Write(Base::Format("record {0} ", i) + padding);
+            }
+            writer.Start();
+            writer.Release();
+        }
+        EXPECT_FALSE(Base::File::Exists(path));
+        std::vector<std::string> told;
+        std::ranges::copy_if(Errors(), std::back_inserter(told),
+                             [](const std::string& error) { return Base::Contains(error, "as the game quits"); });
+        EXPECT_THAT(told, ElementsAre(Base::Format("The disk still refuses writes of kept files as the game quits; {0} "
+                                                   "lines of the log file {1} are lost: Disk full. Path {1}",
+                                                   Count, path)));
+        return;
+    }
+    // No cue is ever made: every open of the file is refused.
+    RunWithTheLogFileRefused("full", (Testing::ScratchDir() / "never").string(), faultsLog);
+}
+
 struct Viewer : IHandlerMessage {
     Base::BlockingQueue<std::string> Lines;
 

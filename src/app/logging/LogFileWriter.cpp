@@ -154,6 +154,7 @@ void LogFileWriter::Perform() {
     bool refused = !m_FileStream;
     Clock::time_point retryAt = Clock::now() + std::chrono::seconds(RetrySeconds);
     int64_t landed = -1;
+    std::string refusal;
     const auto hold = [&](std::string record) {
         record += '\n';
         if (record.size() > MaxHeldBytes) {
@@ -204,6 +205,7 @@ void LogFileWriter::Perform() {
                 }
             }
             retryAt = Clock::now() + std::chrono::seconds(RetrySeconds);
+            refusal = error.Message();
             if (!refused) {
                 refused = true;
                 Engine::Log::Error("The log file takes no more lines for now, they are held until it does: " +
@@ -228,9 +230,16 @@ void LogFileWriter::Perform() {
             writeHeld();
         }
     }
-    // The run ends: one last try of what is still held.
+    // The run ends: one last try of what is still held. What the disk refuses even then goes with the process, and its
+    // own file cannot say so: the engine's other outputs do, as for the other kept files the quit could not write.
     if (!held.empty() || dropped > 0) {
         writeHeld();
+    }
+    if (!held.empty() || dropped > 0) {
+        Engine::Log::Error(
+            Base::Format("The disk still refuses writes of kept files as the game quits; {0} lines of the "
+                         "log file {1} are lost: {2}",
+                         held.size() + dropped, m_FilePath, refusal));
     }
 }
 

@@ -40,7 +40,8 @@ public:
 
     /// Starts the writing, and the deletion of expired files.
     void Start();
-    /// Takes no more records, waits until those queued are written, and calls off the deletion of expired files.
+    /// Takes no more records, waits until those queued are written, and calls off the deletion of expired files. Those
+    /// that the disk still refuses then are lost, and the engine's log says how many.
     void Stop();
     /// Stops and closes the file.
     void Release();
