@@ -13,6 +13,7 @@
 #include "sdk/manager/V3SDKManager.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 
 namespace Sample {
@@ -23,8 +24,10 @@ namespace {
 
 constexpr int32_t LoginSeconds = 10;
 constexpr int32_t HeartbeatSeconds = 15;
-/// After the client has given up a login, the next one starts this much later.
+/// A refused login that the client has not tried again by itself this much later, nor is trying, is one it has given
+/// up (it retries a first login only so many times until one succeeds): the sample logs in again then.
 constexpr double RetrySeconds = 10;
+static_assert(RetrySeconds > ConnectionMgr::reconnectInterval, "the client's own retry comes first");
 
 /// "name: text", the name from the sender's meta, where a room message names its sender.
 std::string LineOf(const ChatMessage& message) {
@@ -50,8 +53,10 @@ public:
     std::string State = "offline";
     std::vector<std::string> Lines;
     std::function<void()> OnConnected;
-    /// Called when the client has stopped retrying a refused login by itself.
-    std::function<void()> OnGaveUp;
+    /// Called at each refused login, the client's retries too.
+    std::function<void()> OnRefused;
+    /// How many login outcomes, either way, the chat has heard.
+    uint64_t Outcomes = 0;
 
     void SetState(const std::string& state) {
         if (state != State) {
@@ -118,36 +123,35 @@ public:
 
 private:
     void Connected(bool success, const std::string& message) {
+        ++Outcomes;
         if (!success) {
-            // A refused login is retried by the client's own reconnect.
+            // A refused login is retried by the client's own reconnect, for as long as it does.
             KVN::D::Warning("[Sample] Chat: the login failed: {0}", message);
             SetState("reconnecting");
-            if (++m_Failures > ConnectionMgr::MaxReconnectSize && OnGaveUp) {
-                m_Failures = 0;
-                OnGaveUp();
+            if (OnRefused) {
+                OnRefused();
             }
             return;
         }
-        m_Failures = 0;
         SetState("connected");
         if (OnConnected) {
             OnConnected();
         }
     }
-
-    int m_Failures = 0;
 };
 
 namespace {
 
-/// A new login once the wait is over, unless the chat has come back or has ended meanwhile.
-Base::Task<> LogInLater(ChatClient* client, Base::CancellationToken cancel) {
+/// A new login once the wait after a refused one is over, unless the client has tried again by itself meanwhile (a
+/// later outcome, or a connect under way), the chat has come back, or it has ended.
+Base::Task<> LogInUnlessRetried(ChatClient* client, const WorldChatHandler* handler, uint64_t refused,
+                                Base::CancellationToken cancel) {
     try {
         co_await Engine::DelayUnscaled(RetrySeconds, cancel);
     } catch (const Base::OperationCanceledException&) {
         co_return;
     }
-    if (!client->IsOnline()) {
+    if (handler->Outcomes == refused && !client->IsOnline() && !ConnectionMgr::Instance().IsReconnecting()) {
         client->Login(LoginSeconds);
     }
 }
@@ -172,7 +176,9 @@ void WorldChat::Start() {
         // Before the end of time: the newest messages, whatever the device's clock says.
         client->GetHistoryMessageByTimeStamp(Room, Base::DateTime::MaxValue().Ticks(), false, LastMessages);
     };
-    m_Handler->OnGaveUp = [client = m_Client.get(), cancel = m_Ending.Token()] { LogInLater(client, cancel).Forget(); };
+    m_Handler->OnRefused = [client = m_Client.get(), handler = m_Handler.get(), cancel = m_Ending.Token()] {
+        LogInUnlessRetried(client, handler, handler->Outcomes, cancel).Forget();
+    };
     m_Handler->SetState("logging in");
     m_Client->Login(LoginSeconds);
 }

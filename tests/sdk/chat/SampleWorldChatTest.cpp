@@ -4,6 +4,7 @@
 
 #include "base/codec/Json.h"
 #include "base/text/Strings.h"
+#include "sdk/chat/HeartBeat.h"
 #include "sdk/chat/Payload.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/manager/V3SDKManager.h"
@@ -38,6 +39,11 @@ protected:
     }
     static bool Has(const std::vector<std::string>& lines, const std::string& line) {
         return std::ranges::find(lines, line) != lines.end();
+    }
+    static size_t FailedLogins() {
+        return static_cast<size_t>(std::ranges::count_if(LogEntries(), [](const LogEntry& entry) {
+            return entry.Message.find("[Sample] Chat: the login failed") != std::string::npos;
+        }));
     }
 };
 
@@ -87,6 +93,23 @@ TEST_F(SampleWorldChat, ACutConnectionIsToldAsReconnectingUntilItIsBack) {
     ASSERT_TRUE(StepUntil([&] { return chat.State() == "connected" && Chat().ClientCount() == 1; }, 120));
     EXPECT_TRUE(StepUntil([&] { return Chat().Received("presence") == 2; }, 30));
     EXPECT_TRUE(chat.Send("back again"));
+}
+
+// The proxy refuses the chat long enough for the client's retries to end: the sample logs in again later, and once the
+// proxy takes it again the chat comes back, however many logins the refusal outlasted.
+TEST_F(SampleWorldChat, AChatRefusedPastItsRetriesComesBackOnceTheProxyTakesItAgain) {
+    Chat().AllowToken("1001", "another-token");
+    Sample::WorldChat chat;
+    chat.Start();
+    // The login and its three retries, then the sample's own login again, which fails too.
+    ASSERT_TRUE(StepUntil([&] { return FailedLogins() == 5; }, 120)) << FailedLogins();
+    StepFor(ConnectionMgr::reconnectInterval + 1);
+    EXPECT_EQ(chat.State(), "reconnecting");
+    // The sample waits a while before its next login, rather than beside the client's retries.
+    EXPECT_EQ(FailedLogins(), 5u);
+    Chat().AllowToken("1001", "token-1001");
+    ASSERT_TRUE(StepUntil([&] { return chat.State() == "connected"; }, 120)) << FailedLogins();
+    EXPECT_TRUE(StepUntil([&] { return Chat().Received("presence") == 1; }, 30));
 }
 
 } // namespace
