@@ -446,6 +446,8 @@ struct StreamedUpdate {
     const char* Name;
     bool Packaged;
     bool Downloaded;
+    /// A code module's ends in ".dll.bytes", and cut at ".bytes" it names no asset of the bundle.
+    const char* Asset = "Assets/News.txt";
 };
 
 void PrintTo(const StreamedUpdate& update, std::ostream* out) {
@@ -455,7 +457,7 @@ void PrintTo(const StreamedUpdate& update, std::ostream* out) {
 class AStreamedBundle : public ContentUpdate, public WithParamInterface<StreamedUpdate> {};
 
 TEST_P(AStreamedBundle, IsWrittenOutFromTheVersionThatArrived) {
-    constexpr const char* News = "Assets/News.txt";
+    const std::string News = GetParam().Asset;
     const auto version = [&](const char* news) {
         return Bundles{{.Name = "news.ab", .Files = {{News, news}}, .Streamed = true},
                        {.Name = "rules.ab", .Files = {{"Assets/Rules.txt", "rules"}}}};
@@ -488,6 +490,10 @@ TEST_P(AStreamedBundle, IsWrittenOutFromTheVersionThatArrived) {
     if (!inPlay.empty()) {
         EXPECT_TRUE(Base::File::Exists(inPlay)) << "the version in play lost its copy";
     }
+    if (const std::string cut = News.substr(0, News.rfind(".bytes")); cut != News) {
+        // A place that every version shares, and where no read of the asset looks.
+        EXPECT_FALSE(Base::File::Exists(ResourceMgr::GetExtractPath(cut))) << "an unversioned copy was written";
+    }
 
     Await(ResourceMgr::PullManifest({Logo}));
     EXPECT_EQ(ResourceMgr::GetExtractPath(News), arrived);
@@ -495,11 +501,13 @@ TEST_P(AStreamedBundle, IsWrittenOutFromTheVersionThatArrived) {
     EXPECT_EQ(Base::File::ReadText(arrived), "three");
 }
 
-INSTANTIATE_TEST_SUITE_P(ContentUpdate, AStreamedBundle,
-                         Values(StreamedUpdate{"OnAFirstStart", false, false},
-                                StreamedUpdate{"OverThePackagedVersion", true, false},
-                                StreamedUpdate{"OverADownloadedVersion", true, true}),
-                         [](const TestParamInfo<StreamedUpdate>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    ContentUpdate, AStreamedBundle,
+    Values(StreamedUpdate{"OnAFirstStart", false, false}, StreamedUpdate{"OverThePackagedVersion", true, false},
+           StreamedUpdate{"OverADownloadedVersion", true, true},
+           StreamedUpdate{"ACodeModuleOnAFirstStart", false, false, "Assets/Code/News.dll.bytes"},
+           StreamedUpdate{"ACodeModuleOverADownloadedVersion", true, true, "Assets/Code/News.dll.bytes"}),
+    [](const TestParamInfo<StreamedUpdate>& info) { return std::string(info.param.Name); });
 
 // Where two sources of what the logo fetches did not arrive, the failure told is that of a bundle of the source that
 // failed, whichever failed last in the run: a network failure is never told as the device's, nor the reverse. The
