@@ -7,8 +7,9 @@ namespace KVN::ResourceManagement {
 
 Base::Task<RetrieveResult> ExtractDownloadedBundle(std::shared_ptr<BundleData> record) {
     try {
-        if (record->isStreamedAssets) {
-            co_await ResourceMgr::ExtractBundleAsync(record, true, false);
+        if (record->isStreamedAssets && !co_await ResourceMgr::ExtractBundleAsync(record, true, false)) {
+            co_return RetrieveResult{record->bundleName, "The text assets of the bundle could not be written out.",
+                                     ErrorCode::IOException, 0};
         }
         co_return RetrieveResult::success;
     } catch (...) {

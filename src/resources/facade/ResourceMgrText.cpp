@@ -260,6 +260,14 @@ Base::Task<bool> ResourceMgr::ExtractBundleAsync(std::shared_ptr<const BundleDat
     if (!bundle) {
         D::Error("[ResourceMgr] Failed to load the bundle {0}, hash: {1}, to extract its text assets.", bundleName,
                  record->bundleHash);
+        if (!safe) {
+            // The copy that arrived cannot be read (damaged since its check, gone, or refused by the device): nothing
+            // of it is written out.
+            if (load->Failure()) {
+                std::rethrow_exception(load->Failure());
+            }
+            throw Base::IOException(load->Error());
+        }
         co_return false;
     }
     const Base::ScopeExit unload([&bundle] { bundle->Unload(true); });

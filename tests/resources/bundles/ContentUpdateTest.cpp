@@ -4,6 +4,7 @@
 #include "base/text/Strings.h"
 #include "content/ProcessState.h"
 #include "content/cache/CacheWatcher.h"
+#include "content/download/BundleExtraction.h"
 #include "content/download/DownloadUtil.h"
 #include "content/manifest/BundleManifestDownloader.h"
 #include "content/manifest/BundleSourceMgr.h"
@@ -84,6 +85,19 @@ protected:
         Announce({{"Main", "2", Logo}});
         Await(ResourceMgr::UpdateChanges());
         Announce({{"Main", "3", Logo}, {"Maps", "1", UpdateType::UpdateInGame}});
+    }
+
+    /// A streamed bundle whose version 2 is on the CDN and in the cache, as its download leaves it, over a packaged
+    /// version in play. Answers the record of version 2.
+    std::shared_ptr<BundleData> StreamedVersionTwoArrived() {
+        const auto version = [](const char* news) {
+            return Bundles{{.Name = "news.ab", .Files = {{"Assets/News.txt", news}}, .Streamed = true}};
+        };
+        Package(version("packaged"));
+        Publish(2, version("two"));
+        Await(ResourceMgr::Init());
+        PutInCache("news.ab");
+        return std::make_shared<BundleData>(RecordOf("news.ab"));
     }
 
     /// In the process that RunInNewProcess("finds <text>") starts: a start with the server down shows that text.
@@ -508,6 +522,32 @@ INSTANTIATE_TEST_SUITE_P(
            StreamedUpdate{"ACodeModuleOnAFirstStart", false, false, "Assets/Code/News.dll.bytes"},
            StreamedUpdate{"ACodeModuleOverADownloadedVersion", true, true, "Assets/Code/News.dll.bytes"}),
     [](const TestParamInfo<StreamedUpdate>& info) { return std::string(info.param.Name); });
+
+// A copy that arrived whole but can no longer be read when its text is written out (damaged since its check, or gone)
+// is the device's failure, told to the update so that its tries see it, never an extraction that went well.
+TEST_F(ContentUpdate, AStreamedBundleWhoseArrivedCopyCannotBeReadIsNotToldExtracted) {
+    const std::shared_ptr<BundleData> record = StreamedVersionTwoArrived();
+    const std::string cached =
+        DownloadUtil::GetCacheFilePath(BundleUtility::GetBundleUrl("news.ab"), HashOf("news.ab"));
+    const std::vector<std::pair<const char*, std::function<void()>>> unreadable = {
+        {"damaged", [&] { DamageCachedCopy("news.ab"); }},
+        {"gone", [&] { std::filesystem::remove(cached); }},
+    };
+    for (const auto& [name, spoil] : unreadable) {
+        SCOPED_TRACE(name);
+        PutInCache("news.ab");
+        spoil();
+        const RetrieveResult result = Await(ExtractDownloadedBundle(record));
+        EXPECT_EQ(result.Code, ErrorCode::IOException) << result.Error;
+        EXPECT_EQ(result.Target, "news.ab");
+        EXPECT_FALSE(result.Error.empty());
+        EXPECT_FALSE(result.RefusalMayPass()) << "no wait for the player mends a copy that cannot be read";
+        EXPECT_FALSE(Base::File::Exists(ResourceMgr::GetExtractPath("Assets/News.txt", HashOf("news.ab"))));
+    }
+    PutInCache("news.ab");
+    EXPECT_EQ(Await(ExtractDownloadedBundle(record)), RetrieveResult::success);
+    EXPECT_EQ(Base::File::ReadText(ResourceMgr::GetExtractPath("Assets/News.txt", HashOf("news.ab"))), "two");
+}
 
 // Where two sources of what the logo fetches did not arrive, the failure told is that of a bundle of the source that
 // failed, whichever failed last in the run: a network failure is never told as the device's, nor the reverse. The

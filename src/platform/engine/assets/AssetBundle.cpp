@@ -52,6 +52,7 @@ struct BundleRequest::Reading {
     uint32_t Crc = 0;
     std::optional<BundleArchive> Archive;
     std::string Error;
+    std::exception_ptr Failure;
     std::once_flag Once;
     std::atomic<bool> IsOver = false;
 
@@ -61,6 +62,7 @@ struct BundleRequest::Reading {
                 Read();
             } catch (const std::exception& error) {
                 Error = fmt::format("Cannot load the bundle '{}': {}", Path, error.what());
+                Failure = std::current_exception();
             }
             IsOver = true;
         });
@@ -100,6 +102,7 @@ Ref<AssetBundle> BundleRequest::GetBundle() {
             m_Bundle->SetName(reading->Path);
         } else {
             m_Error = reading->Error;
+            m_Failure = reading->Failure;
             Log::Error(m_Error);
         }
     }

@@ -4,6 +4,9 @@
 #include "platform/engine/assets/AsyncOperation.h"
 #include "platform/engine/assets/Hash128.h"
 
+#include <exception>
+#include <string>
+
 namespace Engine {
 
 class AssetRequest;
@@ -66,6 +69,8 @@ public:
     [[nodiscard]] Ref<AssetBundle> GetBundle();
     /// Why it failed, once it is done.
     [[nodiscard]] const std::string& Error() const noexcept { return m_Error; }
+    /// What the read of the file threw, which keeps the device's code where it refused the file; null until it failed.
+    [[nodiscard]] const std::exception_ptr& Failure() const noexcept { return m_Failure; }
 
 private:
     friend class AssetBundle;
@@ -76,6 +81,7 @@ private:
     std::shared_ptr<Reading> m_Reading;
     Ref<AssetBundle> m_Bundle;
     std::string m_Error;
+    std::exception_ptr m_Failure;
 };
 
 /// An asset that will be loaded in the next frame. Asking for the result loads it at once.
