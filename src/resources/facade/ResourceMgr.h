@@ -238,7 +238,7 @@ public:
     /// With `safe`, a failure to write answers false instead of failing the task.
     static Base::Task<bool> ExtractAsync(std::string assetPath, std::string targetPath, bool safe);
     /// One asset after another; with `isStreamed`, each under its path cut at ".bytes". Answers true at once while
-    /// another extraction of the bundle runs.
+    /// another extraction of the same version of the bundle runs; one of another version does not hold it up.
     static Base::Task<bool> ExtractBundleAsync(std::string bundleName, bool isStreamed, bool safe);
     /// The same for the cached copy of the bundle that the record names, which a download has just brought and which
     /// may not be the version in play: each text asset is read from that very copy, never through the bundle's name,
@@ -247,7 +247,9 @@ public:
     /// with what its read threw.
     static Base::Task<bool> ExtractBundleAsync(std::shared_ptr<const ResourceManagement::BundleData> record,
                                                bool isStreamed, bool safe);
+    /// Whether an extraction of any version of the bundle runs.
     [[nodiscard]] static bool IsExtracting(const std::string& bundleName);
+    /// These two mark the version in play.
     static void AddToExtracting(std::string bundleName);
     static void RemoveExtracting(const std::string& bundleName);
 

@@ -14,7 +14,10 @@
 #include "resources/extract/ExtractedFile.h"
 #include "resources/facade/TextAssetHelper.h"
 
+#include <algorithm>
+#include <set>
 #include <unordered_set>
+#include <utility>
 
 namespace KVN {
 
@@ -23,10 +26,34 @@ using Engine::TextAsset;
 
 namespace {
 
-std::unordered_set<std::string>& ExtractingBundles() {
-    static Base::Immortal<std::unordered_set<std::string>> s_Names;
-    return *s_Names;
+/// Each running extraction, by its bundle's name and the hash of the version that it writes out: the version in play
+/// and one that arrived are written out side by side, each once.
+std::set<std::pair<std::string, std::string>>& ExtractingBundles() {
+    static Base::Immortal<std::set<std::pair<std::string, std::string>>> s_Versions;
+    return *s_Versions;
 }
+
+/// Holds the version as extracting for as long as it lives, unless another extraction of that version ran already.
+class Extracting {
+public:
+    Extracting(std::string bundleName, std::string bundleHash)
+        : m_Version(std::move(bundleName), std::move(bundleHash)),
+          m_Started(ExtractingBundles().insert(m_Version).second) {}
+    ~Extracting() {
+        if (m_Started) {
+            ExtractingBundles().erase(m_Version);
+        }
+    }
+    Extracting(const Extracting&) = delete;
+    Extracting& operator=(const Extracting&) = delete;
+
+    /// False while another extraction of the version runs.
+    [[nodiscard]] bool Started() const noexcept { return m_Started; }
+
+private:
+    std::pair<std::string, std::string> m_Version;
+    bool m_Started;
+};
 
 ResourceMgr::TextStream OpenStream(const AssetPtr& handle, std::string_view assetPath) {
     Engine::Object* object = handle->asset();
@@ -90,7 +117,13 @@ std::string RequireExtractPath(std::string_view assetPath, std::string_view hash
     throw Base::ArgumentException("The asset has no place in the extract folder: " + std::string(assetPath));
 }
 
-/// The folder may also hold the copies of an asset that differs only in its extension. `kept` is spared.
+/// Whether a version of some bundle with that hash is being written out.
+bool IsBeingExtracted(std::string_view hash) {
+    return std::ranges::any_of(ExtractingBundles(), [&](const auto& version) { return version.second == hash; });
+}
+
+/// The folder may also hold the copies of an asset that differs only in its extension. `kept` is spared, and so is
+/// what an extraction of another version that still runs is writing, whose move into place would fail.
 void DeleteOtherVersions(const std::string& targetPath, const std::string& kept = {}) {
     const std::string hash = Base::Path::FileNameWithoutExtension(targetPath);
     const std::string extension = Base::Path::Extension(targetPath);
@@ -99,7 +132,8 @@ void DeleteOtherVersions(const std::string& targetPath, const std::string& kept 
         const std::string name = Base::Path::FileName(file);
         const std::string stem = name.substr(0, hash.size());
         const std::string rest = name.substr(stem.size());
-        if (stem != hash && IsBundleHash(stem) && (rest == extension || rest == temporaryExtension) && file != kept) {
+        if (stem != hash && IsBundleHash(stem) && (rest == extension || rest == temporaryExtension) && file != kept &&
+            !IsBeingExtracted(stem)) {
             Base::File::Delete(file);
         }
     }
@@ -220,11 +254,10 @@ Base::Task<bool> ResourceMgr::ExtractAsync(std::string assetPath, std::string ta
 }
 
 Base::Task<bool> ResourceMgr::ExtractBundleAsync(std::string bundleName, bool isStreamed, bool safe) {
-    if (IsExtracting(bundleName)) {
+    const Extracting extracting(bundleName, BundleManager::GetBundleHash(bundleName));
+    if (!extracting.Started()) {
         co_return true;
     }
-    AddToExtracting(bundleName);
-    const Base::ScopeExit finished([&bundleName] { RemoveExtracting(bundleName); });
     bool result = true;
     try {
         std::vector<std::string> paths;
@@ -246,11 +279,10 @@ Base::Task<bool> ResourceMgr::ExtractBundleAsync(std::shared_ptr<const BundleDat
         throw Base::ArgumentNullException("record");
     }
     const std::string bundleName = record->bundleName;
-    if (IsExtracting(bundleName)) {
+    const Extracting extracting(bundleName, record->bundleHash);
+    if (!extracting.Started()) {
         co_return true;
     }
-    AddToExtracting(bundleName);
-    const Base::ScopeExit finished([&bundleName] { RemoveExtracting(bundleName); });
     // Loading it by its name would load the version that the merged manifest names, which during an update is the one
     // that this copy replaces.
     const auto load = Engine::AssetBundle::LoadFromCacheAsync(HashPrefix(record->bundleHash), record->bundleHash128(),
@@ -307,15 +339,17 @@ Base::Task<bool> ResourceMgr::ExtractBundleAsync(std::shared_ptr<const BundleDat
 }
 
 bool ResourceMgr::IsExtracting(const std::string& bundleName) {
-    return ExtractingBundles().contains(bundleName);
+    const auto next = ExtractingBundles().lower_bound({bundleName, std::string()});
+    return next != ExtractingBundles().end() && next->first == bundleName;
 }
 
 void ResourceMgr::AddToExtracting(std::string bundleName) {
-    ExtractingBundles().insert(std::move(bundleName));
+    std::string hash = BundleManager::GetBundleHash(bundleName);
+    ExtractingBundles().emplace(std::move(bundleName), std::move(hash));
 }
 
 void ResourceMgr::RemoveExtracting(const std::string& bundleName) {
-    ExtractingBundles().erase(bundleName);
+    ExtractingBundles().erase({bundleName, BundleManager::GetBundleHash(bundleName)});
 }
 
 } // namespace KVN

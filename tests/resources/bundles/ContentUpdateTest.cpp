@@ -549,6 +549,44 @@ TEST_F(ContentUpdate, AStreamedBundleWhoseArrivedCopyCannotBeReadIsNotToldExtrac
     EXPECT_EQ(Base::File::ReadText(ResourceMgr::GetExtractPath("Assets/News.txt", HashOf("news.ab"))), "two");
 }
 
+// An extraction of the version in play and one of a version that arrived never answer for each other, whichever runs
+// first, nor take away what the other is writing: each writes out its own text.
+TEST_F(ContentUpdate, ExtractionsOfTwoVersionsOfABundleDoNotAnswerForEachOther) {
+    const std::shared_ptr<BundleData> record = StreamedVersionTwoArrived();
+    const std::string inPlay = ResourceMgr::GetExtractPath("Assets/News.txt");
+    const std::string arrived = ResourceMgr::GetExtractPath("Assets/News.txt", HashOf("news.ab"));
+    ASSERT_NE(inPlay, arrived);
+    const auto written = [](const std::string& file) {
+        return Base::File::Exists(file) ? Base::File::ReadText(file) : std::string("nothing");
+    };
+
+    ResourceMgr::AddToExtracting("news.ab");
+    WriteFile(inPlay + ".tmp", "being written");
+    EXPECT_TRUE(Await(ResourceMgr::ExtractBundleAsync(record, true, false)));
+    EXPECT_EQ(written(arrived), "two");
+    EXPECT_EQ(written(inPlay + ".tmp"), "being written");
+    ResourceMgr::RemoveExtracting("news.ab");
+    EXPECT_FALSE(ResourceMgr::IsExtracting("news.ab"));
+
+    Base::Directory::Delete(ExtractFolder());
+    const auto first = ResourceMgr::ExtractBundleAsync(record, true, false);
+    ASSERT_TRUE(ResourceMgr::IsExtracting("news.ab"));
+    const auto second = ResourceMgr::ExtractBundleAsync("news.ab", true, false);
+    EXPECT_FALSE(second.IsCompleted()) << "it answered for the version that arrived";
+    EXPECT_TRUE(Await(second));
+    EXPECT_EQ(written(inPlay), "packaged");
+    EXPECT_TRUE(Await(first));
+    EXPECT_FALSE(ResourceMgr::IsExtracting("news.ab"));
+
+    // One version's extraction still runs once.
+    const auto once = ResourceMgr::ExtractBundleAsync(record, true, false);
+    const auto again = ResourceMgr::ExtractBundleAsync(std::make_shared<BundleData>(*record), true, false);
+    ASSERT_TRUE(again.IsCompleted());
+    EXPECT_TRUE(again.Result());
+    EXPECT_TRUE(Await(once));
+    EXPECT_EQ(written(arrived), "two");
+}
+
 // Where two sources of what the logo fetches did not arrive, the failure told is that of a bundle of the source that
 // failed, whichever failed last in the run: a network failure is never told as the device's, nor the reverse. The
 // parameter says whether the device refused the first source's bundle; the other one the network lost.
