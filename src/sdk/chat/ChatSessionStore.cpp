@@ -385,6 +385,10 @@ std::vector<std::string> ChatSessionStore::ReadLatestMessages(bool unreadOnly, s
     IChatHistoryStore* history = m_Host.HistoryStore();
     const auto table = CurrentTable();
     if (!history || !table) {
+        // Nothing is left to read the unread from, or they went with their table: none is waited for, so that the
+        // game hears that the list is loaded.
+        m_Unread.clear();
+        m_ReadRetry.Reset();
         return changed;
     }
     std::set<std::string> unread;

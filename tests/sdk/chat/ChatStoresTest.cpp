@@ -809,6 +809,38 @@ TEST_F(ChatStores, ASessionListWhoseLatestMessagesTheDiskRefusedIsNotToldAsLoade
     EXPECT_EQ(m_Sessions->UnreadSessions().size(), m_Peers.size());
 }
 
+// Sessions left unread wait for nothing once there is no history to read them from: the next fetch of the list, or
+// the read again that was waited for, tells the game that the list is loaded, never a failure without words.
+TEST_F(ChatStores, SessionsLeftUnreadWithNoHistoryLeftToReadThemAreToldLoaded) {
+    StoreNewerThanTheSessions();
+    OpenStaleSessions();
+    NYX::RealmManager::Instance().SetUserId("");
+    AnswerSessionFetch();
+    ASSERT_EQ(m_Sessions->UnreadSessions().size(), m_Peers.size());
+    m_Core.SetHistoryStore(nullptr);
+    m_Handler->Events.clear();
+    AnswerSessionFetch();
+    EXPECT_EQ(m_Handler->Events, std::vector<std::string>{"OnSessionListInit true 初始化成功"});
+    EXPECT_TRUE(m_Sessions->UnreadSessions().empty());
+
+    m_Core.SetHistoryStore(m_History);
+    NYX::RealmManager::Instance().SetUserId("7");
+    OpenStaleSessions();
+    {
+        const LockCallRefused refused(1, EIO, false);
+        AnswerSessionFetch();
+        EXPECT_TRUE(LockCallRefused::Met());
+    }
+    ASSERT_EQ(m_Handler->Events, std::vector<std::string>{"OnSessionListInit false disk I/O error"});
+    m_Core.SetHistoryStore(nullptr);
+    EXPECT_TRUE(
+        StepUntil([&] { return m_Handler->Has("OnSessionListInit true"); }, 4 * ChatSessionStore::ReadRetrySeconds));
+    EXPECT_EQ(m_Handler->Events, (std::vector<std::string>{"OnSessionListInit false disk I/O error",
+                                                           "OnSessionListInit true 初始化成功"}));
+    EXPECT_TRUE(m_Sessions->UnreadSessions().empty());
+    m_Core.SetHistoryStore(m_History);
+}
+
 TEST_F(ChatStores, ThePurgeRemovesWhatIsOlderThanThreeCalendarMonths) {
     const Base::DateTime now = Base::DateTime::UtcNow();
     const int64_t day = Base::TimeSpan::TicksPerDay;
