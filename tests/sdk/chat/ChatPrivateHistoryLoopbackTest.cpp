@@ -6,10 +6,15 @@
 #include "base/time/DateTime.h"
 #include "sdk/chat/ChatHistoryStore.h"
 #include "sdk/chat/EditorWebSocket.h"
+#include "sdk/chat/HeartBeat.h"
 #include "sdk/chat/WsChatManager.h"
 #include "sdk/core/storage/RealmManager.h"
+#include "support/sdk/JournalWriteRefused.h"
 
 #include <sqlite3.h>
+
+#include <cerrno>
+#include <optional>
 
 namespace Testing {
 namespace {
@@ -137,6 +142,35 @@ TEST_F(ChatPrivateHistory, FortyFiveMessagesSyncInThreePagesWithALiveOneBetweenA
     Handler().History.clear();
     EXPECT_EQ(NewestTen().size(), 10u);
     EXPECT_EQ(Chat().Received("muc_history"), 1u);
+}
+
+// A write of the chat's database that a full disk refuses, once, wherever it comes in a login and its sync, is no
+// failure of the login: the game hears the login and no failure, the reconnect has nothing to retry, and the sync
+// stores every message once the disk takes the write.
+TEST_F(ChatPrivateHistory, AWriteOfTheDatabaseRefusedOnceIsNoFailureOfTheLogin) {
+    const auto failures = [&] { return Handler().Count("OnLogin false") + Handler().Count("OnReLogin false"); };
+    Discover();
+    Sender other("1002", Chat().Port());
+    ASSERT_NO_FATAL_FAILURE(SendNumbered(other, 3));
+    ASSERT_TRUE(LoginAs("1001"));
+    ASSERT_TRUE(StepUntil([&] { return Store().IsSyncOver(); }, 60));
+    for (int at = 1;; ++at) {
+        SCOPED_TRACE("write " + std::to_string(at) + " of the journal refused");
+        std::optional<JournalWriteRefused> refused;
+        // Each login makes the database afresh, so that it writes its table and every message again.
+        ASSERT_NO_FATAL_FAILURE(Restart([&] {
+            NYX::RealmManager::Instance().DeleteRealmInstance();
+            refused.emplace(at, ENOSPC);
+        }));
+        EXPECT_EQ(failures(), 0u) << Base::Join("|", Handler().Events);
+        EXPECT_FALSE(ConnectionMgr::Instance().IsReconnecting());
+        EXPECT_TRUE(Client().IsOnline());
+        EXPECT_EQ(StoredTexts(), (std::vector<std::string>{"message 1", "message 2", "message 3"}));
+        if (!JournalWriteRefused::Met()) {
+            EXPECT_GT(at, 1) << "no write of the journal came to refuse";
+            break;
+        }
+    }
 }
 
 TEST_F(ChatPrivateHistory, APageTooLongToTakeIsAskedSmallerAndAMessageTooLongForAnyPageIsSkipped) {

@@ -8,6 +8,7 @@
 #include "base/time/DateTime.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/KeptWrites.h"
+#include "platform/engine/Time.h"
 #include "sdk/chat/ChatHistoryStore.h"
 #include "sdk/chat/ChatSessionStore.h"
 #include "sdk/chat/WsChatManager.h"
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 
 namespace Testing {
@@ -146,8 +148,12 @@ protected:
     }
 
     /// A new store syncs from a server that holds three messages, a page of two at a time, and hears a fourth live once
-    /// the sync is over: each lands, once, whatever the disk refused on the way.
-    void ExpectEveryMessageLands() {
+    /// the sync is over: each lands, once, whatever the disk refused on the way, and within `within` seconds of the
+    /// clock when it is given.
+    void ExpectEveryMessageLands(std::optional<double> within = std::nullopt) {
+        // The longest the store may go quiet, asking nothing, while its retries wait: four minutes of the clock.
+        constexpr double LongestQuiet = 240;
+        const double began = Engine::Time::RealTimeAsDouble();
         const std::vector<std::string> all = {"1001", "1002", "1003", "1004"};
         NYX::RealmManager::Instance().DeleteRealmInstance();
         const auto history = std::make_shared<ChatHistoryStore>(m_Core);
@@ -191,8 +197,7 @@ protected:
             }
             return landed;
         };
-        while (StepUntil([&] { return ask() || whole() || (!heard && history->IsSyncOver()); },
-                         4 * ChatHistoryStore::StoreRetryLongestSeconds, 0.25) &&
+        while (StepUntil([&] { return ask() || whole() || (!heard && history->IsSyncOver()); }, LongestQuiet, 0.25) &&
                !landed) {
             if (!asked.empty()) {
                 // As the server answers: the records after the start, a page at a time.
@@ -219,6 +224,9 @@ protected:
         // Judged by the last look of the loop: one more read here could meet the refusal itself.
         EXPECT_TRUE(heard);
         EXPECT_TRUE(landed) << "stored: " << testing::PrintToString(kept);
+        if (within) {
+            EXPECT_LE(Engine::Time::RealTimeAsDouble() - began, *within);
+        }
     }
 
     WsChatManager& m_Core = WsChatManager::Instance();
@@ -540,9 +548,11 @@ TEST_F(ChatStores, AReceivedMessageTheDiskRefusedIsAskedForAgainByTheNextSync) {
     ASSERT_TRUE(StepUntil([&] { return m_History->GetPrivateMessageWithTimeDesc().size() == 3; }, 10));
 }
 
-// A full disk refuses the store at the sync's start, then a page, then a message that arrived after the sync: each
-// time the sync runs again in the same login once there is space, from the newest stored, and the history lands.
-TEST_F(ChatStores, WhatAFullDiskRefusedIsSyncedAgainInTheSameLoginOnceThereIsSpace) {
+// A full disk refuses the store at the sync's start, then a page, then a message that arrived after the sync. The
+// first time the sync runs again in the same login once there is space, and asks for its first page; a refused page, or
+// message, is held and written again on the device, with no second request, and lands once there is space. Until a
+// refused message lands the history is not told as whole.
+TEST_F(ChatStores, WhatAFullDiskRefusedLandsInTheSameLoginOnceThereIsSpace) {
     const auto syncs = [&] { return m_Transport->OfType("sync_private_chat").size(); };
     const auto answer = [&](const Base::ValueList& records) {
         Answer(Page(m_Transport->OfType("sync_private_chat").back()["msg_id"].AsText(), records, true));
@@ -555,19 +565,17 @@ TEST_F(ChatStores, WhatAFullDiskRefusedIsSyncedAgainInTheSameLoginOnceThereIsSpa
         StepFor(ChatHistoryStore::StoreRetrySeconds + 1);
         EXPECT_EQ(syncs(), 0u);
     }
-    ASSERT_TRUE(StepUntil([&] { return syncs() == 1; }, 4 * ChatHistoryStore::StoreRetrySeconds));
+    ASSERT_TRUE(StepUntil([&] { return syncs() == 1; }, 4 * ChatHistoryStore::StoreRetryLongestSeconds));
     EXPECT_EQ(LastSync()["start"].AsInt(), 0);
     {
         const NoSpace full;
         answer({Record(1), Record(2)});
-        StepFor(0.5);
+        StepFor(3 * ChatHistoryStore::WriteRetrySeconds);
+        EXPECT_FALSE(m_History->IsSyncOver());
     }
-    EXPECT_FALSE(m_History->IsSyncOver());
-    ASSERT_TRUE(StepUntil([&] { return syncs() == 2; }, 4 * ChatHistoryStore::StoreRetrySeconds));
-    EXPECT_EQ(LastSync()["start"].AsInt(), 0);
-    answer({Record(1), Record(2)});
-    ASSERT_TRUE(StepUntil([&] { return m_History->IsSyncOver(); }, 10));
+    ASSERT_TRUE(StepUntil([&] { return m_History->IsSyncOver(); }, 4 * ChatHistoryStore::WriteRetrySeconds));
     EXPECT_EQ(m_History->GetPrivateMessageWithTimeDesc().size(), 2u);
+    EXPECT_EQ(syncs(), 1u);
 
     WsChatMessageContent live;
     live.Body = TextMessage(Friend, Self, 0, "live").payload->ToJson();
@@ -576,12 +584,13 @@ TEST_F(ChatStores, WhatAFullDiskRefusedIsSyncedAgainInTheSameLoginOnceThereIsSpa
         const NoSpace full;
         m_History->StoreReceived(live, TextMessage(Friend, Self, 3, "live"));
         ASSERT_TRUE(StepUntil([&] { return !m_History->IsSyncOver(); }, 10));
+        StepFor(3 * ChatHistoryStore::WriteRetrySeconds);
+        EXPECT_FALSE(m_History->IsSyncOver());
     }
-    ASSERT_TRUE(StepUntil([&] { return syncs() == 3; }, 4 * ChatHistoryStore::StoreRetrySeconds));
-    EXPECT_EQ(LastSync()["start"].AsInt(), 2);
-    answer({Record(3)});
-    ASSERT_TRUE(StepUntil([&] { return m_History->GetPrivateMessageWithTimeDesc().size() == 3; }, 10));
+    ASSERT_TRUE(StepUntil([&] { return m_History->IsSyncOver(); }, 4 * ChatHistoryStore::WriteRetrySeconds));
+    EXPECT_EQ(m_History->GetPrivateMessageWithTimeDesc().size(), 3u);
     EXPECT_EQ(m_History->BufferedCount(), 0u);
+    EXPECT_EQ(syncs(), 1u);
 }
 
 // One write of the database's journal refused, for want of space or by a failing disk, wherever it comes: in the
@@ -596,6 +605,20 @@ TEST_F(ChatStores, OneRefusedWriteOfTheJournalWhereverItComesLosesNoMessage) {
             if (!JournalWriteRefused::Met()) {
                 break;
             }
+        }
+    }
+}
+
+// A disk that stays full a while refuses eight writes of the journal in a row, wherever the first comes: what each
+// refused write held is written again soon after, on the device, so that every message lands, once, within the minute
+// a game waits, however many tries the disk refused; a try once a while that backs off would take minutes.
+TEST_F(ChatStores, EightRefusedWritesOfTheJournalInARowWhereverTheyBeginLandWithinAMinute) {
+    for (int at = 1;; ++at) {
+        SCOPED_TRACE("writes " + std::to_string(at) + " to " + std::to_string(at + 7) + " of the journal refused");
+        const JournalWriteRefused refused(at, ENOSPC, 8);
+        ASSERT_NO_FATAL_FAILURE(ExpectEveryMessageLands(60));
+        if (!JournalWriteRefused::Met()) {
+            break;
         }
     }
 }

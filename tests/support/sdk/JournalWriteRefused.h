@@ -12,25 +12,28 @@ namespace Testing {
 
 /// While it lives, the database library's own file layer meets a full or failing disk (`error`) at one write of a
 /// database's journal, the `at`-th of this process from then on, and at that one alone, as a disk that fills and frees
-/// again does.
+/// again does; or at `inARow` writes in a row from that one, as a disk that stays full a while.
 class JournalWriteRefused {
 public:
-    JournalWriteRefused(int at, int error) {
+    JournalWriteRefused(int at, int error, int inARow = 1) {
         s_At = at;
         s_Met = 0;
         s_Error = error;
+        s_InARow = inARow;
         m_Calls.Replace("write", &Write);
         m_Calls.Replace("pwrite", &PWrite);
         m_Calls.Replace("pwrite64", &PWrite64);
     }
 
-    /// Whether that write came, and was refused.
+    /// Whether that write came, and was refused; and whether the last of those in a row did.
     [[nodiscard]] static bool Met() { return s_Met >= s_At; }
+    [[nodiscard]] static bool MetAll() { return s_Met >= s_At + s_InARow - 1; }
 
 private:
     /// Whether this write is the one refused.
     static bool Refuses(int descriptor) {
-        if (!DatabaseSystemCalls::PathOf(descriptor).ends_with("-journal") || ++s_Met != s_At) {
+        if (!DatabaseSystemCalls::PathOf(descriptor).ends_with("-journal") || ++s_Met < s_At ||
+            s_Met >= s_At + s_InARow) {
             return false;
         }
         errno = s_Error;
@@ -49,6 +52,7 @@ private:
     static inline int s_At = 0;
     static inline int s_Met = 0;
     static inline int s_Error = ENOSPC;
+    static inline int s_InARow = 1;
 
     DatabaseSystemCalls m_Calls;
 };
