@@ -242,9 +242,9 @@ public:
     static Base::Task<bool> ExtractBundleAsync(std::string bundleName, bool isStreamed, bool safe);
     /// The same for the cached copy of the bundle that the record names, which a download has just brought and which
     /// may not be the version in play: each text asset is read from that very copy, never through the bundle's name,
-    /// and written under that version's name, a path cut at ".bytes" that the bundle does not hold by the path that it
-    /// does. The copies of the version in play are kept. Without `safe`, a copy that cannot be loaded fails the task
-    /// with what its read threw.
+    /// and written under that version's name; a path cut at ".bytes" that the bundle does not hold is placed, as the
+    /// call by name places it, as an asset of no bundle. The copies of the version in play are kept. Without `safe`, a
+    /// copy that cannot be loaded fails the task with what its read threw.
     static Base::Task<bool> ExtractBundleAsync(std::shared_ptr<const ResourceManagement::BundleData> record,
                                                bool isStreamed, bool safe);
     /// Whether an extraction of any version of the bundle runs.

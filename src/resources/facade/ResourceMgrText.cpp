@@ -307,23 +307,24 @@ Base::Task<bool> ResourceMgr::ExtractBundleAsync(std::shared_ptr<const BundleDat
     const std::vector<std::string> paths = bundle->GetAllAssetNames();
     const std::unordered_set<std::string> held(paths.begin(), paths.end());
     for (const std::string& path : paths) {
-        // Placed where reads of the asset will look once the version is merged, under that version's hash: a path cut
-        // at ".bytes" that is no asset of the bundle, as a code module's "X.dll" of "X.dll.bytes", is placed by the
-        // path that the bundle holds, which is the one that its reads name.
-        const std::string cut = isStreamed ? WithoutBytesSuffix(path) : path;
-        const std::string& assetPath = held.contains(cut) ? cut : path;
+        const std::string assetPath = isStreamed ? WithoutBytesSuffix(path) : path;
         const Engine::Ref<TextAsset> text = bundle->LoadAsset<TextAsset>(assetPath);
         if (!text) {
             continue;
         }
         try {
-            const std::string target = RequireExtractPath(assetPath, record->bundleHash);
+            // Placed where reads will look once the version is merged: a path cut at ".bytes" that is no asset of the
+            // bundle is placed as an asset of no bundle.
+            const std::string hash = held.contains(assetPath) ? record->bundleHash : std::string();
+            const std::string target = RequireExtractPath(assetPath, hash);
             if (Base::File::Exists(target)) {
                 Base::File::Delete(target);
             } else {
                 Base::Directory::CreateParent(target);
-                // The version in play keeps its copy until the version that arrived is merged.
-                DeleteOtherVersions(target, FindExtractPath(assetPath).value_or(""));
+                if (!hash.empty()) {
+                    // The version in play keeps its copy until the version that arrived is merged.
+                    DeleteOtherVersions(target, FindExtractPath(assetPath).value_or(""));
+                }
             }
             co_await Base::RunOnThreadPool(
                 [target, bytes = text->Share()] { ExtractedFile::Write(target, bytes.View); });
