@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -31,6 +32,13 @@ namespace {
 std::set<std::pair<std::string, std::string>>& ExtractingBundles() {
     static Base::Immortal<std::set<std::pair<std::string, std::string>>> s_Versions;
     return *s_Versions;
+}
+
+/// The version that AddToExtracting marked of each bundle, so that RemoveExtracting takes off that very mark though a
+/// merge in between gave the bundle another hash.
+std::unordered_map<std::string, std::string>& MarkedBundles() {
+    static Base::Immortal<std::unordered_map<std::string, std::string>> s_Marked;
+    return *s_Marked;
 }
 
 /// Holds the version as extracting for as long as it lives, unless another extraction of that version ran already.
@@ -298,7 +306,7 @@ Base::Task<bool> ResourceMgr::ExtractBundleAsync(std::shared_ptr<const BundleDat
             if (load->Failure()) {
                 std::rethrow_exception(load->Failure());
             }
-            throw Base::IOException(load->Error());
+            throw Base::InvalidDataException(load->Error());
         }
         co_return false;
     }
@@ -345,12 +353,23 @@ bool ResourceMgr::IsExtracting(const std::string& bundleName) {
 }
 
 void ResourceMgr::AddToExtracting(std::string bundleName) {
+    if (MarkedBundles().contains(bundleName)) {
+        return;
+    }
     std::string hash = BundleManager::GetBundleHash(bundleName);
-    ExtractingBundles().emplace(std::move(bundleName), std::move(hash));
+    // A version whose extraction runs already is that extraction's to take off.
+    if (ExtractingBundles().emplace(bundleName, hash).second) {
+        MarkedBundles().emplace(std::move(bundleName), std::move(hash));
+    }
 }
 
 void ResourceMgr::RemoveExtracting(const std::string& bundleName) {
-    ExtractingBundles().erase({bundleName, BundleManager::GetBundleHash(bundleName)});
+    const auto marked = MarkedBundles().find(bundleName);
+    if (marked == MarkedBundles().end()) {
+        return;
+    }
+    ExtractingBundles().erase({bundleName, marked->second});
+    MarkedBundles().erase(marked);
 }
 
 } // namespace KVN

@@ -579,6 +579,21 @@ TEST_F(ContentUpdate, ExtractionsOfTwoVersionsOfABundleDoNotAnswerForEachOther) 
     EXPECT_EQ(written(arrived), "two");
 }
 
+// The version in play that a caller marked as extracting is unmarked by the bundle's name, though a merge in between
+// gave the bundle another hash.
+TEST_F(ContentUpdate, AMarkOfTheVersionInPlayIsTakenOffThoughAMergeGaveItAnotherHash) {
+    StartWithVersionTwoOnTheCdn();
+    const std::string before = BundleManager::GetBundleHash("news.ab");
+    ResourceMgr::AddToExtracting("news.ab");
+    Await(ResourceMgr::PullManifest({Logo}));
+    Await(ResourceMgr::UpdateChanges());
+    Await(ResourceMgr::PullManifest({Logo}));
+    ASSERT_NE(BundleManager::GetBundleHash("news.ab"), before);
+    ASSERT_TRUE(ResourceMgr::IsExtracting("news.ab"));
+    ResourceMgr::RemoveExtracting("news.ab");
+    EXPECT_FALSE(ResourceMgr::IsExtracting("news.ab"));
+}
+
 // Where two sources of what the logo fetches did not arrive, the failure told is that of a bundle of the source that
 // failed, whichever failed last in the run: a network failure is never told as the device's, nor the reverse. The
 // parameter says whether the device refused the first source's bundle; the other one the network lost.
