@@ -608,9 +608,9 @@ TEST_F(ChatStores, OneRefusedWriteOfTheJournalWhereverItComesLosesNoMessage) {
     }
 }
 
-// A disk that stays full a while refuses eight writes of the journal in a row, wherever the first comes: what each
-// refused write held is written again soon after, on the device, so that every message lands, once, within the minute
-// a game waits, however many tries the disk refused; a try once a while that backs off would take minutes.
+// A disk that stays full a while refuses eight writes of the journal in a row, wherever the first comes: the sync runs
+// again soon after each, asking for what the device lacks, so that every message lands, once, within the minute a game
+// waits; waits that grew to a minute each would take minutes.
 TEST_F(ChatStores, EightRefusedWritesOfTheJournalInARowWhereverTheyBeginLandWithinAMinute) {
     for (int at = 1;; ++at) {
         SCOPED_TRACE("writes " + std::to_string(at) + " to " + std::to_string(at + 7) + " of the journal refused");
