@@ -380,67 +380,9 @@ void ChatHistoryStore::AddLive(std::vector<ChatMessageDataBaseModel> rows) {
         if (unstored.empty() || !self || self->m_Generation != generation) {
             return;
         }
-        // Until they land the device's history lacks them: it is not told as whole, history comes from the server, and
-        // what arrives meanwhile waits with the buffer, stored once they have landed.
         self->m_SyncOver = false;
-        ++self->m_LiveHeld;
-        self->WriteAgainLater(std::move(unstored), std::move(why), generation,
-                              [weak, generation](Rows still, std::exception_ptr refusal) {
-                                  const auto self = weak.lock();
-                                  if (!self || self->m_Generation != generation) {
-                                      return;
-                                  }
-                                  --self->m_LiveHeld;
-                                  if (!still.empty()) {
-                                      self->WaitForTheNextSync(std::move(still), refusal);
-                                  } else if (self->m_LiveHeld == 0 && !self->m_SyncOver) {
-                                      self->EndSync(generation);
-                                  }
-                              });
+        self->WaitForTheNextSync(std::move(unstored), why);
     });
-}
-
-void ChatHistoryStore::AddUntilLanded(Rows rows, uint64_t generation,
-                                      std::function<void(Rows, std::exception_ptr)> done) {
-    Add(std::move(rows),
-        [weak = weak_from_this(), generation, done = std::move(done)](Rows unstored, std::exception_ptr why) mutable {
-            const auto self = weak.lock();
-            if (!self || self->m_Generation != generation) {
-                return;
-            }
-            if (unstored.empty()) {
-                done({}, nullptr);
-                return;
-            }
-            self->WriteAgainLater(std::move(unstored), std::move(why), generation, std::move(done));
-        });
-}
-
-void ChatHistoryStore::WriteAgainLater(Rows unstored, std::exception_ptr why, uint64_t generation,
-                                       std::function<void(Rows, std::exception_ptr)> done) {
-    if (!MayPassLater(why) || ConnectionMgr::Instance().IsQuit()) {
-        done(std::move(unstored), std::move(why));
-        return;
-    }
-    NYX_LOG("chat private history: the disk refused {0} messages, which are written again in {1} seconds: {2}",
-            unstored.size(), WriteRetrySeconds, Base::TextOf(why).Message);
-    // Each waiting retry keeps a timer of its own: a page's and a received message's may wait at once.
-    TimerManager::Instance().RegisterTimer(
-        WriteRetryTimerId + std::to_string(++m_WriteRetries), WriteRetrySeconds,
-        [weak = weak_from_this(), generation, wiped = m_Wiped, unstored = std::move(unstored), why = std::move(why),
-         done = std::move(done)]() mutable {
-            const auto self = weak.lock();
-            // Rows held for a history that the server had wiped since are not written into the new one.
-            if (!self || self->m_Generation != generation || self->m_Wiped != wiped) {
-                return;
-            }
-            if (ConnectionMgr::Instance().IsQuit()) {
-                done(std::move(unstored), std::move(why));
-                return;
-            }
-            self->AddUntilLanded(std::move(unstored), generation, std::move(done));
-        },
-        1);
 }
 
 void ChatHistoryStore::WaitForTheNextSync(Rows unstored, const std::exception_ptr& why) {
@@ -562,7 +504,6 @@ void ChatHistoryStore::OnLogin() {
     ++m_Generation;
     m_PageCount = m_SyncCount;
     m_StoreRetry.Reset();
-    m_LiveHeld = 0;
     const std::optional<std::string> character = m_Host.CharacterId();
     if (m_Character != character) {
         // Messages held for another character belong in that character's store.
@@ -720,16 +661,14 @@ void ChatHistoryStore::OnSyncPage(const std::string& frame, int64_t start, uint6
         }
     }
     const bool finished = answer->Result->finished;
-    AddUntilLanded(
-        std::move(rows), generation,
+    Add(std::move(rows),
         [weak = weak_from_this(), finished, start, generation](const Rows& unstored, const std::exception_ptr& why) {
             const auto self = weak.lock();
             if (!self || self->m_Generation != generation) {
                 return;
             }
             if (!unstored.empty()) {
-                // A refusal that lasts, or a quit that ended the retries: going on past them would leave them out for
-                // good, so the page is asked again once the store may take it, at the next login at the latest.
+                // Going on past them would leave them out for good: the page is asked again once the store takes it.
                 NYX_LOG("SyncChatHistoryFormServer error,{0} messages of the page were not stored", unstored.size());
                 self->RetryAfterRefusal(why);
                 return;
@@ -803,18 +742,17 @@ void ChatHistoryStore::EndSync(uint64_t generation) {
     if (!buffered.empty()) {
         // The sync is over once what arrived while it ran is stored too: a history read from the store before would
         // lack them. What arrives while they are stored waits with the buffer still, for the next turn.
-        AddUntilLanded(std::move(buffered), generation,
-                       [weak = weak_from_this(), generation](Rows unstored, std::exception_ptr why) {
-                           const auto self = weak.lock();
-                           if (!self || self->m_Generation != generation) {
-                               return;
-                           }
-                           if (unstored.empty()) {
-                               self->EndSync(generation);
-                           } else {
-                               self->WaitForTheNextSync(std::move(unstored), why);
-                           }
-                       });
+        Add(std::move(buffered), [weak = weak_from_this(), generation](Rows unstored, std::exception_ptr why) {
+            const auto self = weak.lock();
+            if (!self || self->m_Generation != generation) {
+                return;
+            }
+            if (unstored.empty()) {
+                self->EndSync(generation);
+            } else {
+                self->WaitForTheNextSync(std::move(unstored), why);
+            }
+        });
         return;
     }
     m_SyncOver = true;
@@ -854,8 +792,6 @@ void ChatHistoryStore::DeleteDatabaseFile() {
     // server keeps, from the start.
     m_Buffer.clear();
     m_SkippedUpTo = 0;
-    ++m_Wiped;
-    m_LiveHeld = 0;
     WsChatMessage<std::string> ack;
     ack.Type = WsChatMessageType::NotifyDeleteLocalPrivateChatAck;
     ack.MessageId = Base::Guid::New().ToString("D");

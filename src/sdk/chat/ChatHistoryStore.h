@@ -31,18 +31,12 @@ public:
     static constexpr size_t MaxBufferedMessages = 10'000;
     static constexpr int32_t ExpiryMonths = 3;
     /// How long the sync waits before it tries again, when the store refused it for what may pass (a full or failing
-    /// disk, a busy file) before it could ask for a page, as in making the table or reading where the sync goes on:
-    /// doubled each time, up to the longest, until the history lands. A try reads the device alone, and asks the
-    /// server only once the store answers, so that it is short, as a disk given space again is soon written.
+    /// disk, a busy file): doubled each time, up to the longest, until the history lands. The waits are short, so that
+    /// several writes refused in a row are tried past within seconds; a try that asks the server asks for one small
+    /// page, so a disk that stays full costs one such request each longest wait at most, and only until the login ends.
     static constexpr float StoreRetrySeconds = 1;
     static constexpr float StoreRetryLongestSeconds = 4;
     static constexpr const char* StoreRetryTimerId = "TimerId_ChatHistory_storeRetry";
-    /// How long messages whose write the disk refused for what may pass wait before they are written again: they are
-    /// held in memory meanwhile and written on the device alone, every so often until they land, so that they reach
-    /// the disk soon after there is space again, however many writes were refused in a row, and a disk that stays
-    /// full costs no request to the server.
-    static constexpr float WriteRetrySeconds = 2;
-    static constexpr const char* WriteRetryTimerId = "TimerId_ChatHistory_writeRetry_";
     static constexpr size_t NoLimit = std::numeric_limits<size_t>::max();
     /// Answers the database to keep the table in, or null when there is none.
     using DatabaseSource = std::function<std::shared_ptr<ObjectDatabase>()>;
@@ -89,16 +83,7 @@ private:
     /// when a write failed, none otherwise), and what refused them, to `done`, on the main thread.
     void Add(std::vector<ChatMessageDataBaseModel> rows,
              std::function<void(std::vector<ChatMessageDataBaseModel>, std::exception_ptr)> done);
-    /// As Add, but rows that the disk refused for what may pass are held and written again (see WriteRetrySeconds)
-    /// until they land, while this login lasts and the chat is not quit; `done` hears the rows of a refusal that lasts,
-    /// or of a retry the quit ended, and why.
-    void AddUntilLanded(std::vector<ChatMessageDataBaseModel> rows, uint64_t generation,
-                        std::function<void(std::vector<ChatMessageDataBaseModel>, std::exception_ptr)> done);
-    /// The refused rows' next write, a while later (see AddUntilLanded).
-    void WriteAgainLater(std::vector<ChatMessageDataBaseModel> unstored, std::exception_ptr why, uint64_t generation,
-                         std::function<void(std::vector<ChatMessageDataBaseModel>, std::exception_ptr)> done);
-    /// Stores received rows once the sync is over. Until those the disk refused land, the history is not told as
-    /// whole and what arrives meanwhile waits with the buffer; those refused for what lasts wait for the next sync.
+    /// Stores received rows once the sync is over; those the disk refused wait in memory again for the next sync.
     void AddLive(std::vector<ChatMessageDataBaseModel> rows);
     /// The current user's database with the table made; null, logged, when there is none. One that holds a message
     /// the disk changed is set aside, and a new one made.
@@ -136,14 +121,8 @@ private:
     int32_t m_PageCount = SyncPageCount;
     int64_t m_SkippedUpTo = 0;
     std::optional<std::string> m_Character;
-    // Bumped by each login and delete, so that a page of an earlier sync does not go on with it.
+    // Bumped by each login, so that a page or a retry of an earlier login's sync does not go on with it.
     uint64_t m_Generation = 0;
-    /// This login's received rows that the disk refused and that are being written again; and a number for each
-    /// retry's timer, so that retries that wait at once each keep their own.
-    size_t m_LiveHeld = 0;
-    uint64_t m_WriteRetries = 0;
-    /// Bumped by each delete that the server asked for, which ends the writes held for the history it wiped.
-    uint64_t m_Wiped = 0;
     /// The waits of this login's sync after a refusal since it last went through.
     Backoff m_StoreRetry{StoreRetrySeconds, StoreRetryLongestSeconds};
     IChatStoreHost& m_Host;

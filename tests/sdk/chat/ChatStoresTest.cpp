@@ -548,11 +548,9 @@ TEST_F(ChatStores, AReceivedMessageTheDiskRefusedIsAskedForAgainByTheNextSync) {
     ASSERT_TRUE(StepUntil([&] { return m_History->GetPrivateMessageWithTimeDesc().size() == 3; }, 10));
 }
 
-// A full disk refuses the store at the sync's start, then a page, then a message that arrived after the sync. The
-// first time the sync runs again in the same login once there is space, and asks for its first page; a refused page, or
-// message, is held and written again on the device, with no second request, and lands once there is space. Until a
-// refused message lands the history is not told as whole.
-TEST_F(ChatStores, WhatAFullDiskRefusedLandsInTheSameLoginOnceThereIsSpace) {
+// A full disk refuses the store at the sync's start, then a page, then a message that arrived after the sync: each
+// time the sync runs again in the same login once there is space, from the newest stored, and the history lands.
+TEST_F(ChatStores, WhatAFullDiskRefusedIsSyncedAgainInTheSameLoginOnceThereIsSpace) {
     const auto syncs = [&] { return m_Transport->OfType("sync_private_chat").size(); };
     const auto answer = [&](const Base::ValueList& records) {
         Answer(Page(m_Transport->OfType("sync_private_chat").back()["msg_id"].AsText(), records, true));
@@ -570,12 +568,14 @@ TEST_F(ChatStores, WhatAFullDiskRefusedLandsInTheSameLoginOnceThereIsSpace) {
     {
         const NoSpace full;
         answer({Record(1), Record(2)});
-        StepFor(3 * ChatHistoryStore::WriteRetrySeconds);
-        EXPECT_FALSE(m_History->IsSyncOver());
+        StepFor(0.5);
     }
-    ASSERT_TRUE(StepUntil([&] { return m_History->IsSyncOver(); }, 4 * ChatHistoryStore::WriteRetrySeconds));
+    EXPECT_FALSE(m_History->IsSyncOver());
+    ASSERT_TRUE(StepUntil([&] { return syncs() == 2; }, 4 * ChatHistoryStore::StoreRetryLongestSeconds));
+    EXPECT_EQ(LastSync()["start"].AsInt(), 0);
+    answer({Record(1), Record(2)});
+    ASSERT_TRUE(StepUntil([&] { return m_History->IsSyncOver(); }, 10));
     EXPECT_EQ(m_History->GetPrivateMessageWithTimeDesc().size(), 2u);
-    EXPECT_EQ(syncs(), 1u);
 
     WsChatMessageContent live;
     live.Body = TextMessage(Friend, Self, 0, "live").payload->ToJson();
@@ -584,13 +584,12 @@ TEST_F(ChatStores, WhatAFullDiskRefusedLandsInTheSameLoginOnceThereIsSpace) {
         const NoSpace full;
         m_History->StoreReceived(live, TextMessage(Friend, Self, 3, "live"));
         ASSERT_TRUE(StepUntil([&] { return !m_History->IsSyncOver(); }, 10));
-        StepFor(3 * ChatHistoryStore::WriteRetrySeconds);
-        EXPECT_FALSE(m_History->IsSyncOver());
     }
-    ASSERT_TRUE(StepUntil([&] { return m_History->IsSyncOver(); }, 4 * ChatHistoryStore::WriteRetrySeconds));
-    EXPECT_EQ(m_History->GetPrivateMessageWithTimeDesc().size(), 3u);
+    ASSERT_TRUE(StepUntil([&] { return syncs() == 3; }, 4 * ChatHistoryStore::StoreRetryLongestSeconds));
+    EXPECT_EQ(LastSync()["start"].AsInt(), 2);
+    answer({Record(3)});
+    ASSERT_TRUE(StepUntil([&] { return m_History->GetPrivateMessageWithTimeDesc().size() == 3; }, 10));
     EXPECT_EQ(m_History->BufferedCount(), 0u);
-    EXPECT_EQ(syncs(), 1u);
 }
 
 // One write of the database's journal refused, for want of space or by a failing disk, wherever it comes: in the
@@ -609,9 +608,9 @@ TEST_F(ChatStores, OneRefusedWriteOfTheJournalWhereverItComesLosesNoMessage) {
     }
 }
 
-// A disk that stays full a while refuses eight writes of the journal in a row, wherever the first comes: what each
-// refused write held is written again soon after, on the device, so that every message lands, once, within the minute
-// a game waits, however many tries the disk refused; a try once a while that backs off would take minutes.
+// A disk that stays full a while refuses eight writes of the journal in a row, wherever the first comes: the sync runs
+// again soon after each, asking for what the device lacks, so that every message lands, once, within the minute a game
+// waits; waits that grew to a minute each would take minutes.
 TEST_F(ChatStores, EightRefusedWritesOfTheJournalInARowWhereverTheyBeginLandWithinAMinute) {
     for (int at = 1;; ++at) {
         SCOPED_TRACE("writes " + std::to_string(at) + " to " + std::to_string(at + 7) + " of the journal refused");

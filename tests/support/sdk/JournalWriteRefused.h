@@ -25,12 +25,11 @@ public:
         m_Calls.Replace("pwrite64", &PWrite64);
     }
 
-    /// Whether that write came, and was refused; and whether the last of those in a row did.
+    /// Whether that write came, and was refused (the first, of those in a row).
     [[nodiscard]] static bool Met() { return s_Met >= s_At; }
-    [[nodiscard]] static bool MetAll() { return s_Met >= s_At + s_InARow - 1; }
 
 private:
-    /// Whether this write is the one refused.
+    /// Whether this write is one of those refused.
     static bool Refuses(int descriptor) {
         if (!DatabaseSystemCalls::PathOf(descriptor).ends_with("-journal") || ++s_Met < s_At ||
             s_Met >= s_At + s_InARow) {
