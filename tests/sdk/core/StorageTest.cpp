@@ -5,6 +5,7 @@
 #include "host/simulated/java/Script.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/KeptWrites.h"
+#include "platform/engine/Time.h"
 #include "sdk/core/runtime/TimerManager.h"
 #include "sdk/core/storage/CacheCleaner.h"
 #include "sdk/core/storage/RealmManager.h"
@@ -201,6 +202,40 @@ TEST_F(UserDatabase, AnOpenToWriteAFullDiskRefusedIsMadeWholeOnceThereIsSpace) {
         EXPECT_EQ(m_Manager.OpenRefusal(), nullptr);
         EXPECT_NO_THROW(m_Manager.Add(Note{"after"}));
         EXPECT_EQ(m_Manager.GetAll<Note>().ToList().size(), c.MadeBefore ? 2u : 1u);
+        m_Manager.CloseAllRealms();
+    }
+}
+
+// A disk that stays full a while refuses eight opens of the database file to write in a row, from the sign-in's: the
+// database is opened, with no use of it in between, within the minute a game waits once the disk takes it again, both
+// a new one and one made before (each of whose tries opens the file twice). Tries that back off to a minute apart would
+// take minutes.
+TEST_F(UserDatabase, EightRefusedOpensInARowAreMadeGoodWithinAMinute) {
+    StartPump();
+    for (const auto& [user, madeBefore] : {std::pair{"37", false}, {"38", true}}) {
+        SCOPED_TRACE(madeBefore ? "a database made before" : "a new database");
+        const std::string path = PathOf(user);
+        File::Delete(path);
+        if (madeBefore) {
+            m_Manager.SetUserId(user);
+            m_Manager.Add(Note{"kept"});
+            m_Manager.CloseAllRealms();
+        }
+        {
+            const Testing::WriteOpenRefused refused(path, 1, ENOSPC, 8);
+            const double began = Engine::Time::RealTimeAsDouble();
+            m_Manager.SetUserId(user);
+            ASSERT_TRUE(StepUntil(
+                [&] {
+                    return Testing::WriteOpenRefused::MetAll() && !m_Manager.OpenRefusal() &&
+                           !NYX::TimerManager::Instance().HasTimer(RealmManager::OpenRetryTimerId);
+                },
+                60))
+                << "the database was still refused after " << Engine::Time::RealTimeAsDouble() - began << " seconds";
+        }
+        EXPECT_TRUE(Made(path));
+        EXPECT_NO_THROW(m_Manager.Add(Note{"after"}));
+        EXPECT_EQ(m_Manager.GetAll<Note>().ToList().size(), madeBefore ? 2u : 1u);
         m_Manager.CloseAllRealms();
     }
 }

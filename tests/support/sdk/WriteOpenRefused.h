@@ -11,25 +11,30 @@ namespace Testing {
 
 /// While it lives, the database library's own file layer meets a full or failing disk (`error`) at one open of the
 /// file at `path` for writing, the `at`-th from then on, and at that one alone, as a disk that fills and frees again
-/// does. Opens to read pass, as a full disk lets them.
+/// does; or at `inARow` such opens in a row from that one, as a disk that stays full a while. Opens to read pass, as a
+/// full disk lets them.
 class WriteOpenRefused {
 public:
-    WriteOpenRefused(std::string path, int at, int error) {
+    WriteOpenRefused(std::string path, int at, int error, int inARow = 1) {
         s_Path = std::move(path);
         s_At = at;
         s_Error = error;
+        s_InARow = inARow;
         s_Met = 0;
         m_Calls.Replace("open", &Open);
     }
 
-    /// Whether that open came, and was refused.
+    /// Whether that open came, and was refused; and whether the last of those in a row did.
     [[nodiscard]] static bool Met() { return s_Met >= s_At; }
+    [[nodiscard]] static bool MetAll() { return s_Met >= s_At + s_InARow - 1; }
 
 private:
     static int Open(const char* path, int flags, int mode) {
-        if ((flags & O_ACCMODE) != O_RDONLY && path == s_Path && ++s_Met == s_At) {
-            errno = s_Error;
-            return -1;
+        if ((flags & O_ACCMODE) != O_RDONLY && path == s_Path) {
+            if (const int met = ++s_Met; met >= s_At && met < s_At + s_InARow) {
+                errno = s_Error;
+                return -1;
+            }
         }
         return ::open(path, flags, mode);
     }
@@ -37,6 +42,7 @@ private:
     static inline std::string s_Path;
     static inline int s_At = 0;
     static inline int s_Error = ENOSPC;
+    static inline int s_InARow = 1;
     static inline std::atomic<int> s_Met = 0;
 
     DatabaseSystemCalls m_Calls;

@@ -20,9 +20,11 @@ public:
     [[nodiscard]] static std::string GetWritableOsLocation();
 
     /// How long an open that the disk refused waits before it is tried again: doubled each time, up to the longest,
-    /// until the database is made. Only a refusal that may pass is tried again (see MayPassLater).
-    static constexpr float OpenRetrySeconds = 5;
-    static constexpr float OpenRetryLongestSeconds = 60;
+    /// until the database is made. Only a refusal that may pass is tried again (see MayPassLater). A try opens the file
+    /// on the device alone, so that it is short: the database is made soon after the disk takes it again, however
+    /// many opens it refused in a row.
+    static constexpr float OpenRetrySeconds = 1;
+    static constexpr float OpenRetryLongestSeconds = 4;
     static constexpr const char* OpenRetryTimerId = "TimerId_RealmManager_open";
 
     /// Opens that user's database; the previous user's stays open. An open that fails for what may pass (no space, an
