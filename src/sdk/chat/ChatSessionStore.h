@@ -31,9 +31,10 @@ public:
     static constexpr const char* FileBaseName = "sessionList";
     /// How long the refresh of the latest messages waits before it reads again the private sessions whose read the
     /// device's history refused for what may pass (a failing disk, a refused lock call, a busy file): doubled each
-    /// time, up to the longest, until every one is read.
-    static constexpr float ReadRetrySeconds = 5;
-    static constexpr float ReadRetryLongestSeconds = 60;
+    /// time, up to the longest, until every one is read. A try reads the device alone, so that it is short: the
+    /// sessions are read soon after the disk takes their reads again, however many it refused in a row.
+    static constexpr float ReadRetrySeconds = 1;
+    static constexpr float ReadRetryLongestSeconds = 4;
     static constexpr const char* ReadRetryTimerId = "TimerId_ChatSession_readRetry";
 
     /// The chat core that the store reads the login from and sends through; it outlives the store.

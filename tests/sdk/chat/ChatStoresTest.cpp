@@ -831,6 +831,25 @@ TEST_F(ChatStores, ASessionListWhoseLatestMessagesTheDiskRefusedIsNotToldAsLoade
     EXPECT_EQ(m_Sessions->UnreadSessions().size(), m_Peers.size());
 }
 
+// A disk that keeps failing a while refuses the read of a session's latest message eight times in a row: the session is
+// read again on the device soon after each refusal, so that the game hears that the login's list is loaded within the
+// minute it waits, with the history's latest message. Reads that back off to a minute apart would take minutes.
+TEST_F(ChatStores, EightRefusedReadsOfALatestMessageInARowAreReadWithinAMinute) {
+    StoreNewerThanTheSessions();
+    m_Sessions->InitSessionList("gateway2|q9|7");
+    m_Sessions->UpdateSessionList(TextMessage(Friend, Self, 1, "old"));
+    m_Handler->Events.clear();
+    const LockCallRefused refused(1, EIO, false, 8);
+    AnswerSessionFetch();
+    EXPECT_EQ(m_Handler->Events, std::vector<std::string>{"OnSessionListInit false disk I/O error"});
+    ASSERT_TRUE(StepUntil([&] { return m_Handler->Has("OnSessionListInit true"); }, 60));
+    EXPECT_TRUE(LockCallRefused::MetAll());
+    EXPECT_TRUE(m_Sessions->UnreadSessions().empty());
+    const SessionMap sessions = m_Sessions->SessionList().value_or(SessionMap());
+    ASSERT_TRUE(sessions.contains(Friend));
+    EXPECT_EQ(sessions.at(Friend).latestMessage.dbid, "31");
+}
+
 // Sessions left unread wait for nothing once there is no history to read them from: the next fetch of the list, or
 // the read again that was waited for, tells the game that the list is loaded, never a failure without words.
 TEST_F(ChatStores, SessionsLeftUnreadWithNoHistoryLeftToReadThemAreToldLoaded) {

@@ -14,19 +14,21 @@ namespace Testing {
 /// While it lives, the database library's own file layer meets a refusal (`error`: EIO of a failing disk, ENOLCK or
 /// EOPNOTSUPP of a file system that cannot lock, EAGAIN of a lock another holds) at one of its byte-range lock calls on
 /// a database file: the `at`-th that takes a lock (or, with `unlock`, that lets one go) of this process from then on,
-/// and at that one alone.
+/// and at that one alone; or at `inARow` such calls in a row from that one, as a disk that keeps failing a while.
 class LockCallRefused {
 public:
-    LockCallRefused(int at, int error, bool unlock) {
+    LockCallRefused(int at, int error, bool unlock, int inARow = 1) {
         s_At = at;
         s_Met = 0;
         s_Error = error;
         s_Unlock = unlock;
+        s_InARow = inARow;
         m_Calls.Replace("fcntl", &Fcntl);
     }
 
-    /// Whether that call came, and was refused.
+    /// Whether that call came, and was refused; and whether the last of those in a row did.
     [[nodiscard]] static bool Met() { return s_Met >= s_At; }
+    [[nodiscard]] static bool MetAll() { return s_Met >= s_At + s_InARow - 1; }
 
 private:
     static int Fcntl(int descriptor, int command, ...) {
@@ -38,9 +40,11 @@ private:
         // structure begins with the same type field.
         if (command == F_SETLK || command == F_SETLKW || command == F_SETLK64 || command == F_SETLKW64) {
             const bool unlock = static_cast<const struct flock*>(argument)->l_type == F_UNLCK;
-            if (DatabaseSystemCalls::PathOf(descriptor).ends_with(".realm") && unlock == s_Unlock && ++s_Met == s_At) {
-                errno = s_Error;
-                return -1;
+            if (DatabaseSystemCalls::PathOf(descriptor).ends_with(".realm") && unlock == s_Unlock) {
+                if (const int met = ++s_Met; met >= s_At && met < s_At + s_InARow) {
+                    errno = s_Error;
+                    return -1;
+                }
             }
         }
         return ::fcntl(descriptor, command, argument);
@@ -50,6 +54,7 @@ private:
     static inline int s_Met = 0;
     static inline int s_Error = EIO;
     static inline bool s_Unlock = false;
+    static inline int s_InARow = 1;
 
     DatabaseSystemCalls m_Calls;
 };
