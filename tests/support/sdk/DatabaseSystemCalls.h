@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -39,6 +40,33 @@ private:
     static sqlite3_vfs* Layer() { return sqlite3_vfs_find(nullptr); }
 
     std::vector<const char*> m_Replaced;
+};
+
+/// Which of the calls a test's replacement sees it refuses: from the `at`-th on, `inARow` in a row, as a disk that
+/// refuses once and frees again (one) or stays full a while (more). The database library may call from more than one
+/// thread, so the count is atomic.
+class RefusedCalls {
+public:
+    void Start(int at, int inARow) {
+        m_At = at;
+        m_InARow = inARow;
+        m_Met = 0;
+    }
+
+    /// Counts one more call of the kind refused, and whether it is one of those refused.
+    bool Refuses() {
+        const int met = ++m_Met;
+        return met >= m_At && met < m_At + m_InARow;
+    }
+
+    /// Whether the first refused call came; and whether the last of those in a row did.
+    [[nodiscard]] bool Met() const { return m_Met >= m_At; }
+    [[nodiscard]] bool MetAll() const { return m_Met >= m_At + m_InARow - 1; }
+
+private:
+    int m_At = 0;
+    int m_InARow = 1;
+    std::atomic<int> m_Met = 0;
 };
 
 } // namespace Testing

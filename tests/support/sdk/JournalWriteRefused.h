@@ -16,23 +16,21 @@ namespace Testing {
 class JournalWriteRefused {
 public:
     JournalWriteRefused(int at, int error, int inARow = 1) {
-        s_At = at;
-        s_Met = 0;
+        s_Calls.Start(at, inARow);
         s_Error = error;
-        s_InARow = inARow;
         m_Calls.Replace("write", &Write);
         m_Calls.Replace("pwrite", &PWrite);
         m_Calls.Replace("pwrite64", &PWrite64);
     }
 
-    /// Whether that write came, and was refused (the first, of those in a row).
-    [[nodiscard]] static bool Met() { return s_Met >= s_At; }
+    /// Whether that write came, and was refused; and whether the last of those in a row did.
+    [[nodiscard]] static bool Met() { return s_Calls.Met(); }
+    [[nodiscard]] static bool MetAll() { return s_Calls.MetAll(); }
 
 private:
     /// Whether this write is one of those refused.
     static bool Refuses(int descriptor) {
-        if (!DatabaseSystemCalls::PathOf(descriptor).ends_with("-journal") || ++s_Met < s_At ||
-            s_Met >= s_At + s_InARow) {
+        if (!DatabaseSystemCalls::PathOf(descriptor).ends_with("-journal") || !s_Calls.Refuses()) {
             return false;
         }
         errno = s_Error;
@@ -48,10 +46,8 @@ private:
         return Refuses(descriptor) ? -1 : ::pwrite64(descriptor, data, size, offset);
     }
 
-    static inline int s_At = 0;
-    static inline int s_Met = 0;
+    static inline RefusedCalls s_Calls;
     static inline int s_Error = ENOSPC;
-    static inline int s_InARow = 1;
 
     DatabaseSystemCalls m_Calls;
 };

@@ -18,17 +18,15 @@ namespace Testing {
 class LockCallRefused {
 public:
     LockCallRefused(int at, int error, bool unlock, int inARow = 1) {
-        s_At = at;
-        s_Met = 0;
+        s_Calls.Start(at, inARow);
         s_Error = error;
         s_Unlock = unlock;
-        s_InARow = inARow;
         m_Calls.Replace("fcntl", &Fcntl);
     }
 
     /// Whether that call came, and was refused; and whether the last of those in a row did.
-    [[nodiscard]] static bool Met() { return s_Met >= s_At; }
-    [[nodiscard]] static bool MetAll() { return s_Met >= s_At + s_InARow - 1; }
+    [[nodiscard]] static bool Met() { return s_Calls.Met(); }
+    [[nodiscard]] static bool MetAll() { return s_Calls.MetAll(); }
 
 private:
     static int Fcntl(int descriptor, int command, ...) {
@@ -40,21 +38,18 @@ private:
         // structure begins with the same type field.
         if (command == F_SETLK || command == F_SETLKW || command == F_SETLK64 || command == F_SETLKW64) {
             const bool unlock = static_cast<const struct flock*>(argument)->l_type == F_UNLCK;
-            if (DatabaseSystemCalls::PathOf(descriptor).ends_with(".realm") && unlock == s_Unlock) {
-                if (const int met = ++s_Met; met >= s_At && met < s_At + s_InARow) {
-                    errno = s_Error;
-                    return -1;
-                }
+            if (DatabaseSystemCalls::PathOf(descriptor).ends_with(".realm") && unlock == s_Unlock &&
+                s_Calls.Refuses()) {
+                errno = s_Error;
+                return -1;
             }
         }
         return ::fcntl(descriptor, command, argument);
     }
 
-    static inline int s_At = 0;
-    static inline int s_Met = 0;
+    static inline RefusedCalls s_Calls;
     static inline int s_Error = EIO;
     static inline bool s_Unlock = false;
-    static inline int s_InARow = 1;
 
     DatabaseSystemCalls m_Calls;
 };

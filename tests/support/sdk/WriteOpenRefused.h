@@ -2,7 +2,6 @@
 
 #include "DatabaseSystemCalls.h"
 
-#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
@@ -17,33 +16,27 @@ class WriteOpenRefused {
 public:
     WriteOpenRefused(std::string path, int at, int error, int inARow = 1) {
         s_Path = std::move(path);
-        s_At = at;
+        s_Calls.Start(at, inARow);
         s_Error = error;
-        s_InARow = inARow;
-        s_Met = 0;
         m_Calls.Replace("open", &Open);
     }
 
     /// Whether that open came, and was refused; and whether the last of those in a row did.
-    [[nodiscard]] static bool Met() { return s_Met >= s_At; }
-    [[nodiscard]] static bool MetAll() { return s_Met >= s_At + s_InARow - 1; }
+    [[nodiscard]] static bool Met() { return s_Calls.Met(); }
+    [[nodiscard]] static bool MetAll() { return s_Calls.MetAll(); }
 
 private:
     static int Open(const char* path, int flags, int mode) {
-        if ((flags & O_ACCMODE) != O_RDONLY && path == s_Path) {
-            if (const int met = ++s_Met; met >= s_At && met < s_At + s_InARow) {
-                errno = s_Error;
-                return -1;
-            }
+        if ((flags & O_ACCMODE) != O_RDONLY && path == s_Path && s_Calls.Refuses()) {
+            errno = s_Error;
+            return -1;
         }
         return ::open(path, flags, mode);
     }
 
     static inline std::string s_Path;
-    static inline int s_At = 0;
+    static inline RefusedCalls s_Calls;
     static inline int s_Error = ENOSPC;
-    static inline int s_InARow = 1;
-    static inline std::atomic<int> s_Met = 0;
 
     DatabaseSystemCalls m_Calls;
 };
