@@ -6,6 +6,9 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/KeptWrites.h"
 #include "platform/engine/Time.h"
+#include "sdk/account/SDKAuth.h"
+#include "sdk/account/SDKAuthImplement.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/runtime/TimerManager.h"
 #include "sdk/core/storage/CacheCleaner.h"
 #include "sdk/core/storage/RealmManager.h"
@@ -19,6 +22,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
@@ -28,6 +32,7 @@
 #include <functional>
 #include <random>
 #include <thread>
+#include <unistd.h>
 
 namespace NYX {
 namespace {
@@ -206,13 +211,18 @@ TEST_F(UserDatabase, AnOpenToWriteAFullDiskRefusedIsMadeWholeOnceThereIsSpace) {
     }
 }
 
-// A disk that stays full a while refuses eight opens of the database file to write in a row, from the sign-in's: the
+// A disk that stays full a while refuses opens of the database file to write in a row, from the sign-in's: the
 // database is opened, with no use of it in between, within the minute a game waits once the disk takes it again, both
-// a new one and one made before (each of whose tries opens the file twice). Tries that back off to a minute apart would
-// take minutes.
-TEST_F(UserDatabase, EightRefusedOpensInARowAreMadeGoodWithinAMinute) {
+// a new one (eight refused opens, one a try) and one made before (sixteen: its first try opens the file twice, once
+// for the check for damage). Tries that back off to a minute apart would take minutes.
+TEST_F(UserDatabase, RefusedOpensInARowAreMadeGoodWithinAMinute) {
     StartPump();
-    for (const auto& [user, madeBefore] : {std::pair{"37", false}, {"38", true}}) {
+    const struct {
+        const char* User;
+        bool MadeBefore;
+        int Refused;
+    } cases[] = {{"37", false, 8}, {"38", true, 16}};
+    for (const auto& [user, madeBefore, inARow] : cases) {
         SCOPED_TRACE(madeBefore ? "a database made before" : "a new database");
         const std::string path = PathOf(user);
         File::Delete(path);
@@ -222,7 +232,7 @@ TEST_F(UserDatabase, EightRefusedOpensInARowAreMadeGoodWithinAMinute) {
             m_Manager.CloseAllRealms();
         }
         {
-            const Testing::WriteOpenRefused refused(path, 1, ENOSPC, 8);
+            const Testing::WriteOpenRefused refused(path, 1, ENOSPC, inARow);
             const double began = Engine::Time::RealTimeAsDouble();
             m_Manager.SetUserId(user);
             ASSERT_TRUE(StepUntil(
@@ -237,6 +247,115 @@ TEST_F(UserDatabase, EightRefusedOpensInARowAreMadeGoodWithinAMinute) {
         EXPECT_NO_THROW(m_Manager.Add(Note{"after"}));
         EXPECT_EQ(m_Manager.GetAll<Note>().ToList().size(), madeBefore ? 2u : 1u);
         m_Manager.CloseAllRealms();
+    }
+}
+
+/// While it lives, counts the bytes that the database library's own file layer reads of the file at a path.
+class FileReads {
+public:
+    explicit FileReads(const std::string& path) {
+        s_Path = std::filesystem::weakly_canonical(path).string();
+        s_Bytes = 0;
+        m_Calls.Replace("read", &Read);
+        m_Calls.Replace("pread", &ReadAt);
+        m_Calls.Replace("pread64", &ReadAt64);
+    }
+
+    [[nodiscard]] static long long Bytes() { return s_Bytes; }
+
+private:
+    static ssize_t Counted(int descriptor, ssize_t read) {
+        const int error = errno;
+        if (read > 0 && Testing::DatabaseSystemCalls::PathOf(descriptor) == s_Path) {
+            s_Bytes += read;
+        }
+        errno = error;
+        return read;
+    }
+    static ssize_t Read(int descriptor, void* into, size_t size) {
+        return Counted(descriptor, ::read(descriptor, into, size));
+    }
+    static ssize_t ReadAt(int descriptor, void* into, size_t size, off_t at) {
+        return Counted(descriptor, ::pread(descriptor, into, size, at));
+    }
+    static ssize_t ReadAt64(int descriptor, void* into, size_t size, off64_t at) {
+        return Counted(descriptor, ::pread64(descriptor, into, size, at));
+    }
+
+    static inline std::string s_Path;
+    static inline std::atomic<long long> s_Bytes = 0;
+
+    Testing::DatabaseSystemCalls m_Calls;
+};
+
+// The check for damage reads the whole file, on the main thread. While a disk that stays full refuses the tries of the
+// open one after another, and the stores reach the same open meanwhile, a file found whole is read whole once: the
+// next sign-in checks it again, as another user's sign-in checks that user's file.
+TEST_F(UserDatabase, AFileFoundWholeIsReadWholeOnceASignInThoughItsOpenIsRefusedAgainAndAgain) {
+    StartPump();
+    for (const char* user : {"51", "52"}) {
+        File::Delete(PathOf(user));
+        m_Manager.SetUserId(user);
+        for (int note = 0; note < 64; ++note) {
+            m_Manager.Add(Note{std::to_string(note), note, Base::Bytes(4096, static_cast<uint8_t>(note))});
+        }
+        m_Manager.CloseAllRealms();
+    }
+    for (const auto& [what, user] :
+         {std::pair{"a sign-in", "51"}, {"the next sign-in", "51"}, {"another user's sign-in", "52"}}) {
+        SCOPED_TRACE(what);
+        const std::string path = PathOf(user);
+        const auto whole = static_cast<long long>(std::filesystem::file_size(path));
+        const FileReads reads(path);
+        {
+            const Testing::WriteOpenRefused refused(path, 1, ENOSPC, 8);
+            m_Manager.SetUserId(user);
+            // The private history and the session list, which reach the same open.
+            for (int store = 0; store < 2; ++store) {
+                EXPECT_EQ(m_Manager.GetRealmInstance(), nullptr);
+            }
+            ASSERT_TRUE(StepUntil([&] { return Testing::WriteOpenRefused::MetAll() && !m_Manager.OpenRefusal(); }, 60));
+        }
+        EXPECT_GE(FileReads::Bytes(), whole);
+        EXPECT_LT(FileReads::Bytes(), 2 * whole) << "read whole " << FileReads::Bytes() / whole << " times";
+        EXPECT_EQ(m_Manager.GetAll<Note>().ToList().size(), 64u);
+        m_Manager.CloseAllRealms();
+    }
+}
+
+// Whatever ends the session of a sign-in whose open a full disk refused ends the tries of that open: each logout,
+// those that leave the databases open too, and another account's login. The character is no longer in play.
+TEST_F(UserDatabase, EveryWayTheSessionEndsEndsTheTriesOfItsOpen) {
+    StartPump();
+    SDKAuthImplement& engine = SDKAuthImplement::Instance();
+    // Not the channel in force, so that no channel is asked to log out.
+    const Login::Platform other = Login::Platform::Email;
+    const std::pair<const char*, std::function<void()>> ends[] = {
+        {"the full logout", [&] { engine.LogOutV3(nullptr); }},
+        {"the logout after a failed login", [&] { engine.LogOutV3(nullptr, Base::Value()); }},
+        {"the logout of one channel", [&] { engine.LogOutV3(other, nullptr, Base::Value()); }},
+        {"LogOut", [&] { (void)engine.LogOut(other); }},
+        {"the game's logout", [] { SDKAuth::LogOutV3(nullptr); }},
+        {"the game's logout of one channel", [&] { SDKAuth::LogOutV3(other, nullptr, Base::Value()); }},
+        {"another account's login",
+         [&] { SDKContext::Instance().AuthResultInfo().SetAuth2Info(other, R"({"account_id":"2002","jwt":"j"})"); }},
+    };
+    int user = 60;
+    for (const auto& [what, end] : ends) {
+        SCOPED_TRACE(what);
+        const std::string path = PathOf(std::to_string(++user));
+        File::Delete(path);
+        SDKContext::Instance().AuthResultInfo().SetAuth2Info(other, R"({"account_id":"2001","jwt":"j"})");
+        {
+            const Testing::NoSpace full;
+            m_Manager.SetUserId(std::to_string(user));
+        }
+        ASSERT_TRUE(NYX::TimerManager::Instance().HasTimer(RealmManager::OpenRetryTimerId));
+        end();
+        StepFor(4 * RealmManager::OpenRetryLongestSeconds);
+        EXPECT_FALSE(Made(path));
+        EXPECT_FALSE(NYX::TimerManager::Instance().HasTimer(RealmManager::OpenRetryTimerId));
+        SDKContext::Instance().Logout();
     }
 }
 

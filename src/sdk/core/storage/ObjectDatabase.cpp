@@ -244,16 +244,21 @@ bool MayPassLater(const std::exception_ptr& refusal) noexcept {
     }
 }
 
-bool ObjectDatabase::IsDamaged(const std::string& path) {
+ObjectDatabase::Integrity ObjectDatabase::CheckIntegrity(const std::string& path) {
     if (!Base::File::Exists(path)) {
         // A folder, or whatever else is no file, holds no database and keeps one from being made there.
         std::error_code ignored;
         return std::filesystem::symlink_status(path, ignored).type() != std::filesystem::file_type::not_found &&
-               !std::filesystem::is_regular_file(path, ignored);
+                       !std::filesystem::is_regular_file(path, ignored)
+                   ? Integrity::Damaged
+                   : Integrity::Unread;
     }
+    const auto spoiled = [](int result) {
+        return result == SQLITE_NOTADB || result == SQLITE_CORRUPT ? Integrity::Damaged : Integrity::Unread;
+    };
     Connected connection;
     if (const int result = Connect(path, SQLITE_OPEN_READWRITE, connection, false); result != SQLITE_OK) {
-        return result == SQLITE_NOTADB || result == SQLITE_CORRUPT;
+        return spoiled(result);
     }
     sqlite3* opened = connection.get();
     // The first line of the check: "ok" for a sound file. The whole check, not the quick one: an index entry that a
@@ -266,11 +271,11 @@ bool ObjectDatabase::IsDamaged(const std::string& path) {
         }
         return 0;
     };
-    const int checked = sqlite3_exec(opened, "PRAGMA integrity_check", first, &verdict, nullptr);
-    if (checked != SQLITE_OK) {
-        return checked == SQLITE_NOTADB || checked == SQLITE_CORRUPT;
+    if (const int checked = sqlite3_exec(opened, "PRAGMA integrity_check", first, &verdict, nullptr);
+        checked != SQLITE_OK) {
+        return spoiled(checked);
     }
-    return verdict != "ok";
+    return verdict == "ok" ? Integrity::Sound : Integrity::Damaged;
 }
 
 void ObjectDatabase::DeleteFiles(const std::string& path) {

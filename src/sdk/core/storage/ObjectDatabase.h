@@ -55,10 +55,14 @@ public:
     /// Creates the file when there is none. Refuses one of a later schema version.
     [[nodiscard]] static std::shared_ptr<ObjectDatabase> Open(const std::string& path, int schemaVersion);
     static void DeleteFiles(const std::string& path);
-    /// Whether something other than a file stands there, or the file is there but is no database, or one whose pages or
-    /// indexes a crash or a failing disk spoiled. A file that merely cannot be read now, such as one that another
-    /// connection locks, is not. It reads the whole file.
-    [[nodiscard]] static bool IsDamaged(const std::string& path);
+    /// What a check of the file at a path found: `Damaged` where something other than a file stands there, or the file
+    /// is there but is no database, or one whose pages or indexes a crash or a failing disk spoiled; `Sound` where the
+    /// whole file was read and found whole; `Unread` where there is nothing there, or the file merely cannot be read
+    /// now (a failing disk, a file that another connection locks). It reads the whole file.
+    enum class Integrity { Sound, Damaged, Unread };
+    [[nodiscard]] static Integrity CheckIntegrity(const std::string& path);
+    /// Whether CheckIntegrity finds the file damaged.
+    [[nodiscard]] static bool IsDamaged(const std::string& path) { return CheckIntegrity(path) == Integrity::Damaged; }
 
     void Close();
     [[nodiscard]] bool IsClosed() const noexcept { return !m_Connection; }

@@ -8,6 +8,7 @@
 #include "platform/java/Object.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/TimerManager.h"
+#include "sdk/core/session/SessionTicket.h"
 
 #include <atomic>
 #include <iterator>
@@ -63,6 +64,8 @@ void RealmManager::SetUserId(std::string userId) {
     m_UserId = std::move(userId);
     m_OpenRetry.Reset();
     m_Round = ++s_Rounds;
+    m_Session = SessionTicket::Current();
+    m_Whole.clear();
     if (!GetRealmInstance()) {
         OpenLater();
     }
@@ -82,10 +85,20 @@ void RealmManager::OpenLater() {
     TimerManager::Instance().RegisterTimer(
         OpenRetryTimerId, wait,
         // A firing already handed to the main thread still runs after a logout unregisters the timer: it opens
-        // nothing once a logout or another sign-in has come.
+        // nothing once a logout or another sign-in has come. Nor once the session of the sign-in has ended in any other
+        // way (a logout that leaves the databases open, another account's login): the character is no longer in play.
         [this, round = m_Round] {
             const std::lock_guard lock(m_Lock);
-            if (m_Round == round && !GetRealmInstance()) {
+            if (m_Round != round) {
+                return;
+            }
+            if (m_Session && m_Session->Gone()) {
+                NYX_LOG("RealmManager: the database of {0} is not opened again, as the session it was signed in for "
+                        "has ended",
+                        m_UserId);
+                return;
+            }
+            if (!GetRealmInstance()) {
                 OpenLater();
             }
         },
@@ -108,16 +121,28 @@ std::shared_ptr<ObjectDatabase> RealmManager::GetRealmInstance() {
         // A journal is never anything but a file: what else stands in its place would stop every write.
         (void)Base::KeptFile::SetAsideUnlessFile(path + "-journal");
         Base::KeptFile::MendRights(path + "-journal");
-        if (ObjectDatabase::IsDamaged(path)) {
-            // Nothing could read it again, and every later use would fail: it is set aside, beside the new one, and
-            // what mirrors the server, such as the private chat history, is synced into the new one.
-            NYX_LOG("RealmManager: the database {0} is damaged and is set aside under the first free name of "
-                    "{0}.damaged, {0}.damaged.2, ...",
-                    path);
-            SetAsideFiles(path);
+        // The check reads the whole file on the main thread: a file found whole is not read again by the tries of its
+        // open that a full disk keeps refusing, nor by the stores that reach this open meanwhile.
+        if (m_Whole != path) {
+            switch (ObjectDatabase::CheckIntegrity(path)) {
+            case ObjectDatabase::Integrity::Damaged:
+                // Nothing could read it again, and every later use would fail: it is set aside, beside the new one,
+                // and what mirrors the server, such as the private chat history, is synced into the new one.
+                NYX_LOG("RealmManager: the database {0} is damaged and is set aside under the first free name of "
+                        "{0}.damaged, {0}.damaged.2, ...",
+                        path);
+                SetAsideFiles(path);
+                break;
+            case ObjectDatabase::Integrity::Sound:
+                m_Whole = path;
+                break;
+            case ObjectDatabase::Integrity::Unread:
+                break;
+            }
         }
         auto opened = m_Databases.insert_or_assign(m_UserId, ObjectDatabase::Open(path, SchemaVersion)).first->second;
         m_OpenRefusal = nullptr;
+        m_Whole.clear();
         return opened;
     } catch (const std::exception& error) {
         NYX_LOG("RealmManager.GetRealmInstance() exception: {0}", error.what());
@@ -135,6 +160,7 @@ std::exception_ptr RealmManager::OpenRefusal() {
 void RealmManager::CloseAllRealms() {
     const std::lock_guard lock(m_Lock);
     m_Round = ++s_Rounds;
+    m_Whole.clear();
     TimerManager::Instance().UnregisterTimer(OpenRetryTimerId);
     for (const auto& [userId, database] : m_Databases) {
         try {
@@ -155,6 +181,7 @@ void RealmManager::DeleteRealmInstance() {
 void RealmManager::SetAside(const std::shared_ptr<ObjectDatabase>& database) {
     const std::lock_guard lock(m_Lock);
     const std::string path = database->Path();
+    m_Whole.clear();
     for (auto open = m_Databases.begin(); open != m_Databases.end();) {
         open = open->second == database ? m_Databases.erase(open) : std::next(open);
     }

@@ -2,12 +2,14 @@
 
 #include "base/Immortal.h"
 #include "sdk/core/runtime/Backoff.h"
+#include "sdk/core/session/SessionTicket.h"
 #include "sdk/core/storage/ObjectDatabase.h"
 
 #include <cstdint>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace NYX {
@@ -28,9 +30,11 @@ public:
     static constexpr const char* OpenRetryTimerId = "TimerId_RealmManager_open";
 
     /// Opens that user's database; the previous user's stays open. An open that fails for what may pass (no space, an
-    /// I/O error, a busy file) is tried again a while later, while that user stays current and no close came, so that
-    /// a database a full disk refused is made once there is space. One that fails for what lasts (a later schema,
-    /// rights not ours to give back) is not, and one line says why.
+    /// I/O error, a busy file) is tried again a while later, while that user stays current, no close came and the
+    /// session in force at the sign-in lasts (any logout, another account's login, ends it), so that a database a full
+    /// disk refused is made once there is space. One that fails for what lasts (a later schema, rights not ours to give
+    /// back) is not, and one line says why. The file is checked for damage once a sign-in: a try again of the open of
+    /// a file found whole does not read it whole again.
     void SetUserId(std::string userId);
     /// Null, with the reason logged, when it cannot be opened.
     std::shared_ptr<ObjectDatabase> GetRealmInstance();
@@ -101,6 +105,11 @@ private:
     std::exception_ptr m_OpenRefusal;
     /// The sign-in or logout that came last (see SetUserId and CloseAllRealms).
     uint64_t m_Round = 0;
+    /// The session in force at the last sign-in: a retried open ends with it.
+    std::optional<SessionTicket> m_Session;
+    /// The file that the check found whole, while its open is refused: empty once it opened, or at a sign-in or a
+    /// close.
+    std::string m_Whole;
 };
 
 } // namespace NYX
