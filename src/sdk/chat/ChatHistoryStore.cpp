@@ -221,8 +221,7 @@ Base::Task<> AfterAdd(Base::Task<> write, Rows batch, std::function<void(Rows, s
                                   true);
 }
 
-/// Throws why there is no database for the current user: what refused its open, which tells whether a retry may land.
-// Waits for a write, then hands what refused it, if anything did, to `then` on the main thread.
+/// Waits for a write, then hands what refused it, if anything did, to `then` on the main thread.
 Base::Task<> AfterTry(Base::Task<> write, std::function<void(std::exception_ptr)> then) {
     std::exception_ptr why;
     try {
@@ -240,6 +239,7 @@ Base::Task<> AfterTry(Base::Task<> write, std::function<void(std::exception_ptr)
                             " is not kept in the database of the user current now.");
 }
 
+/// Throws why there is no database for the current user: what refused its open, which tells whether a retry may land.
 [[noreturn]] void ThrowNoDatabase() {
     if (const std::exception_ptr refusal = RealmManager::Instance().OpenRefusal()) {
         std::rethrow_exception(refusal);
@@ -271,11 +271,15 @@ ChatHistoryStore::ChatHistoryStore(IChatStoreHost& host)
     : m_Host(host), m_Source([] { return RealmManager::Instance().GetRealmInstance(); }),
       m_User([] { return RealmManager::Instance().UserId(); }) {}
 
-std::shared_ptr<ObjectDatabase> ChatHistoryStore::Database() {
+std::shared_ptr<ObjectDatabase> ChatHistoryStore::LoginDatabase() {
     if (m_Owner && m_User && m_User() != *m_Owner) {
         // The next character's database is current before its login is: what this login's server sends is not its.
         ThrowAnotherUser(*m_Owner);
     }
+    return Database();
+}
+
+std::shared_ptr<ObjectDatabase> ChatHistoryStore::Database() {
     std::shared_ptr<ObjectDatabase> database = m_Source();
     if (!database || m_Prepared.lock() == database) {
         return database;
@@ -439,7 +443,7 @@ void ChatHistoryStore::Add(std::vector<ChatMessageDataBaseModel> rows,
                 // Another character logged in since: its database is not theirs.
                 ThrowAnotherUser(owner.value_or(""));
             }
-            const auto database = self->Database();
+            const auto database = self->LoginDatabase();
             if (!database) {
                 ThrowNoDatabase();
             }
@@ -556,7 +560,7 @@ int64_t ChatHistoryStore::NextStart() {
 }
 
 std::optional<std::string> ChatHistoryStore::HighestStoredDbid() {
-    const auto database = Database();
+    const auto database = LoginDatabase();
     if (!database) {
         ThrowNoDatabase();
     }
@@ -572,7 +576,7 @@ std::optional<std::string> ChatHistoryStore::HighestStoredDbid() {
 }
 
 int64_t ChatHistoryStore::KeptSkipPoint() {
-    const auto database = Database();
+    const auto database = LoginDatabase();
     if (!database) {
         return 0;
     }
@@ -594,7 +598,7 @@ int64_t ChatHistoryStore::KeptSkipPoint() {
 
 void ChatHistoryStore::KeepSkipPoint(int64_t dbid) {
     try {
-        const auto database = Database();
+        const auto database = LoginDatabase();
         if (!database) {
             return;
         }
@@ -673,7 +677,7 @@ void ChatHistoryStore::RetrySync(uint64_t generation) {
         return;
     }
     try {
-        const auto database = Database();
+        const auto database = LoginDatabase();
         if (!database) {
             ThrowNoDatabase();
         }

@@ -95,9 +95,11 @@ private:
     /// Stores received rows once the sync is over; those the disk refused wait in memory again for the next sync.
     void AddLive(std::vector<ChatMessageDataBaseModel> rows);
     /// The current user's database with the table made; null, logged, when there is none. One that holds a message
-    /// the disk changed is set aside, and a new one made. Throws, for what does not pass, when the current user is no
-    /// longer the one of this login: the character changed, and this login's pages are not its.
+    /// the disk changed is set aside, and a new one made. The game's reads go here: they are of whoever is current.
     std::shared_ptr<ObjectDatabase> Database();
+    /// Database(), for what this login's server sent or its sync needs: throws, for what does not pass, when the
+    /// current user is no longer the one of this login, as the character changed and this login's pages are not its.
+    std::shared_ptr<ObjectDatabase> LoginDatabase();
     /// Makes the table, or guards the rows of an older one; false when a row, or the table itself, does not read as
     /// it was stored.
     static bool Prepare(ObjectDatabase& database);

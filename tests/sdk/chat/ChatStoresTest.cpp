@@ -1014,6 +1014,8 @@ TEST_F(ChatPrivateHistorySync, APageOrARetryOfOneCharactersSyncStoresNothingInTh
         EXPECT_EQ(Syncs(), 1u);
         EXPECT_EQ(StoredNow(), std::vector<std::string>{});
         EXPECT_FALSE(history->IsSyncOver());
+        // The game reads the history of whoever is current, its login or not.
+        EXPECT_NO_THROW(EXPECT_TRUE(history->GetPrivateMessageWithTimeDesc(10).empty()));
 
         // The next character's login: its sync starts from its own empty database.
         history->OnLogin();
