@@ -221,6 +221,24 @@ Base::Task<> AfterAdd(Base::Task<> write, Rows batch, std::function<void(Rows, s
                                   true);
 }
 
+/// Waits for a write, then hands what refused it, if anything did, to `then` on the main thread.
+Base::Task<> AfterTry(Base::Task<> write, std::function<void(std::exception_ptr)> then) {
+    std::exception_ptr why;
+    try {
+        co_await write;
+    } catch (const std::exception&) {
+        why = std::current_exception();
+    }
+    NyxThreadMgr::RunInMainThread([then = std::move(then), why = std::move(why)] { then(why); }, true);
+}
+
+/// Why the store keeps nothing for this login: the current user is another than the one the login began with. No
+/// wait mends that; the next login syncs into the database of its own user.
+[[noreturn]] void ThrowAnotherUser(const std::string& owner) {
+    throw DatabaseException("The private history of " + owner +
+                            " is not kept in the database of the user current now.");
+}
+
 /// Throws why there is no database for the current user: what refused its open, which tells whether a retry may land.
 [[noreturn]] void ThrowNoDatabase() {
     if (const std::exception_ptr refusal = RealmManager::Instance().OpenRefusal()) {
@@ -250,7 +268,16 @@ ChatMessageDataBaseModel ChatHistoryStore::RowOf(const WsChatMessageContent& con
 }
 
 ChatHistoryStore::ChatHistoryStore(IChatStoreHost& host)
-    : m_Host(host), m_Source([] { return RealmManager::Instance().GetRealmInstance(); }) {}
+    : m_Host(host), m_Source([] { return RealmManager::Instance().GetRealmInstance(); }),
+      m_User([] { return RealmManager::Instance().UserId(); }) {}
+
+std::shared_ptr<ObjectDatabase> ChatHistoryStore::LoginDatabase() {
+    if (m_Owner && m_User && m_User() != *m_Owner) {
+        // The next character's database is current before its login is: what this login's server sends is not its.
+        ThrowAnotherUser(*m_Owner);
+    }
+    return Database();
+}
 
 std::shared_ptr<ObjectDatabase> ChatHistoryStore::Database() {
     std::shared_ptr<ObjectDatabase> database = m_Source();
@@ -402,9 +429,21 @@ void ChatHistoryStore::Add(std::vector<ChatMessageDataBaseModel> rows,
         done({}, nullptr);
         return;
     }
-    NyxThreadMgr::RunInMainThread([self = shared_from_this(), batch = std::move(rows), done = std::move(done)] {
+    NyxThreadMgr::RunInMainThread([self = shared_from_this(), batch = std::move(rows), done = std::move(done),
+                                   owner = m_Owner, clears = m_Clears] {
+        if (self->m_Clears != clears) {
+            // Taken before the server cleared the history, they are part of what it cleared.
+            NYX_LOG("chat private history: {0} messages taken before the history was cleared are not stored",
+                    batch.size());
+            done({}, nullptr);
+            return;
+        }
         try {
-            const auto database = self->Database();
+            if (self->m_Owner != owner) {
+                // Another character logged in since: its database is not theirs.
+                ThrowAnotherUser(owner.value_or(""));
+            }
+            const auto database = self->LoginDatabase();
             if (!database) {
                 ThrowNoDatabase();
             }
@@ -504,6 +543,8 @@ void ChatHistoryStore::OnLogin() {
     ++m_Generation;
     m_PageCount = m_SyncCount;
     m_StoreRetry.Reset();
+    // The user whose database is current as the login ends: the one whose history the login's pages are.
+    m_Owner = m_User ? std::optional(m_User()) : std::nullopt;
     const std::optional<std::string> character = m_Host.CharacterId();
     if (m_Character != character) {
         // Messages held for another character belong in that character's store.
@@ -519,7 +560,7 @@ int64_t ChatHistoryStore::NextStart() {
 }
 
 std::optional<std::string> ChatHistoryStore::HighestStoredDbid() {
-    const auto database = Database();
+    const auto database = LoginDatabase();
     if (!database) {
         ThrowNoDatabase();
     }
@@ -535,7 +576,7 @@ std::optional<std::string> ChatHistoryStore::HighestStoredDbid() {
 }
 
 int64_t ChatHistoryStore::KeptSkipPoint() {
-    const auto database = Database();
+    const auto database = LoginDatabase();
     if (!database) {
         return 0;
     }
@@ -557,7 +598,7 @@ int64_t ChatHistoryStore::KeptSkipPoint() {
 
 void ChatHistoryStore::KeepSkipPoint(int64_t dbid) {
     try {
-        const auto database = Database();
+        const auto database = LoginDatabase();
         if (!database) {
             return;
         }
@@ -577,6 +618,7 @@ void ChatHistoryStore::KeepSkipPoint(int64_t dbid) {
 }
 
 void ChatHistoryStore::SyncChatHistoryFormServer() {
+    m_SyncBegun = m_Generation;
     int64_t start = 0;
     try {
         start = NextStart();
@@ -619,12 +661,51 @@ void ChatHistoryStore::RetryAfterRefusal(const std::exception_ptr& why) {
     TimerManager::Instance().RegisterTimer(
         StoreRetryTimerId, wait,
         [weak = weak_from_this(), generation = m_Generation] {
-            const auto self = weak.lock();
-            if (self && self->m_Generation == generation && !self->m_SyncOver && !ConnectionMgr::Instance().IsQuit()) {
-                self->SyncChatHistoryFormServer();
+            if (const auto self = weak.lock()) {
+                self->RetrySync(generation);
             }
         },
         1);
+}
+
+void ChatHistoryStore::RetrySync(uint64_t generation) {
+    // A later login, the chat's quit, or a sync that is over ends the retry.
+    static constexpr auto goesOn = [](const ChatHistoryStore& store, uint64_t generation) {
+        return store.m_Generation == generation && !store.m_SyncOver && !ConnectionMgr::Instance().IsQuit();
+    };
+    if (!goesOn(*this, generation)) {
+        return;
+    }
+    try {
+        const auto database = LoginDatabase();
+        if (!database) {
+            ThrowNoDatabase();
+        }
+        // A row of its own in the skip table, made and removed in one transaction: the journal and the file take a
+        // write, and nothing stays. A page asked while the disk refuses that could not be stored either.
+        std::function<void()> probe = [database] {
+            Statement(database->Handle(),
+                      "INSERT OR REPLACE INTO ChatMessageSyncSkip (Id, Dbid, Guard) VALUES (0, '', 0)")
+                .Step();
+            Statement(database->Handle(), "DELETE FROM ChatMessageSyncSkip WHERE Id = 0").Step();
+        };
+        std::function<void(std::exception_ptr)> then = [weak = weak_from_this(), generation](std::exception_ptr why) {
+            const auto self = weak.lock();
+            if (!self || !goesOn(*self, generation)) {
+                return;
+            }
+            if (why) {
+                NYX_LOG("chat private history: the store still refuses a write: {0}", Base::TextOf(why).Message);
+                self->RetryAfterRefusal(why);
+                return;
+            }
+            self->SyncChatHistoryFormServer();
+        };
+        AfterTry(database->WriteAsync(std::move(probe)), std::move(then)).Forget();
+    } catch (const std::exception& error) {
+        NYX_LOG(std::string("chat private history: the store still refuses the sync: ") + error.what());
+        RetryAfterRefusal(std::current_exception());
+    }
 }
 
 void ChatHistoryStore::OnSyncPage(const std::string& frame, int64_t start, uint64_t generation) {
@@ -785,6 +866,8 @@ void ChatHistoryStore::DeleteExpiredMessagesAsync() {
 }
 
 void ChatHistoryStore::DeleteDatabaseFile() {
+    // A sync of this login that began and has not finished: what it asked is dropped below, so it begins again.
+    const bool cutShort = m_Owner && !m_SyncOver && m_SyncBegun == m_Generation;
     RealmManager::Instance().DeleteRealmInstance();
     m_Prepared.reset();
     m_SyncOver = false;
@@ -792,11 +875,21 @@ void ChatHistoryStore::DeleteDatabaseFile() {
     // server keeps, from the start.
     m_Buffer.clear();
     m_SkippedUpTo = 0;
+    // So does what was asked, or taken to be stored, before: a page answered after the clear, a retry that was due, and
+    // rows whose store was on its way land nowhere.
+    ++m_Generation;
+    ++m_Clears;
+    m_PageCount = m_SyncCount;
+    m_StoreRetry.Reset();
     WsChatMessage<std::string> ack;
     ack.Type = WsChatMessageType::NotifyDeleteLocalPrivateChatAck;
     ack.MessageId = Base::Guid::New().ToString("D");
     ack.Content = std::string();
     m_Host.SendMessage(ack.ToJson());
+    if (cutShort) {
+        NYX_LOG("SyncChatHistoryFormServer begins again from the cleared history");
+        SyncChatHistoryFormServer();
+    }
 }
 
 } // namespace NYX::Chat

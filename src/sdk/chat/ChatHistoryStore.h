@@ -31,19 +31,25 @@ public:
     static constexpr size_t MaxBufferedMessages = 10'000;
     static constexpr int32_t ExpiryMonths = 3;
     /// How long the sync waits before it tries again, when the store refused it for what may pass (a full or failing
-    /// disk, a busy file): doubled each time, up to the longest, until the history lands. The waits are short, so that
-    /// several writes refused in a row are tried past within seconds; a try that asks the server asks for one small
-    /// page, so a disk that stays full costs one such request each longest wait at most, and only until the login ends.
+    /// disk, a busy file): doubled each time, up to the longest, until the history lands, or the login ends. The waits
+    /// are short, so that several writes refused in a row are tried past within seconds. A try first makes the smallest
+    /// write the store knows, and asks the server for the page again only once that lands: a disk that stays full costs
+    /// the device one small write each longest wait, and the server nothing.
     static constexpr float StoreRetrySeconds = 1;
     static constexpr float StoreRetryLongestSeconds = 4;
     static constexpr const char* StoreRetryTimerId = "TimerId_ChatHistory_storeRetry";
     static constexpr size_t NoLimit = std::numeric_limits<size_t>::max();
     /// Answers the database to keep the table in, or null when there is none.
     using DatabaseSource = std::function<std::shared_ptr<ObjectDatabase>()>;
+    /// Answers whose database the source answers now.
+    using UserSource = std::function<std::string()>;
 
     /// Keeps the history in the current user's database; it sends and hears through `host`, the chat core.
     explicit ChatHistoryStore(IChatStoreHost& host);
-    ChatHistoryStore(IChatStoreHost& host, DatabaseSource source) : m_Host(host), m_Source(std::move(source)) {}
+    /// Keeps it in the database that `source` answers; `user` answers whose that is, and without it the store takes the
+    /// source's database as the one of every login.
+    ChatHistoryStore(IChatStoreHost& host, DatabaseSource source, UserSource user = {})
+        : m_Host(host), m_Source(std::move(source)), m_User(std::move(user)) {}
 
     [[nodiscard]] bool IsSyncOver() const override { return m_SyncOver; }
     void StoreReceived(const WsChatMessageContent& content, const ChatMessage& message) override;
@@ -57,7 +63,8 @@ public:
     [[nodiscard]] std::optional<ChatMessage> LatestPrivateMessage(const std::string& peer) override;
 
     /// Stores each row on its own, so that one already stored fails alone; then runs the completion, on the main
-    /// thread. Rows go nowhere while there is no database.
+    /// thread. Rows go nowhere while there is no database, nor once the history was cleared or the user changed since
+    /// the call.
     void AddPrivateChatToDB(const std::optional<std::vector<ChatMessageDataBaseModel>>& rows,
                             std::function<void()> completion = {});
     /// Rows exchanged with the peer (or one of its resources) at or before (or at or after) the ticks, newest first.
@@ -80,20 +87,28 @@ public:
 
 private:
     /// Stores the rows, each but those stored already, or none of them; then hands those it did not store (all of them
-    /// when a write failed, none otherwise), and what refused them, to `done`, on the main thread.
+    /// when a write failed, none otherwise), and what refused them, to `done`, on the main thread. They go into the
+    /// database of the user of this login, as of the call: none when another user's is current by then, and none when
+    /// the server cleared the history since, as they belong to the history cleared.
     void Add(std::vector<ChatMessageDataBaseModel> rows,
              std::function<void(std::vector<ChatMessageDataBaseModel>, std::exception_ptr)> done);
     /// Stores received rows once the sync is over; those the disk refused wait in memory again for the next sync.
     void AddLive(std::vector<ChatMessageDataBaseModel> rows);
     /// The current user's database with the table made; null, logged, when there is none. One that holds a message
-    /// the disk changed is set aside, and a new one made.
+    /// the disk changed is set aside, and a new one made. The game's reads go here: they are of whoever is current.
     std::shared_ptr<ObjectDatabase> Database();
+    /// Database(), for what this login's server sent or its sync needs: throws, for what does not pass, when the
+    /// current user is no longer the one of this login, as the character changed and this login's pages are not its.
+    std::shared_ptr<ObjectDatabase> LoginDatabase();
     /// Makes the table, or guards the rows of an older one; false when a row, or the table itself, does not read as
     /// it was stored.
     static bool Prepare(ObjectDatabase& database);
     /// The store refused this login's sync, or a message that arrived after it: when what refused it may pass, the sync
     /// runs again a while later, from the newest stored, so that what the disk refused lands once there is space.
     void RetryAfterRefusal(const std::exception_ptr& why);
+    /// A retry of the sync: the smallest write of the store first, then, once it landed, the sync; another wait when
+    /// the store refuses that too.
+    void RetrySync(uint64_t generation);
     void OnSyncPage(const std::string& frame, int64_t start, uint64_t generation);
     void OnSyncPageStored(bool finished, int64_t start, uint64_t generation);
     /// Stores the messages that arrived while the sync ran, then counts it over and tells the sessions.
@@ -121,12 +136,20 @@ private:
     int32_t m_PageCount = SyncPageCount;
     int64_t m_SkippedUpTo = 0;
     std::optional<std::string> m_Character;
-    // Bumped by each login, so that a page or a retry of an earlier login's sync does not go on with it.
+    /// Whose database this login's history goes into: the user current at the login, none before the first.
+    std::optional<std::string> m_Owner;
+    // Bumped by each login and each clear of the history, so that a page or a retry of an earlier sync does not go on
+    // with this one.
     uint64_t m_Generation = 0;
+    /// Bumped by each clear of the history, so that rows taken before it are not stored after it.
+    uint64_t m_Clears = 0;
+    /// The generation whose sync last began, so that a clear restarts a sync it cut short and no other.
+    uint64_t m_SyncBegun = 0;
     /// The waits of this login's sync after a refusal since it last went through.
     Backoff m_StoreRetry{StoreRetrySeconds, StoreRetryLongestSeconds};
     IChatStoreHost& m_Host;
     DatabaseSource m_Source;
+    UserSource m_User;
     std::weak_ptr<ObjectDatabase> m_Prepared;
 };
 

@@ -916,5 +916,167 @@ TEST_F(ChatStores, WithoutADatabaseHistoryIsEmptyAndNoSyncIsAsked) {
     EXPECT_TRUE(Logged("SyncChatHistoryFormServer error:"));
 }
 
+// The private history's sync against a server that the test plays, one answer to each request: while the disk stays
+// full, when another character signs in before its login, and when the server clears the history.
+class ChatPrivateHistorySync : public ChatStores {
+protected:
+    /// The server's private history.
+    std::vector<int64_t> m_Server = {1, 2, 3, 4, 5};
+
+    [[nodiscard]] size_t Syncs() const { return m_Transport->OfType("sync_private_chat").size(); }
+    /// Answers each sync request not answered yet as the server does: the records after the start, a page at a time.
+    void AnswerSyncs() {
+        for (const std::vector<Base::Value> syncs = m_Transport->OfType("sync_private_chat"); m_Answered < syncs.size();
+             ++m_Answered) {
+            const Base::Value content = Base::Json::Parse(syncs[m_Answered]["content"].AsText());
+            Base::ValueList records;
+            for (const int64_t dbid : m_Server) {
+                if (dbid > content["start"].AsInt() && std::ssize(records) < content["count"].AsInt()) {
+                    records.push_back(Record(dbid));
+                }
+            }
+            const bool finished = records.empty() || records.back().AsMap().Find("dbid")->AsInt() == m_Server.back();
+            Answer(Page(syncs[m_Answered]["msg_id"].AsText(), records, finished));
+        }
+    }
+    /// The dbids in the current user's database, read by a store of no login.
+    [[nodiscard]] std::vector<std::string> StoredNow() {
+        std::vector<std::string> dbids;
+        for (const ChatMessageDataBaseModel& row :
+             std::make_shared<ChatHistoryStore>(m_Core)->GetPrivateMessageWithTimeDesc()) {
+            dbids.insert(dbids.begin(), row.Dbid);
+        }
+        return dbids;
+    }
+
+    size_t m_Answered = 0;
+};
+
+// A disk that stays full refuses thirty writes of the journal in a row, from the first page's: each retry tries the
+// smallest write of the store first and asks the server nothing while that is refused. Once the disk takes writes, the
+// history lands whole, asked for in the pages a sound disk needs, and the one refused.
+TEST_F(ChatPrivateHistorySync, WhileTheDiskStaysFullARetryAsksTheServerNothingAndTheHistoryLandsWholeOnceItFrees) {
+    constexpr int Refused = 30;
+    m_History->SetSyncPageCount(2);
+    m_History->OnLogin();
+    m_History->SyncChatHistoryFormServer();
+    ASSERT_EQ(Syncs(), 1u);
+    {
+        const JournalWriteRefused refused(1, ENOSPC, Refused);
+        ASSERT_TRUE(StepUntil(
+            [&] {
+                AnswerSyncs();
+                return JournalWriteRefused::MetAll();
+            },
+            Refused * ChatHistoryStore::StoreRetryLongestSeconds + 10, 0.25));
+        EXPECT_EQ(Syncs(), 1u) << "pages asked while the disk refused every write";
+        EXPECT_FALSE(m_History->IsSyncOver());
+    }
+    ASSERT_TRUE(StepUntil(
+        [&] {
+            AnswerSyncs();
+            return m_History->IsSyncOver();
+        },
+        4 * ChatHistoryStore::StoreRetryLongestSeconds, 0.25));
+    EXPECT_EQ(StoredNow(), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+    // Five messages two a page take three pages; the first was asked once more, after the disk refused its rows.
+    EXPECT_EQ(Syncs(), 4u);
+}
+
+// The next character signs in, and its database is current, before the chat's login for it: a page of the login before,
+// answered in that while, and a retry of its sync that falls due in it, store nothing in the next character's database,
+// whose own login then syncs it from its start.
+TEST_F(ChatPrivateHistorySync, APageOrARetryOfOneCharactersSyncStoresNothingInTheNextCharactersDatabase) {
+    for (const bool retry : {false, true}) {
+        SCOPED_TRACE(retry ? "a retry falls due" : "a page is answered");
+        NYX::RealmManager::Instance().SetUserId("8");
+        NYX::RealmManager::Instance().DeleteRealmInstance();
+        NYX::RealmManager::Instance().SetUserId("7");
+        NYX::RealmManager::Instance().DeleteRealmInstance();
+        const auto history = std::make_shared<ChatHistoryStore>(m_Core);
+        m_Core.SetHistoryStore(history);
+        m_Transport->Sent.clear();
+        m_Answered = 0;
+        history->OnLogin();
+        history->SyncChatHistoryFormServer();
+        ASSERT_EQ(Syncs(), 1u);
+        if (retry) {
+            const NoSpace full;
+            AnswerSyncs();
+            ASSERT_TRUE(StepUntil(
+                [] { return NYX::TimerManager::Instance().HasTimer(ChatHistoryStore::StoreRetryTimerId); }, 10, 0.05));
+        }
+        NYX::RealmManager::Instance().SetUserId("8");
+        StepFor(4 * ChatHistoryStore::StoreRetryLongestSeconds);
+        AnswerSyncs();
+        StepFor(4 * ChatHistoryStore::StoreRetryLongestSeconds);
+        AnswerSyncs();
+        EXPECT_EQ(Syncs(), 1u);
+        EXPECT_EQ(StoredNow(), std::vector<std::string>{});
+        EXPECT_FALSE(history->IsSyncOver());
+        // The game reads the history of whoever is current, its login or not.
+        EXPECT_NO_THROW(EXPECT_TRUE(history->GetPrivateMessageWithTimeDesc(10).empty()));
+
+        // The next character's login: its sync starts from its own empty database.
+        history->OnLogin();
+        history->SyncChatHistoryFormServer();
+        EXPECT_EQ(LastSync()["start"].AsInt(), 0);
+        ASSERT_TRUE(StepUntil(
+            [&] {
+                AnswerSyncs();
+                return history->IsSyncOver();
+            },
+            10));
+        EXPECT_EQ(StoredNow(), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+    }
+    m_Core.SetHistoryStore(m_History);
+}
+
+// The server clears the private history while a page of the sync is on its way, or heard with its rows not stored yet:
+// the page lands nowhere, and the sync begins again from the cleared store, bringing only what the server keeps now.
+TEST_F(ChatPrivateHistorySync, APageAskedBeforeTheServerClearedTheHistoryIsDroppedAndTheSyncBeginsAgain) {
+    for (const bool heard : {false, true}) {
+        SCOPED_TRACE(heard ? "heard before the clear" : "answered after the clear");
+        NYX::RealmManager::Instance().DeleteRealmInstance();
+        const auto history = std::make_shared<ChatHistoryStore>(m_Core);
+        m_Core.SetHistoryStore(history);
+        m_Transport->Sent.clear();
+        m_Answered = 0;
+        m_Server = {1, 2, 3, 4, 5};
+        history->SetSyncPageCount(2);
+        history->OnLogin();
+        history->SyncChatHistoryFormServer();
+        ASSERT_EQ(Syncs(), 1u);
+        const std::string before = m_Transport->OfType("sync_private_chat").back()["msg_id"].AsText();
+        const std::string page = Page(before, {Record(1), Record(2)}, false);
+        const std::string clear =
+            Base::Json::Write(Base::ValueMap{{"type", "clear_private_chat_notify"}, {"msg_id", "clear-1"}});
+        if (heard) {
+            m_Core.OnReceiveStanza(page);
+            m_Core.OnReceiveStanza(clear);
+        } else {
+            m_Core.OnReceiveStanza(clear);
+            m_Core.OnReceiveStanza(page);
+        }
+        Settle();
+        Settle();
+        ASSERT_EQ(m_Transport->OfType("clear_private_chat_notify_ack").size(), 1u);
+        EXPECT_EQ(StoredNow(), std::vector<std::string>{});
+        // The server keeps what came after the clear alone.
+        m_Server = {6, 7, 8};
+        ASSERT_EQ(Syncs(), 2u);
+        EXPECT_EQ(LastSync()["start"].AsInt(), 0);
+        m_Answered = 1;
+        ASSERT_TRUE(StepUntil(
+            [&] {
+                AnswerSyncs();
+                return history->IsSyncOver();
+            },
+            10));
+        EXPECT_EQ(StoredNow(), (std::vector<std::string>{"6", "7", "8"}));
+    }
+    m_Core.SetHistoryStore(m_History);
+}
+
 } // namespace
 } // namespace Testing

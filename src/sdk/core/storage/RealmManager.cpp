@@ -157,6 +157,11 @@ std::exception_ptr RealmManager::OpenRefusal() {
     return m_OpenRefusal;
 }
 
+std::string RealmManager::UserId() {
+    const std::lock_guard lock(m_Lock);
+    return m_UserId;
+}
+
 void RealmManager::CloseAllRealms() {
     const std::lock_guard lock(m_Lock);
     m_Round = ++s_Rounds;

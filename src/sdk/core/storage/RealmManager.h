@@ -40,6 +40,8 @@ public:
     std::shared_ptr<ObjectDatabase> GetRealmInstance();
     /// What refused the current user's database at its last open; null once it opened.
     [[nodiscard]] std::exception_ptr OpenRefusal();
+    /// The user whose database GetRealmInstance answers; empty before the first sign-in.
+    [[nodiscard]] std::string UserId();
     /// The current user stays, so the next use opens that database again; a retried open ends.
     void CloseAllRealms();
     /// Closes all databases and deletes the current user's.
