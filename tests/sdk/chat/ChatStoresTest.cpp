@@ -801,6 +801,8 @@ TEST_F(ChatStores, ALatestMessageReadTheDiskRefusedSkipsOnlyItsSessionAndIsReadA
 TEST_F(ChatStores, ASessionListWhoseLatestMessagesTheDiskRefusedIsNotToldAsLoaded) {
     StoreNewerThanTheSessions();
     OpenStaleSessions();
+    // The read again comes a whole second after the fetch, which then has long told its failure alone.
+    AdvanceToATimerTick();
     {
         const LockCallRefused refused(1, EIO, false);
         AnswerSessionFetch();
@@ -867,6 +869,9 @@ TEST_F(ChatStores, SessionsLeftUnreadWithNoHistoryLeftToReadThemAreToldLoaded) {
     m_Core.SetHistoryStore(m_History);
     NYX::RealmManager::Instance().SetUserId("7");
     OpenStaleSessions();
+    // From just past a tick, the read again of the refused session comes a whole second after the fetch began: the
+    // game hears the fetch's failure alone, then the history is taken away before that read.
+    AdvanceToATimerTick();
     {
         const LockCallRefused refused(1, EIO, false);
         AnswerSessionFetch();

@@ -27,6 +27,9 @@
 #include "sdk/services/push/PushHooks.h"
 #include "support/assets/Assets.h"
 
+#include <atomic>
+#include <memory>
+
 namespace Testing {
 namespace {
 
@@ -130,6 +133,21 @@ void SdkTest::StartPump() {
 void SdkTest::Settle() {
     EXPECT_TRUE(WaitForOtherThreads());
     StepFor(NYX::V3SDKManager::UpdateFrequency + FrameTime);
+}
+
+void SdkTest::AdvanceToATimerTick() {
+    constexpr const char* Marker = "TimerId_Test_tick";
+    constexpr double Millisecond = 0.001;
+    NYX::TimerManager& timers = NYX::TimerManager::Instance();
+    // The timers' thread marks it, and may still hold the callback as the test goes on.
+    const auto ticked = std::make_shared<std::atomic<bool>>(false);
+    timers.RegisterTimer(Marker, 1, [ticked] { *ticked = true; }, 1, false);
+    // AdvanceClock returns once the ticks it made due have run.
+    for (int step = 0; !*ticked && step < 2000; ++step) {
+        AdvanceClock(Millisecond);
+    }
+    timers.UnregisterTimer(Marker);
+    EXPECT_TRUE(*ticked) << "the SDK's timers did not tick in two seconds; are they in the background?";
 }
 
 void SdkTest::QuitAndEndTheProcess(const std::function<void()>& asTheRunEnds) {

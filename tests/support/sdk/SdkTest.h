@@ -17,6 +17,10 @@ public:
     static void StartPump();
     /// Lets the device and the pool finish their work, then steps through one drain of the main-thread queue.
     static void Settle();
+    /// Moves the clock on, without a frame, to just past a tick of the SDK's timers. They count whole ticks a second
+    /// apart from a moment of their own, so that a timer registered at an unknown point fires at any moment of its
+    /// first second; registered after this, a timer of n seconds fires n seconds on, less a millisecond at most.
+    static void AdvanceToATimerTick();
 
     /// The application quits, and the SDK's state ends as the end of its process ends it; the data folder stays, so
     /// that the next start is that of a new process on the same device. `asTheRunEnds` runs once the main thread's
