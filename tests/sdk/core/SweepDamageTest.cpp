@@ -1292,18 +1292,57 @@ TEST(SweepJudges, AwaitLandedWaitsForTheRetryOfEachRefusalAndNoLonger) {
 namespace {
 
 /// The shell function `step N` of a stand-in client, which moves the clock that the bounds on progress read (the file
-/// that `progress_clock` names, CLOCK here) N seconds on. The clock is replaced whole, so that the runner never reads
-/// half a number; each step waits until the runner has read the new time (bounded, should it never look again).
-constexpr std::string_view StepTheClock = R"sh(step() {
-    local now=$(($(<"$CLOCK") + $1)) tries
+/// that `progress_clock` names, CLOCK here) N seconds on. A step first waits until the runner has read the time that it
+/// moves from, so that no step comes before the runner's first look, whose time the runner counts from; then until the
+/// runner has read the new time, so that no two steps come between two looks. Each wait is bounded in tries, should the
+/// runner never look again, and pauses on a pipe that nothing writes rather than in a process of its own. The clock is
+/// replaced whole, so that the runner never reads half a number.
+constexpr std::string_view StepTheClock = R"sh(exec {pause}<> <(:)
+step() {
+    local now
+    read -r now <"$CLOCK"
+    seen "$now"
+    now=$((now + $1))
     echo "$now" >"$CLOCK.new" && mv -f "$CLOCK.new" "$CLOCK"
+    seen "$now"
+}
+seen() {
+    local tries read
     for ((tries = 0; tries < 3000; tries++)); do
-        [[ $(<"$CLOCK.read") != "$now" ]] || return 0
-        sleep 0.01
+        read -r read <"$CLOCK.read" && [[ $read == "$1" ]] && return 0
+        read -rt 0.01 -u "$pause"
     done 2>/dev/null
     exit 99
 }
 )sh";
+
+/// Runs `script`, one of the sweeps' runners with a stand-in client that steps the clock `clock` (see StepTheClock),
+/// bounded on the runner's progress, never as a whole, which a loaded machine stretches as it likes: the run is ended
+/// only once the runner has made no look at the clock (none of its reads told in <clock>.read) for a minute, and then
+/// says so. A client that the runner no longer looks at ends by itself, as each of its steps is bounded.
+Testing::ShellRun RunStepped(const std::string& script, const std::filesystem::path& clock) {
+    const std::string watched = fmt::format(R"sh(set -m
+bash -c {0} & run=$!
+set +m
+{{
+    seen= quiet=0
+    while sleep 1 && kill -0 "$run" 2>/dev/null; do
+        now=$(stat -c %y {1}.read 2>/dev/null)
+        if [[ $now != "$seen" ]]; then
+            seen=$now quiet=0
+        elif ((++quiet >= 60)); then
+            : >{1}.stalled && kill -KILL -- -"$run"
+        fi
+    done
+}} >/dev/null 2>&1 &
+watcher=$!
+wait "$run"
+kill "$watcher" 2>/dev/null
+[[ ! -e {1}.stalled ]] || echo "the runner made no look at the clock for 60s"
+)sh",
+                                            Testing::ShellWord(script), Testing::ShellWord(clock.string()));
+    return Testing::RunShell("bash -c " + Testing::ShellWord(watched));
+}
 
 } // namespace
 
@@ -1352,7 +1391,7 @@ TEST(SweepJudges, AwaitLandedIsBoundedOnTheClientsProgressNotOnTheClock) {
             "await_landed \"$LOG\"; echo \"landed $landed $client_hung\"; {{ kill -KILL \"$client\"; wait; }} "
             "2>/dev/null",
             (Testing::SourceDir() / "scripts" / "sweeps.sh").string(), work.string(), each.Logged);
-        const Testing::ShellRun run = Testing::RunShell("timeout 120 bash -c " + Testing::ShellWord(script));
+        const Testing::ShellRun run = RunStepped(script, work / "clock");
         EXPECT_EQ(run.Said, fmt::format("landed {} \n", each.Landed)) << each.Name;
         const int ended = std::stoi(Base::File::ReadText((work / "clock").string()));
         EXPECT_GE(ended, each.From) << each.Name;
@@ -1485,7 +1524,7 @@ esac
                 "[[ -n $client_hung ]] || echo \"clock $(<\"$CLOCK\")\"",
                 (Testing::SourceDir() / "scripts" / "sweeps.sh").string(), client.parent_path().string(),
                 (folder / "work").string(), each.Way, runner.Run);
-            const Testing::ShellRun run = Testing::RunShell("timeout 120 bash -c " + Testing::ShellWord(script));
+            const Testing::ShellRun run = RunStepped(script, folder / "work" / "clock");
             EXPECT_EQ(run.Said, each.Told) << name;
             if (each.To == 0) {
                 continue;
