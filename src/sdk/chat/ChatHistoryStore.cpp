@@ -232,11 +232,33 @@ Base::Task<> AfterTry(Base::Task<> write, std::function<void(std::exception_ptr)
     NyxThreadMgr::RunInMainThread([then = std::move(then), why = std::move(why)] { then(why); }, true);
 }
 
-/// Why the store keeps nothing for this login: the current user is another than the one the login began with. No
-/// wait mends that; the next login syncs into the database of its own user.
+/// Why the store keeps nothing for this login: the current user is another than the character of the login. It touches
+/// no disk, so a retry costs nothing, and it may pass: the login's character may be current again, and a login of the
+/// one current now begins a sync of its own.
+struct AnotherUserCurrent : DatabaseException {
+    using DatabaseException::DatabaseException;
+};
+
 [[noreturn]] void ThrowAnotherUser(const std::string& owner) {
-    throw DatabaseException("The private history of " + owner +
-                            " is not kept in the database of the user current now.");
+    throw AnotherUserCurrent("The private history of " + owner +
+                             " is not kept in the database of the user current now.");
+}
+
+/// Whether the sync may land when it is tried again: what refused it may pass by itself, or another user's database
+/// was current at the time.
+bool SyncMayPassLater(const std::exception_ptr& why) {
+    if (MayPassLater(why)) {
+        return true;
+    }
+    try {
+        if (why) {
+            std::rethrow_exception(why);
+        }
+    } catch (const AnotherUserCurrent&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
 }
 
 /// Throws why there is no database for the current user: what refused its open, which tells whether a retry may land.
@@ -543,9 +565,17 @@ void ChatHistoryStore::OnLogin() {
     ++m_Generation;
     m_PageCount = m_SyncCount;
     m_StoreRetry.Reset();
-    // The user whose database is current as the login ends: the one whose history the login's pages are.
-    m_Owner = m_User ? std::optional(m_User()) : std::nullopt;
+    m_LoggedIn = true;
+    m_Session = SessionTicket::Current();
+    // The character whose history the login's pages are: the chat's, whose id names its database too. An automatic
+    // reconnect keeps the chat's character while another may be current by then; this login's pages wait for its own.
+    // A chat that names none takes the user current at the login.
     const std::optional<std::string> character = m_Host.CharacterId();
+    if (character && !character->empty()) {
+        m_Owner = character;
+    } else {
+        m_Owner = m_User ? std::optional(m_User()) : std::nullopt;
+    }
     if (m_Character != character) {
         // Messages held for another character belong in that character's store.
         m_Buffer.clear();
@@ -644,13 +674,15 @@ void ChatHistoryStore::SyncChatHistoryFormServer() {
         m_Host.SendMessage(envelope.ToJson());
     } catch (const std::exception& error) {
         NYX_LOG(std::string("SyncChatHistoryFormServer error:") + error.what());
+        SyncStopped(m_Generation);
     }
 }
 
 void ChatHistoryStore::RetryAfterRefusal(const std::exception_ptr& why) {
-    if (!MayPassLater(why)) {
+    if (!SyncMayPassLater(why)) {
         // A later schema, rights not ours to give back, a stored dbid that is no number: no wait mends them, and a try
         // each minute would only say so again. The next login syncs again.
+        SyncStopped(m_Generation);
         NYX_LOG("chat private history: the sync is not tried again until the next login, as what refused it does not "
                 "pass: {0}",
                 why ? Base::TextOf(why).Message : "unknown");
@@ -668,10 +700,26 @@ void ChatHistoryStore::RetryAfterRefusal(const std::exception_ptr& why) {
         1);
 }
 
+void ChatHistoryStore::SyncStopped(uint64_t generation) {
+    if (m_SyncBegun == generation) {
+        m_SyncBegun = 0;
+    }
+}
+
 void ChatHistoryStore::RetrySync(uint64_t generation) {
-    // A later login, the chat's quit, or a sync that is over ends the retry.
-    static constexpr auto goesOn = [](const ChatHistoryStore& store, uint64_t generation) {
-        return store.m_Generation == generation && !store.m_SyncOver && !ConnectionMgr::Instance().IsQuit();
+    // A later login, the chat's quit, the end of the login's session (a logout, another account's login), or a sync
+    // that is over ends the retry. The character's database stays named after a logout: a retry left going would open
+    // it again and ask the server for a login that is gone.
+    static constexpr auto goesOn = [](ChatHistoryStore& store, uint64_t generation) {
+        if (store.m_Generation != generation || store.m_SyncOver) {
+            return false;
+        }
+        if (ConnectionMgr::Instance().IsQuit() || (store.m_Session && store.m_Session->Gone())) {
+            NYX_LOG("chat private history: the sync is not tried again, as the chat or its session has ended");
+            store.SyncStopped(generation);
+            return false;
+        }
+        return true;
     };
     if (!goesOn(*this, generation)) {
         return;
@@ -715,6 +763,7 @@ void ChatHistoryStore::OnSyncPage(const std::string& frame, int64_t start, uint6
     }
     if (frame.empty()) {
         NYX_LOG("SyncChatHistoryFormServer error,args count 0");
+        SyncStopped(generation);
         return;
     }
     std::optional<WsChatMessage<WsSyncPrivateHistoryResult>> answer;
@@ -722,15 +771,19 @@ void ChatHistoryStore::OnSyncPage(const std::string& frame, int64_t start, uint6
         answer = WsChatMessage<WsSyncPrivateHistoryResult>::FromJson(frame);
     } catch (const std::exception&) {
         NYX_LOG("SyncChatHistoryFormServer error,message is null");
+        SyncStopped(generation);
         return;
     }
     if (!answer->Success && answer->ErrorCode == ChatLimits::OversizedAnswerCode) {
-        OnOversizedPage(frame, start, generation);
+        if (!OnOversizedPage(frame, start, generation)) {
+            SyncStopped(generation);
+        }
         return;
     }
     // A page without its result has no records, like one without "chat_record".
     if (!answer->ErrorMsg.value_or("").empty() || !answer->Result || !answer->Result->chat_record) {
         NYX_LOG("SyncChatHistoryFormServer error,error msg is " + answer->ErrorMsg.value_or(""));
+        SyncStopped(generation);
         return;
     }
     std::vector<ChatMessageDataBaseModel> rows;
@@ -796,6 +849,7 @@ void ChatHistoryStore::OnSyncPageStored(bool finished, int64_t start, uint64_t g
             if (NextStart() == start) {
                 // The page brought nothing new; asking again from the same place would never end.
                 NYX_LOG("SyncChatHistoryFormServer error,the page did not move the start from {0}", start);
+                SyncStopped(generation);
                 return;
             }
         } catch (const std::exception& error) {
@@ -866,9 +920,18 @@ void ChatHistoryStore::DeleteExpiredMessagesAsync() {
 }
 
 void ChatHistoryStore::DeleteDatabaseFile() {
-    // A sync of this login that began and has not finished: what it asked is dropped below, so it begins again.
-    const bool cutShort = m_Owner && !m_SyncOver && m_SyncBegun == m_Generation;
-    RealmManager::Instance().DeleteRealmInstance();
+    // A sync of this login that began and has not finished nor stopped: what it asked is dropped below, so it begins
+    // again.
+    const bool cutShort = m_LoggedIn && !m_SyncOver && m_SyncBegun == m_Generation;
+    if (m_Owner && m_User && m_User() != *m_Owner) {
+        // The login's server cleared its character's history while another character's database is current: that one
+        // is not touched, and the login's own is deleted.
+        NYX_LOG("chat private history: the cleared history of {0} is deleted, not the database of the user current",
+                *m_Owner);
+        RealmManager::Instance().DeleteUserDatabase(*m_Owner);
+    } else {
+        RealmManager::Instance().DeleteRealmInstance();
+    }
     m_Prepared.reset();
     m_SyncOver = false;
     // What was held belongs to the history just wiped, and so does the skip point: the next sync brings what the

@@ -2,6 +2,7 @@
 
 #include "sdk/chat/ChatStores.h"
 #include "sdk/core/runtime/Backoff.h"
+#include "sdk/core/session/SessionTicket.h"
 
 #include <cstdint>
 #include <exception>
@@ -33,8 +34,9 @@ public:
     /// How long the sync waits before it tries again, when the store refused it for what may pass (a full or failing
     /// disk, a busy file): doubled each time, up to the longest, until the history lands, or the login ends. The waits
     /// are short, so that several writes refused in a row are tried past within seconds. A try first makes the smallest
-    /// write the store knows, and asks the server for the page again only once that lands: a disk that stays full costs
-    /// the device one small write each longest wait, and the server nothing.
+    /// write the store knows, and asks the server for the page again only once that lands: a disk that refuses every
+    /// write costs the device one small write each longest wait, and the server nothing. One that takes the small write
+    /// but not a page is asked the page again each time. The retry ends with the login's session too (a logout).
     static constexpr float StoreRetrySeconds = 1;
     static constexpr float StoreRetryLongestSeconds = 4;
     static constexpr const char* StoreRetryTimerId = "TimerId_ChatHistory_storeRetry";
@@ -109,6 +111,8 @@ private:
     /// A retry of the sync: the smallest write of the store first, then, once it landed, the sync; another wait when
     /// the store refuses that too.
     void RetrySync(uint64_t generation);
+    /// The sync of that generation stopped by itself, short of its end: a clear does not begin it again.
+    void SyncStopped(uint64_t generation);
     void OnSyncPage(const std::string& frame, int64_t start, uint64_t generation);
     void OnSyncPageStored(bool finished, int64_t start, uint64_t generation);
     /// Stores the messages that arrived while the sync ran, then counts it over and tells the sessions.
@@ -136,14 +140,20 @@ private:
     int32_t m_PageCount = SyncPageCount;
     int64_t m_SkippedUpTo = 0;
     std::optional<std::string> m_Character;
-    /// Whose database this login's history goes into: the user current at the login, none before the first.
+    /// Whose database this login's history goes into: the chat's character (the id its database is named by), or the
+    /// user current at the login when the chat names none; none before the first login.
     std::optional<std::string> m_Owner;
+    /// Whether a login has begun since the store was made.
+    bool m_LoggedIn = false;
+    /// The session in force at the login: a retry of its sync ends with it.
+    std::optional<SessionTicket> m_Session;
     // Bumped by each login and each clear of the history, so that a page or a retry of an earlier sync does not go on
     // with this one.
     uint64_t m_Generation = 0;
     /// Bumped by each clear of the history, so that rows taken before it are not stored after it.
     uint64_t m_Clears = 0;
-    /// The generation whose sync last began, so that a clear restarts a sync it cut short and no other.
+    /// The generation whose sync last began and has not stopped by itself, so that a clear restarts a sync it cut short
+    /// and no other.
     uint64_t m_SyncBegun = 0;
     /// The waits of this login's sync after a refusal since it last went through.
     Backoff m_StoreRetry{StoreRetrySeconds, StoreRetryLongestSeconds};

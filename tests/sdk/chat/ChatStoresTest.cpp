@@ -13,6 +13,7 @@
 #include "sdk/chat/ChatSessionStore.h"
 #include "sdk/chat/WsChatManager.h"
 #include "sdk/core/runtime/TimerManager.h"
+#include "sdk/core/session/SessionTicket.h"
 #include "sdk/core/storage/RealmManager.h"
 #include "support/main/NoSpace.h"
 #include "support/main/Process.h"
@@ -80,17 +81,27 @@ protected:
     ChatStores() {
         StartPump();
         EnableLogs();
-        m_Transport->Online = true;
         m_Core.SetTransport(m_Transport);
         m_Core.SetSessionStore(m_Sessions);
         m_Core.SetHistoryStore(m_History);
-        m_Core.Init(m_Handler, ScratchDir(), 15, 0, true);
+        // The chat's character is the user whose database the tests use, whatever an earlier test left.
+        ChatCharacter("7");
         m_Core.SetLoginJid(std::string(Self) + "/desktop");
         // The database's folder is found once for the run, and its file stays open: each test starts with none.
         NYX::RealmManager::Instance().SetUserId("7");
         NYX::RealmManager::Instance().DeleteRealmInstance();
     }
 
+    /// The chat's character becomes `id`, as the game's chat login for it names it; the connect it begins is left
+    /// there, as a run starts afresh.
+    void ChatCharacter(const std::string& id) {
+        m_Transport->Online = false;
+        m_Core.Login("q9:1.2.3", id, "token-" + id, "127.0.0.1", 1, 10);
+        Settle();
+        ASSERT_EQ(m_Core.CharacterId(), id);
+        m_Transport->Online = true;
+        m_Core.Init(m_Handler, ScratchDir(), 15, 0, true);
+    }
     [[nodiscard]] std::string SessionFile() const { return ScratchDir().string() + "/sessionList_gateway2_q9_7"; }
     void Store(std::vector<ChatMessageDataBaseModel> rows) {
         bool done = false;
@@ -1023,6 +1034,7 @@ TEST_F(ChatPrivateHistorySync, APageOrARetryOfOneCharactersSyncStoresNothingInTh
         EXPECT_NO_THROW(EXPECT_TRUE(history->GetPrivateMessageWithTimeDesc(10).empty()));
 
         // The next character's login: its sync starts from its own empty database.
+        ChatCharacter("8");
         history->OnLogin();
         history->SyncChatHistoryFormServer();
         EXPECT_EQ(LastSync()["start"].AsInt(), 0);
@@ -1033,6 +1045,7 @@ TEST_F(ChatPrivateHistorySync, APageOrARetryOfOneCharactersSyncStoresNothingInTh
             },
             10));
         EXPECT_EQ(StoredNow(), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+        ChatCharacter("7");
     }
     m_Core.SetHistoryStore(m_History);
 }
@@ -1079,6 +1092,185 @@ TEST_F(ChatPrivateHistorySync, APageAskedBeforeTheServerClearedTheHistoryIsDropp
             },
             10));
         EXPECT_EQ(StoredNow(), (std::vector<std::string>{"6", "7", "8"}));
+    }
+    m_Core.SetHistoryStore(m_History);
+}
+
+// One character's chat login is still in play while the next character signs in, before its own chat login: a page
+// heard then, or an automatic reconnect of the first character's chat, stores nothing in the next character's database,
+// and the sync lands in the first character's own once it is current again, with no new login.
+TEST_F(ChatPrivateHistorySync, WhileAnotherCharactersDatabaseIsCurrentTheLoginsSyncWaitsForItsOwn) {
+    for (const bool reconnect : {false, true}) {
+        SCOPED_TRACE(reconnect ? "the first character's chat reconnects" : "a page is answered");
+        NYX::RealmManager::Instance().SetUserId("8");
+        NYX::RealmManager::Instance().DeleteRealmInstance();
+        NYX::RealmManager::Instance().SetUserId("7");
+        NYX::RealmManager::Instance().DeleteRealmInstance();
+        const auto history = std::make_shared<ChatHistoryStore>(m_Core);
+        m_Core.SetHistoryStore(history);
+        m_Transport->Sent.clear();
+        m_Answered = 0;
+        history->SetSyncPageCount(2);
+        history->OnLogin();
+        history->SyncChatHistoryFormServer();
+        ASSERT_EQ(Syncs(), 1u);
+        NYX::RealmManager::Instance().SetUserId("8");
+        if (reconnect) {
+            // The chat's character stays the first one's: so does the owner of the login's pages.
+            history->OnLogin();
+            history->SyncChatHistoryFormServer();
+        }
+        for (int round = 0; round < 4; ++round) {
+            StepFor(ChatHistoryStore::StoreRetryLongestSeconds);
+            AnswerSyncs();
+        }
+        EXPECT_EQ(StoredNow(), std::vector<std::string>{});
+        EXPECT_FALSE(history->IsSyncOver());
+        EXPECT_EQ(Syncs(), 1u) << "asked while another character's database was current";
+
+        NYX::RealmManager::Instance().SetUserId("7");
+        ASSERT_TRUE(StepUntil(
+            [&] {
+                AnswerSyncs();
+                return history->IsSyncOver();
+            },
+            4 * ChatHistoryStore::StoreRetryLongestSeconds, 0.25));
+        EXPECT_EQ(StoredNow(), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+        NYX::RealmManager::Instance().SetUserId("8");
+        EXPECT_EQ(StoredNow(), std::vector<std::string>{});
+    }
+    NYX::RealmManager::Instance().SetUserId("7");
+    m_Core.SetHistoryStore(m_History);
+}
+
+// The first character's server clears its history after the next character signed in, before that one's chat login:
+// the next character's database keeps every record, and the first one's is deleted. A sync the clear cut short begins
+// again into the first one's database once it is current again.
+TEST_F(ChatPrivateHistorySync, AClearHeardWhileAnotherCharactersDatabaseIsCurrentDeletesOnlyTheLoginsOwn) {
+    for (const bool cutShort : {false, true}) {
+        SCOPED_TRACE(cutShort ? "the clear cuts the sync short" : "the sync was over");
+        NYX::RealmManager::Instance().SetUserId("8");
+        NYX::RealmManager::Instance().DeleteRealmInstance();
+        Store({Row(80, 80)});
+        ASSERT_EQ(StoredNow(), std::vector<std::string>{"80"});
+        NYX::RealmManager::Instance().SetUserId("7");
+        NYX::RealmManager::Instance().DeleteRealmInstance();
+        const auto history = std::make_shared<ChatHistoryStore>(m_Core);
+        m_Core.SetHistoryStore(history);
+        m_Transport->Sent.clear();
+        m_Answered = 0;
+        m_Server = {1, 2, 3, 4, 5};
+        history->SetSyncPageCount(cutShort ? 2 : 20);
+        history->OnLogin();
+        history->SyncChatHistoryFormServer();
+        if (cutShort) {
+            // The first page lands; the second is on its way.
+            AnswerSyncs();
+            ASSERT_EQ(Syncs(), 2u);
+            ASSERT_EQ(StoredNow(), (std::vector<std::string>{"1", "2"}));
+        } else {
+            ASSERT_TRUE(StepUntil(
+                [&] {
+                    AnswerSyncs();
+                    return history->IsSyncOver();
+                },
+                10));
+            ASSERT_EQ(StoredNow(), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+        }
+        const size_t asked = Syncs();
+
+        NYX::RealmManager::Instance().SetUserId("8");
+        m_Core.OnReceiveStanza(
+            Base::Json::Write(Base::ValueMap{{"type", "clear_private_chat_notify"}, {"msg_id", "clear-1"}}));
+        Settle();
+        Settle();
+        EXPECT_EQ(m_Transport->OfType("clear_private_chat_notify_ack").size(), 1u);
+        EXPECT_EQ(StoredNow(), std::vector<std::string>{"80"});
+        m_Server = {6, 7};
+        m_Answered = asked;
+        StepFor(2 * ChatHistoryStore::StoreRetryLongestSeconds);
+        AnswerSyncs();
+        EXPECT_EQ(Syncs(), asked) << "asked while another character's database was current";
+        EXPECT_EQ(StoredNow(), std::vector<std::string>{"80"});
+
+        NYX::RealmManager::Instance().SetUserId("7");
+        if (cutShort) {
+            ASSERT_TRUE(StepUntil(
+                [&] {
+                    AnswerSyncs();
+                    return history->IsSyncOver();
+                },
+                4 * ChatHistoryStore::StoreRetryLongestSeconds, 0.25));
+            EXPECT_EQ(Base::Json::Parse(m_Transport->OfType("sync_private_chat")[asked]["content"].AsText())["start"]
+                          .AsInt(),
+                      0);
+            EXPECT_EQ(StoredNow(), (std::vector<std::string>{"6", "7"}));
+        } else {
+            StepFor(2 * ChatHistoryStore::StoreRetryLongestSeconds);
+            EXPECT_EQ(Syncs(), asked);
+            EXPECT_EQ(StoredNow(), std::vector<std::string>{});
+        }
+    }
+    NYX::RealmManager::Instance().SetUserId("7");
+    m_Core.SetHistoryStore(m_History);
+}
+
+// A logout while the disk refuses the sync's writes ends its retries: once the disk takes writes again, the file of the
+// character still named is not written, and the server is asked nothing.
+TEST_F(ChatPrivateHistorySync, ALogoutEndsTheRetriesOfTheSync) {
+    m_History->OnLogin();
+    m_History->SyncChatHistoryFormServer();
+    ASSERT_EQ(Syncs(), 1u);
+    {
+        const NoSpace full;
+        AnswerSyncs();
+        ASSERT_TRUE(StepUntil(
+            [] { return NYX::TimerManager::Instance().HasTimer(ChatHistoryStore::StoreRetryTimerId); }, 10, 0.05));
+        // As the logout does.
+        NYX::SessionTicket::EndSessions();
+        NYX::RealmManager::Instance().CloseAllRealms();
+    }
+    StepFor(4 * ChatHistoryStore::StoreRetryLongestSeconds);
+    AnswerSyncs();
+    EXPECT_EQ(Syncs(), 1u);
+    EXPECT_FALSE(NYX::TimerManager::Instance().HasTimer(ChatHistoryStore::StoreRetryTimerId));
+    EXPECT_FALSE(m_History->IsSyncOver());
+    EXPECT_EQ(StoredNow(), std::vector<std::string>{});
+}
+
+// A clear begins again a sync that it cut short, and no other: for a store that was given its database and not whose
+// it is too, and not for a sync that had stopped by itself, on an answer that told of a failure.
+TEST_F(ChatPrivateHistorySync, AClearBeginsAgainTheSyncItCutShortAndNoOther) {
+    for (const auto& [stopped, given] : {std::pair{false, false}, {false, true}, {true, false}, {true, true}}) {
+        SCOPED_TRACE(std::string(stopped ? "the sync had stopped" : "a page was on its way") +
+                     (given ? ", the store was given its database" : ""));
+        NYX::RealmManager::Instance().DeleteRealmInstance();
+        const auto history =
+            given ? std::make_shared<ChatHistoryStore>(m_Core,
+                                                       [] { return NYX::RealmManager::Instance().GetRealmInstance(); })
+                  : std::make_shared<ChatHistoryStore>(m_Core);
+        m_Core.SetHistoryStore(history);
+        m_Transport->Sent.clear();
+        m_Answered = 0;
+        history->OnLogin();
+        history->SyncChatHistoryFormServer();
+        ASSERT_EQ(Syncs(), 1u);
+        if (stopped) {
+            Answer(Base::Json::Write(
+                Base::ValueMap{{"type", "sync_private_chat"},
+                               {"msg_id", m_Transport->OfType("sync_private_chat").back()["msg_id"].AsText()},
+                               {"result", nullptr},
+                               {"success", false},
+                               {"err_code", 1},
+                               {"err_msg", "refused"}}));
+            m_Answered = 1;
+        }
+        m_Core.OnReceiveStanza(
+            Base::Json::Write(Base::ValueMap{{"type", "clear_private_chat_notify"}, {"msg_id", "clear-1"}}));
+        Settle();
+        Settle();
+        ASSERT_EQ(m_Transport->OfType("clear_private_chat_notify_ack").size(), 1u);
+        EXPECT_EQ(Syncs(), stopped ? 1u : 2u);
     }
     m_Core.SetHistoryStore(m_History);
 }

@@ -183,6 +183,25 @@ void RealmManager::DeleteRealmInstance() {
     ObjectDatabase::DeleteFiles(CurrentPath());
 }
 
+void RealmManager::DeleteUserDatabase(const std::string& userId) {
+    const std::lock_guard lock(m_Lock);
+    if (userId == m_UserId) {
+        DeleteRealmInstance();
+        return;
+    }
+    const std::string path = PathOf(userId);
+    if (const auto open = m_Databases.find(userId); open != m_Databases.end()) {
+        const std::shared_ptr<ObjectDatabase> database = open->second;
+        m_Databases.erase(open);
+        try {
+            database->Close();
+        } catch (const std::exception& error) {
+            NYX_LOG("close realm of {0} exception: {1}", userId, error.what());
+        }
+    }
+    ObjectDatabase::DeleteFiles(path);
+}
+
 void RealmManager::SetAside(const std::shared_ptr<ObjectDatabase>& database) {
     const std::lock_guard lock(m_Lock);
     const std::string path = database->Path();
@@ -212,8 +231,12 @@ std::shared_ptr<ObjectDatabase> RealmManager::Current() {
 }
 
 std::string RealmManager::CurrentPath() const {
-    const std::string name = m_UserId + ".realm";
-    if (m_UserId.empty() || !Base::Path::IsSafeName(name)) {
+    return PathOf(m_UserId);
+}
+
+std::string RealmManager::PathOf(const std::string& userId) const {
+    const std::string name = userId + ".realm";
+    if (userId.empty() || !Base::Path::IsSafeName(name)) {
         throw Base::ArgumentException("The user id is missing or cannot name a file.");
     }
     return Base::Path::Combine(m_DatabaseDirectory, name);

@@ -46,6 +46,9 @@ public:
     void CloseAllRealms();
     /// Closes all databases and deletes the current user's.
     void DeleteRealmInstance();
+    /// Closes that user's database alone and deletes its files; the current user's when it is that one, as
+    /// DeleteRealmInstance does. The others stay open. Throws for an id that names no file, or a file not deleted.
+    void DeleteUserDatabase(const std::string& userId);
     /// Closes the database, which a store found damaged, and sets its file aside as the first free "<path>.damaged";
     /// the next use of that user opens a new one.
     void SetAside(const std::shared_ptr<ObjectDatabase>& database);
@@ -95,6 +98,7 @@ private:
 
     std::shared_ptr<ObjectDatabase> Current();
     [[nodiscard]] std::string CurrentPath() const;
+    [[nodiscard]] std::string PathOf(const std::string& userId) const;
     static void SetAsideFiles(const std::string& path);
     /// Tries the current user's open again a while later.
     void OpenLater();
