@@ -937,9 +937,9 @@ longest_backoff() {
 
 # The longest that the client puts off a try of what the disk or a lock refused: the database's open and the private
 # chat history's sync wait twice as long after each refusal, up to the longest that their headers name (a few seconds,
-# as a try that the disk refuses touches the device alone: the sync's try writes the store first, and asks the server
-# for a page only once that lands). The client's own lines of those waits are the SDK's log, which is off but in a
-# debug run.
+# as a try against a disk that refuses every write touches the device alone: the sync's try makes a small write of the
+# store first, and asks the server for a page only once that lands; a disk that takes the small write but not a page is
+# asked the page again). The client's own lines of those waits are the SDK's log, which is off but in a debug run.
 longest_retry=$(longest_backoff)
 
 # await_landed <log>: gives the disk space again and waits, while the client plays on, until nothing that a boot
