@@ -310,6 +310,9 @@ TEST_F(UserDatabase, AFileFoundWholeIsReadWholeOnceASignInThoughItsOpenIsRefused
         {
             const Testing::WriteOpenRefused refused(path, 1, ENOSPC, 8);
             m_Manager.SetUserId(user);
+            // The check read it whole though the file may not be written: the library fell back to reading it.
+            EXPECT_GE(Testing::WriteOpenRefused::FallBacks(), 1);
+            EXPECT_GE(FileReads::Bytes(), whole);
             // The private history and the session list, which reach the same open.
             for (int store = 0; store < 2; ++store) {
                 EXPECT_EQ(m_Manager.GetRealmInstance(), nullptr);
@@ -321,6 +324,38 @@ TEST_F(UserDatabase, AFileFoundWholeIsReadWholeOnceASignInThoughItsOpenIsRefused
         EXPECT_EQ(m_Manager.GetAll<Note>().ToList().size(), 64u);
         m_Manager.CloseAllRealms();
     }
+}
+
+// A sign-in checks its file again, though the sign-in before, whose open is still refused, found it whole: the file
+// may have changed between them.
+TEST_F(UserDatabase, ASignInChecksItsFileAgainThoughTheOneBeforeFoundItWhole) {
+    StartPump();
+    const std::string user = "53";
+    File::Delete(PathOf(user));
+    m_Manager.SetUserId(user);
+    for (int note = 0; note < 16; ++note) {
+        m_Manager.Add(Note{std::to_string(note), note, Base::Bytes(4096, static_cast<uint8_t>(note))});
+    }
+    m_Manager.CloseAllRealms();
+    const std::string path = PathOf(user);
+    const auto whole = static_cast<long long>(std::filesystem::file_size(path));
+    const FileReads reads(path);
+    {
+        const Testing::WriteOpenRefused refused(path, 1, ENOSPC, 1000);
+        m_Manager.SetUserId(user);
+        ASSERT_GE(Testing::WriteOpenRefused::FallBacks(), 1);
+        ASSERT_GE(FileReads::Bytes(), whole);
+        EXPECT_EQ(m_Manager.GetRealmInstance(), nullptr);
+        const long long first = FileReads::Bytes();
+        EXPECT_LT(first, 2 * whole);
+        m_Manager.SetUserId(user);
+        EXPECT_EQ(m_Manager.GetRealmInstance(), nullptr);
+        EXPECT_GE(FileReads::Bytes() - first, whole);
+        m_Manager.CloseAllRealms();
+    }
+    m_Manager.SetUserId(user);
+    EXPECT_EQ(m_Manager.GetAll<Note>().ToList().size(), 16u);
+    m_Manager.CloseAllRealms();
 }
 
 // Whatever ends the session of a sign-in whose open a full disk refused ends the tries of that open: each logout,

@@ -2,6 +2,7 @@
 
 #include "DatabaseSystemCalls.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
@@ -18,18 +19,32 @@ public:
         s_Path = std::move(path);
         s_Calls.Start(at, inARow);
         s_Error = error;
+        s_Refused = false;
+        s_FallBacks = 0;
         m_Calls.Replace("open", &Open);
     }
 
     /// Whether that open came, and was refused; and whether the last of those in a row did.
     [[nodiscard]] static bool Met() { return s_Calls.Met(); }
     [[nodiscard]] static bool MetAll() { return s_Calls.MetAll(); }
+    /// The opens of the file to read that came straight after a refused open of it for writing: the library's fall back
+    /// to reading a file that it may not write.
+    [[nodiscard]] static int FallBacks() { return s_FallBacks; }
 
 private:
     static int Open(const char* path, int flags, int mode) {
-        if ((flags & O_ACCMODE) != O_RDONLY && path == s_Path && s_Calls.Refuses()) {
-            errno = s_Error;
-            return -1;
+        if (path != s_Path) {
+            return ::open(path, flags, mode);
+        }
+        if ((flags & O_ACCMODE) != O_RDONLY) {
+            s_Refused = s_Calls.Refuses();
+            if (s_Refused) {
+                errno = s_Error;
+                return -1;
+            }
+        } else if (s_Refused) {
+            s_Refused = false;
+            ++s_FallBacks;
         }
         return ::open(path, flags, mode);
     }
@@ -37,6 +52,8 @@ private:
     static inline std::string s_Path;
     static inline RefusedCalls s_Calls;
     static inline int s_Error = ENOSPC;
+    static inline std::atomic<bool> s_Refused = false;
+    static inline std::atomic<int> s_FallBacks = 0;
 
     DatabaseSystemCalls m_Calls;
 };
