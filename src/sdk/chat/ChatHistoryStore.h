@@ -99,8 +99,9 @@ private:
     /// The current user's database with the table made; null, logged, when there is none. One that holds a message
     /// the disk changed is set aside, and a new one made. The game's reads go here: they are of whoever is current.
     std::shared_ptr<ObjectDatabase> Database();
-    /// Database(), for what this login's server sent or its sync needs: throws, for what does not pass, when the
-    /// current user is no longer the one of this login, as the character changed and this login's pages are not its.
+    /// Database(), for what this login's server sent or its sync needs: throws when the current user is not the
+    /// character of this login, as this login's pages are not that user's. That may pass (the login's character current
+    /// again), and a try of it touches no disk.
     std::shared_ptr<ObjectDatabase> LoginDatabase();
     /// Makes the table, or guards the rows of an older one; false when a row, or the table itself, does not read as
     /// it was stored.
