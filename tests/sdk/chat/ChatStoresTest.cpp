@@ -965,6 +965,22 @@ protected:
         return dbids;
     }
 
+    /// Empties the databases of the characters "8" and "7", the one signed in next and the one of the login, and
+    /// leaves "7" current.
+    static void EmptyTheTwoCharacters() {
+        NYX::RealmManager::Instance().SetUserId("8");
+        NYX::RealmManager::Instance().DeleteRealmInstance();
+        NYX::RealmManager::Instance().SetUserId("7");
+        NYX::RealmManager::Instance().DeleteRealmInstance();
+    }
+    /// Makes `history` the chat's store, with nothing sent or answered yet.
+    std::shared_ptr<ChatHistoryStore> UseStore(std::shared_ptr<ChatHistoryStore> history) {
+        m_Core.SetHistoryStore(history);
+        m_Transport->Sent.clear();
+        m_Answered = 0;
+        return history;
+    }
+
     size_t m_Answered = 0;
 };
 
@@ -1005,14 +1021,8 @@ TEST_F(ChatPrivateHistorySync, WhileTheDiskStaysFullARetryAsksTheServerNothingAn
 TEST_F(ChatPrivateHistorySync, APageOrARetryOfOneCharactersSyncStoresNothingInTheNextCharactersDatabase) {
     for (const bool retry : {false, true}) {
         SCOPED_TRACE(retry ? "a retry falls due" : "a page is answered");
-        NYX::RealmManager::Instance().SetUserId("8");
-        NYX::RealmManager::Instance().DeleteRealmInstance();
-        NYX::RealmManager::Instance().SetUserId("7");
-        NYX::RealmManager::Instance().DeleteRealmInstance();
-        const auto history = std::make_shared<ChatHistoryStore>(m_Core);
-        m_Core.SetHistoryStore(history);
-        m_Transport->Sent.clear();
-        m_Answered = 0;
+        EmptyTheTwoCharacters();
+        const auto history = UseStore(std::make_shared<ChatHistoryStore>(m_Core));
         history->OnLogin();
         history->SyncChatHistoryFormServer();
         ASSERT_EQ(Syncs(), 1u);
@@ -1056,10 +1066,7 @@ TEST_F(ChatPrivateHistorySync, APageAskedBeforeTheServerClearedTheHistoryIsDropp
     for (const bool heard : {false, true}) {
         SCOPED_TRACE(heard ? "heard before the clear" : "answered after the clear");
         NYX::RealmManager::Instance().DeleteRealmInstance();
-        const auto history = std::make_shared<ChatHistoryStore>(m_Core);
-        m_Core.SetHistoryStore(history);
-        m_Transport->Sent.clear();
-        m_Answered = 0;
+        const auto history = UseStore(std::make_shared<ChatHistoryStore>(m_Core));
         m_Server = {1, 2, 3, 4, 5};
         history->SetSyncPageCount(2);
         history->OnLogin();
@@ -1102,14 +1109,8 @@ TEST_F(ChatPrivateHistorySync, APageAskedBeforeTheServerClearedTheHistoryIsDropp
 TEST_F(ChatPrivateHistorySync, WhileAnotherCharactersDatabaseIsCurrentTheLoginsSyncWaitsForItsOwn) {
     for (const bool reconnect : {false, true}) {
         SCOPED_TRACE(reconnect ? "the first character's chat reconnects" : "a page is answered");
-        NYX::RealmManager::Instance().SetUserId("8");
-        NYX::RealmManager::Instance().DeleteRealmInstance();
-        NYX::RealmManager::Instance().SetUserId("7");
-        NYX::RealmManager::Instance().DeleteRealmInstance();
-        const auto history = std::make_shared<ChatHistoryStore>(m_Core);
-        m_Core.SetHistoryStore(history);
-        m_Transport->Sent.clear();
-        m_Answered = 0;
+        EmptyTheTwoCharacters();
+        const auto history = UseStore(std::make_shared<ChatHistoryStore>(m_Core));
         history->SetSyncPageCount(2);
         history->OnLogin();
         history->SyncChatHistoryFormServer();
@@ -1155,10 +1156,7 @@ TEST_F(ChatPrivateHistorySync, AClearHeardWhileAnotherCharactersDatabaseIsCurren
         ASSERT_EQ(StoredNow(), std::vector<std::string>{"80"});
         NYX::RealmManager::Instance().SetUserId("7");
         NYX::RealmManager::Instance().DeleteRealmInstance();
-        const auto history = std::make_shared<ChatHistoryStore>(m_Core);
-        m_Core.SetHistoryStore(history);
-        m_Transport->Sent.clear();
-        m_Answered = 0;
+        const auto history = UseStore(std::make_shared<ChatHistoryStore>(m_Core));
         m_Server = {1, 2, 3, 4, 5};
         history->SetSyncPageCount(cutShort ? 2 : 20);
         history->OnLogin();
@@ -1201,9 +1199,9 @@ TEST_F(ChatPrivateHistorySync, AClearHeardWhileAnotherCharactersDatabaseIsCurren
                     return history->IsSyncOver();
                 },
                 4 * ChatHistoryStore::StoreRetryLongestSeconds, 0.25));
-            EXPECT_EQ(Base::Json::Parse(m_Transport->OfType("sync_private_chat")[asked]["content"].AsText())["start"]
-                          .AsInt(),
-                      0);
+            EXPECT_EQ(
+                Base::Json::Parse(m_Transport->OfType("sync_private_chat")[asked]["content"].AsText())["start"].AsInt(),
+                0);
             EXPECT_EQ(StoredNow(), (std::vector<std::string>{"6", "7"}));
         } else {
             StepFor(2 * ChatHistoryStore::StoreRetryLongestSeconds);
@@ -1246,12 +1244,9 @@ TEST_F(ChatPrivateHistorySync, AClearBeginsAgainTheSyncItCutShortAndNoOther) {
                      (given ? ", the store was given its database" : ""));
         NYX::RealmManager::Instance().DeleteRealmInstance();
         const auto history =
-            given ? std::make_shared<ChatHistoryStore>(m_Core,
-                                                       [] { return NYX::RealmManager::Instance().GetRealmInstance(); })
-                  : std::make_shared<ChatHistoryStore>(m_Core);
-        m_Core.SetHistoryStore(history);
-        m_Transport->Sent.clear();
-        m_Answered = 0;
+            UseStore(given ? std::make_shared<ChatHistoryStore>(
+                                 m_Core, [] { return NYX::RealmManager::Instance().GetRealmInstance(); })
+                           : std::make_shared<ChatHistoryStore>(m_Core));
         history->OnLogin();
         history->SyncChatHistoryFormServer();
         ASSERT_EQ(Syncs(), 1u);
