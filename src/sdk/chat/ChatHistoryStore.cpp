@@ -648,6 +648,10 @@ void ChatHistoryStore::KeepSkipPoint(int64_t dbid) {
 }
 
 void ChatHistoryStore::SyncChatHistoryFormServer() {
+    // Every way a sync goes on comes here: a page's next, a retry, a clear's or a set-aside database's begin again.
+    if (LoginEnded(m_Generation)) {
+        return;
+    }
     m_SyncBegun = m_Generation;
     int64_t start = 0;
     try {
@@ -706,20 +710,19 @@ void ChatHistoryStore::SyncStopped(uint64_t generation) {
     }
 }
 
+bool ChatHistoryStore::LoginEnded(uint64_t generation) {
+    if (!ConnectionMgr::Instance().IsQuit() && !(m_Session && m_Session->Gone())) {
+        return false;
+    }
+    NYX_LOG("chat private history: the sync ends, as the chat or its session has ended");
+    SyncStopped(generation);
+    return true;
+}
+
 void ChatHistoryStore::RetrySync(uint64_t generation) {
-    // A later login, the chat's quit, the end of the login's session (a logout, another account's login), or a sync
-    // that is over ends the retry. The character's database stays named after a logout: a retry left going would open
-    // it again and ask the server for a login that is gone.
+    // A later login, the end of the login (see LoginEnded), or a sync that is over ends the retry.
     static constexpr auto goesOn = [](ChatHistoryStore& store, uint64_t generation) {
-        if (store.m_Generation != generation || store.m_SyncOver) {
-            return false;
-        }
-        if (ConnectionMgr::Instance().IsQuit() || (store.m_Session && store.m_Session->Gone())) {
-            NYX_LOG("chat private history: the sync is not tried again, as the chat or its session has ended");
-            store.SyncStopped(generation);
-            return false;
-        }
-        return true;
+        return store.m_Generation == generation && !store.m_SyncOver && !store.LoginEnded(generation);
     };
     if (!goesOn(*this, generation)) {
         return;
@@ -759,6 +762,11 @@ void ChatHistoryStore::RetrySync(uint64_t generation) {
 void ChatHistoryStore::OnSyncPage(const std::string& frame, int64_t start, uint64_t generation) {
     if (generation != m_Generation) {
         NYX_LOG("SyncChatHistoryFormServer page of an earlier sync ignored");
+        return;
+    }
+    if (LoginEnded(generation)) {
+        // A page answered after the logout: the character's database stays named, but the login it was asked for is
+        // gone.
         return;
     }
     if (frame.empty()) {
@@ -841,7 +849,7 @@ bool ChatHistoryStore::OnOversizedPage(const std::string& frame, int64_t start, 
 }
 
 void ChatHistoryStore::OnSyncPageStored(bool finished, int64_t start, uint64_t generation) {
-    if (generation != m_Generation) {
+    if (generation != m_Generation || LoginEnded(generation)) {
         return;
     }
     if (!finished) {

@@ -36,7 +36,8 @@ public:
     /// are short, so that several writes refused in a row are tried past within seconds. A try first makes the smallest
     /// write the store knows, and asks the server for the page again only once that lands: a disk that refuses every
     /// write costs the device one small write each longest wait, and the server nothing. One that takes the small write
-    /// but not a page is asked the page again each time. The retry ends with the login's session too (a logout).
+    /// but not a page is asked the page again each time. The retry, as the whole sync, ends with the login's session
+    /// too (a logout, another account's login).
     static constexpr float StoreRetrySeconds = 1;
     static constexpr float StoreRetryLongestSeconds = 4;
     static constexpr const char* StoreRetryTimerId = "TimerId_ChatHistory_storeRetry";
@@ -112,6 +113,10 @@ private:
     /// A retry of the sync: the smallest write of the store first, then, once it landed, the sync; another wait when
     /// the store refuses that too.
     void RetrySync(uint64_t generation);
+    /// Whether the login of this sync has ended: the chat's quit, or the end of the login's session (a logout, another
+    /// account's login). The sync of that generation then stops, with one line. The character's database stays named
+    /// after a logout: a sync left going would store into it, and ask the server, for a login that is gone.
+    bool LoginEnded(uint64_t generation);
     /// The sync of that generation stopped by itself, short of its end: a clear does not begin it again.
     void SyncStopped(uint64_t generation);
     void OnSyncPage(const std::string& frame, int64_t start, uint64_t generation);
@@ -146,7 +151,7 @@ private:
     std::optional<std::string> m_Owner;
     /// Whether a login has begun since the store was made.
     bool m_LoggedIn = false;
-    /// The session in force at the login: a retry of its sync ends with it.
+    /// The session in force at the login: its sync ends with it.
     std::optional<SessionTicket> m_Session;
     // Bumped by each login and each clear of the history, so that a page or a retry of an earlier sync does not go on
     // with this one.

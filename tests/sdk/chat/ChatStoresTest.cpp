@@ -1213,27 +1213,59 @@ TEST_F(ChatPrivateHistorySync, AClearHeardWhileAnotherCharactersDatabaseIsCurren
     m_Core.SetHistoryStore(m_History);
 }
 
-// A logout while the disk refuses the sync's writes ends its retries: once the disk takes writes again, the file of the
-// character still named is not written, and the server is asked nothing.
+// A logout ends the login's sync however it stands: a retry while the disk refuses the sync's writes, a page on its way
+// and answered after it, that page with a clear heard after the logout too, which would begin the sync again. The file
+// of the character still named is not written, even once the disk takes writes again, and the server is asked nothing
+// more.
 TEST_F(ChatPrivateHistorySync, ALogoutEndsTheRetriesOfTheSync) {
-    m_History->OnLogin();
-    m_History->SyncChatHistoryFormServer();
-    ASSERT_EQ(Syncs(), 1u);
-    {
-        const NoSpace full;
+    enum class At { RetryWaiting, PageOnItsWay, ClearAfterTheLogout };
+    for (const At at : {At::RetryWaiting, At::PageOnItsWay, At::ClearAfterTheLogout}) {
+        SCOPED_TRACE(at == At::RetryWaiting   ? "a retry waits"
+                     : at == At::PageOnItsWay ? "a page is on its way at the logout"
+                                              : "a page is on its way, and a clear comes after the logout");
+        NYX::RealmManager::Instance().SetUserId("7");
+        NYX::RealmManager::Instance().DeleteRealmInstance();
+        const auto history = UseStore(std::make_shared<ChatHistoryStore>(m_Core));
+        history->SetSyncPageCount(2);
+        history->OnLogin();
+        history->SyncChatHistoryFormServer();
+        ASSERT_EQ(Syncs(), 1u);
+        {
+            std::optional<NoSpace> full;
+            if (at == At::RetryWaiting) {
+                full.emplace();
+                AnswerSyncs();
+                ASSERT_TRUE(StepUntil(
+                    [] { return NYX::TimerManager::Instance().HasTimer(ChatHistoryStore::StoreRetryTimerId); }, 10,
+                    0.05));
+            }
+            ClearLog();
+            // As the logout does.
+            NYX::SessionTicket::EndSessions();
+            NYX::RealmManager::Instance().CloseAllRealms();
+        }
+        if (at == At::ClearAfterTheLogout) {
+            m_Core.OnReceiveStanza(
+                Base::Json::Write(Base::ValueMap{{"type", "clear_private_chat_notify"}, {"msg_id", "clear-1"}}));
+            Settle();
+            EXPECT_EQ(m_Transport->OfType("clear_private_chat_notify_ack").size(), 1u);
+        }
+        StepFor(4 * ChatHistoryStore::StoreRetryLongestSeconds);
         AnswerSyncs();
-        ASSERT_TRUE(StepUntil(
-            [] { return NYX::TimerManager::Instance().HasTimer(ChatHistoryStore::StoreRetryTimerId); }, 10, 0.05));
-        // As the logout does.
-        NYX::SessionTicket::EndSessions();
-        NYX::RealmManager::Instance().CloseAllRealms();
+        StepFor(4 * ChatHistoryStore::StoreRetryLongestSeconds);
+        AnswerSyncs();
+        EXPECT_EQ(Syncs(), 1u);
+        EXPECT_FALSE(NYX::TimerManager::Instance().HasTimer(ChatHistoryStore::StoreRetryTimerId));
+        EXPECT_FALSE(history->IsSyncOver());
+        EXPECT_EQ(StoredNow(), std::vector<std::string>{});
+        EXPECT_EQ(std::ranges::count_if(LogEntries(),
+                                        [](const LogEntry& entry) {
+                                            return entry.Message.find("the sync ends, as the chat or its session has "
+                                                                      "ended") != std::string::npos;
+                                        }),
+                  1);
     }
-    StepFor(4 * ChatHistoryStore::StoreRetryLongestSeconds);
-    AnswerSyncs();
-    EXPECT_EQ(Syncs(), 1u);
-    EXPECT_FALSE(NYX::TimerManager::Instance().HasTimer(ChatHistoryStore::StoreRetryTimerId));
-    EXPECT_FALSE(m_History->IsSyncOver());
-    EXPECT_EQ(StoredNow(), std::vector<std::string>{});
+    m_Core.SetHistoryStore(m_History);
 }
 
 // A clear begins again a sync that it cut short, and no other: for a store that was given its database and not whose
