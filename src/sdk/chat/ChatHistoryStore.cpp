@@ -294,9 +294,18 @@ ChatHistoryStore::ChatHistoryStore(IChatStoreHost& host)
       m_User([] { return RealmManager::Instance().UserId(); }) {}
 
 std::shared_ptr<ObjectDatabase> ChatHistoryStore::LoginDatabase() {
-    if (m_Owner && m_User && m_User() != *m_Owner) {
-        // The next character's database is current before its login is: what this login's server sends is not its.
-        ThrowAnotherUser(*m_Owner);
+    if (m_User) {
+        const std::string user = m_User();
+        if (user.empty()) {
+            // A chat logged in as a character while no database user is signed in: no database is there to keep its
+            // history, and no wait makes one. The sync stops; the next login syncs again.
+            throw DatabaseException("No database user is signed in to keep the private history in.");
+        }
+        if (m_Owner && user != *m_Owner) {
+            // The next character's database is current before its login is: what this login's server sends is not
+            // its.
+            ThrowAnotherUser(*m_Owner);
+        }
     }
     return Database();
 }

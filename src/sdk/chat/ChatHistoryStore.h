@@ -102,7 +102,7 @@ private:
     std::shared_ptr<ObjectDatabase> Database();
     /// Database(), for what this login's server sent or its sync needs: throws when the current user is not the
     /// character of this login, as this login's pages are not that user's. That may pass (the login's character current
-    /// again), and a try of it touches no disk.
+    /// again), and a try of it touches no disk. Throws what does not pass when no database user is signed in.
     std::shared_ptr<ObjectDatabase> LoginDatabase();
     /// Makes the table, or guards the rows of an older one; false when a row, or the table itself, does not read as
     /// it was stored.

@@ -654,30 +654,57 @@ TEST_F(ChatStores, OneRefusedLockCallWhereverItComesLosesNoMessage) {
     }
 }
 
-// A store refused for what lasts, a database that a later build wrote, is not synced again in the login, and one line
-// says why; a full disk, which passes, is (above).
+// A store refused for what lasts is not synced again in the login, and one line says why; a full disk, which passes, is
+// (above). So is a chat logged in as a character while no database user is signed in: nothing names a database to keep
+// its history in. Once what refused it is mended, the next login syncs again.
 TEST_F(ChatStores, ASyncTheStoreRefusesForWhatLastsIsNotTriedAgainInTheLogin) {
     const std::string file = NYX::RealmManager::GetWritableOsLocation() + "/nyx/database/7.realm";
-    sqlite3* later = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &later), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(later, "PRAGMA user_version = 2", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(later);
-    ClearLog();
+    struct Case {
+        const char* name;
+        std::function<void()> refuse;
+        std::string why;
+        std::function<void()> mend;
+    };
+    const Case cases[] = {
+        {"a database that a later build wrote",
+         [&] {
+             sqlite3* later = nullptr;
+             ASSERT_EQ(sqlite3_open(file.c_str(), &later), SQLITE_OK);
+             EXPECT_EQ(sqlite3_exec(later, "PRAGMA user_version = 2", nullptr, nullptr, nullptr), SQLITE_OK);
+             sqlite3_close(later);
+         },
+         "The database was written with the later schema version 2.",
+         [] { NYX::RealmManager::Instance().DeleteRealmInstance(); }},
+        {"no database user signed in", [] { NYX::RealmManager::Instance().SetUserId(""); },
+         "No database user is signed in to keep the private history in.",
+         [] { NYX::RealmManager::Instance().SetUserId("7"); }},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        each.refuse();
+        ClearLog();
+        m_Transport->Sent.clear();
 
-    m_History->OnLogin();
-    m_History->SyncChatHistoryFormServer();
-    EXPECT_FALSE(NYX::TimerManager::Instance().HasTimer(ChatHistoryStore::StoreRetryTimerId));
-    StepFor(4 * ChatHistoryStore::StoreRetrySeconds);
-    EXPECT_TRUE(m_Transport->OfType("sync_private_chat").empty());
-    EXPECT_EQ(std::ranges::count_if(LogEntries(),
-                                    [](const LogEntry& entry) {
-                                        return entry.Message.find("SyncChatHistoryFormServer error:") !=
-                                               std::string::npos;
-                                    }),
-              1);
-    EXPECT_TRUE(Logged("the sync is not tried again until the next login, as what refused it does not pass: The "
-                       "database was written with the later schema version 2."));
-    EXPECT_FALSE(NYX::TimerManager::Instance().HasTimer(ChatHistoryStore::StoreRetryTimerId));
+        m_History->OnLogin();
+        m_History->SyncChatHistoryFormServer();
+        EXPECT_FALSE(NYX::TimerManager::Instance().HasTimer(ChatHistoryStore::StoreRetryTimerId));
+        StepFor(4 * ChatHistoryStore::StoreRetryLongestSeconds);
+        EXPECT_TRUE(m_Transport->OfType("sync_private_chat").empty());
+        EXPECT_EQ(std::ranges::count_if(LogEntries(),
+                                        [](const LogEntry& entry) {
+                                            return entry.Message.find("SyncChatHistoryFormServer error:") !=
+                                                   std::string::npos;
+                                        }),
+                  1);
+        EXPECT_TRUE(
+            Logged("the sync is not tried again until the next login, as what refused it does not pass: " + each.why));
+        EXPECT_FALSE(NYX::TimerManager::Instance().HasTimer(ChatHistoryStore::StoreRetryTimerId));
+
+        each.mend();
+        m_History->OnLogin();
+        m_History->SyncChatHistoryFormServer();
+        EXPECT_EQ(m_Transport->OfType("sync_private_chat").size(), 1u);
+    }
 }
 
 // A database whose damage is found after this login's sync had ended into it: set aside, and the sync runs again from
