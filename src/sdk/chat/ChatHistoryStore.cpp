@@ -940,16 +940,28 @@ void ChatHistoryStore::DeleteDatabaseFile() {
     // A sync of this login that began and has not finished nor stopped: what it asked is dropped below, so it begins
     // again.
     const bool cutShort = m_LoggedIn && !m_SyncOver && m_SyncBegun == m_Generation;
-    if (m_Owner && m_User && m_User() != *m_Owner) {
-        // The login's server cleared its character's history while another character's database is current: that one
-        // is not touched, and the login's own is deleted.
-        NYX_LOG("chat private history: the cleared history of {0} is deleted, not the database of the user current",
-                *m_Owner);
-        RealmManager::Instance().DeleteUserDatabase(*m_Owner);
-    } else {
-        RealmManager::Instance().DeleteRealmInstance();
+    std::exception_ptr refused;
+    try {
+        if (m_Owner && m_User && m_User() != *m_Owner) {
+            // The login's server cleared its character's history while another character's database is current: that
+            // one is not touched, and the login's own is deleted.
+            NYX_LOG("chat private history: the cleared history of {0} is deleted, not the database of the user current",
+                    *m_Owner);
+            RealmManager::Instance().DeleteUserDatabase(*m_Owner);
+        } else {
+            RealmManager::Instance().DeleteRealmInstance();
+        }
+    } catch (const std::exception& error) {
+        // The file stays, a folder in its place or rights on it not ours to change: the clear is not acknowledged, so
+        // the server does not take it for done. What follows holds all the same: the history on the device is not the
+        // server's any longer.
+        NYX_LOG(std::string("chat private history: the cleared history could not be deleted, and the clear is not "
+                            "acknowledged: ") +
+                error.what());
+        refused = std::current_exception();
     }
     m_Prepared.reset();
+    // Private history comes from the server again, and received messages wait, until a sync ends.
     m_SyncOver = false;
     // What was held belongs to the history just wiped, and so does the skip point: the next sync brings what the
     // server keeps, from the start.
@@ -961,6 +973,10 @@ void ChatHistoryStore::DeleteDatabaseFile() {
     ++m_Clears;
     m_PageCount = m_SyncCount;
     m_StoreRetry.Reset();
+    if (refused) {
+        // A sync begun again would go on from the history not deleted; the next login syncs again.
+        return;
+    }
     WsChatMessage<std::string> ack;
     ack.Type = WsChatMessageType::NotifyDeleteLocalPrivateChatAck;
     ack.MessageId = Base::Guid::New().ToString("D");

@@ -1130,6 +1130,56 @@ TEST_F(ChatPrivateHistorySync, APageAskedBeforeTheServerClearedTheHistoryIsDropp
     m_Core.SetHistoryStore(m_History);
 }
 
+// The server clears the private history, and the device cannot delete its file (a folder stands in its place): the
+// clear is not acknowledged, and the messages held and the page asked before it, heard before it or answered after,
+// land nowhere, not even in the database made anew in place of the folder. No sync begins again into what was not
+// deleted; the history comes from the server until the next login's sync ends.
+TEST_F(ChatPrivateHistorySync, AClearTheDeviceCannotCarryOutIsNotAcknowledgedAndWhatWasAskedBeforeItLandsNowhere) {
+    const std::string file = NYX::RealmManager::GetWritableOsLocation() + "/nyx/database/7.realm";
+    for (const bool heard : {false, true}) {
+        SCOPED_TRACE(heard ? "heard before the clear" : "answered after the clear");
+        NYX::RealmManager::Instance().DeleteRealmInstance();
+        const auto history = UseStore(std::make_shared<ChatHistoryStore>(m_Core));
+        history->SetSyncPageCount(2);
+        history->OnLogin();
+        history->SyncChatHistoryFormServer();
+        ASSERT_EQ(Syncs(), 1u);
+        WsChatMessageContent live;
+        live.Body = TextMessage(Friend, Self, 0, "live").payload->ToJson();
+        live.Dbid = 9;
+        history->StoreReceived(live, TextMessage(Friend, Self, 9, "live"));
+        ASSERT_EQ(history->BufferedCount(), 1u);
+        NYX::RealmManager::Instance().CloseAllRealms();
+        ASSERT_TRUE(Base::File::Delete(file));
+        Base::Directory::Create(file + "/in its place");
+        ClearLog();
+
+        const std::string page =
+            Page(m_Transport->OfType("sync_private_chat").back()["msg_id"].AsText(), {Record(1), Record(2)}, false);
+        const std::string clear =
+            Base::Json::Write(Base::ValueMap{{"type", "clear_private_chat_notify"}, {"msg_id", "clear-1"}});
+        if (heard) {
+            m_Core.OnReceiveStanza(page);
+            m_Core.OnReceiveStanza(clear);
+        } else {
+            m_Core.OnReceiveStanza(clear);
+            m_Core.OnReceiveStanza(page);
+        }
+        Settle();
+        Settle();
+        EXPECT_TRUE(m_Transport->OfType("clear_private_chat_notify_ack").empty());
+        EXPECT_TRUE(Logged("the cleared history could not be deleted, and the clear is not acknowledged"));
+        EXPECT_EQ(history->BufferedCount(), 0u);
+        StepFor(2 * ChatHistoryStore::StoreRetryLongestSeconds);
+        m_Answered = 1;
+        AnswerSyncs();
+        EXPECT_EQ(Syncs(), 1u);
+        EXPECT_FALSE(history->IsSyncOver());
+        EXPECT_EQ(StoredNow(), std::vector<std::string>{});
+    }
+    m_Core.SetHistoryStore(m_History);
+}
+
 // One character's chat login is still in play while the next character signs in, before its own chat login: a page
 // heard then, or an automatic reconnect of the first character's chat, stores nothing in the next character's database,
 // and the sync lands in the first character's own once it is current again, with no new login.

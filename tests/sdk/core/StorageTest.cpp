@@ -114,6 +114,67 @@ TEST_F(UserDatabase, DeletingClosesAllAndRemovesOnlyTheCurrentUsersFile) {
     EXPECT_FALSE(File::Exists(PathOf("8")));
 }
 
+// Deleting one user's database: the current user's is DeleteRealmInstance, which closes them all; an id that names no
+// file, also while the current user is none, throws and touches nothing; another user's closes and deletes that one
+// alone, the current user's staying in use; one of no database deletes nothing.
+TEST_F(UserDatabase, DeletingOneUsersDatabaseClosesAndDeletesThatOneAlone) {
+    struct Case {
+        const char* name;
+        std::string current;
+        std::string deleted;
+        bool throws;
+        std::vector<bool> closed;
+        std::vector<bool> kept;
+    };
+    const std::vector<std::string> users = {"1", "2", "3"};
+    const Case cases[] = {
+        {"the current user's", "3", "3", false, {true, true, true}, {true, true, false}},
+        {"an id that names no file", "3", "../3", true, {false, false, false}, {true, true, true}},
+        {"no id while there is no current user", "", "", true, {false, false, false}, {true, true, true}},
+        {"another user's, a third open", "3", "1", false, {true, false, false}, {false, true, true}},
+        {"a user of no database", "3", "4", false, {false, false, false}, {true, true, true}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        for (const std::string& user : users) {
+            m_Manager.SetUserId(user);
+            m_Manager.DeleteRealmInstance();
+        }
+        std::vector<std::shared_ptr<ObjectDatabase>> open;
+        for (const std::string& user : users) {
+            m_Manager.SetUserId(user);
+            m_Manager.Add(Note{"of " + user});
+            open.push_back(m_Manager.GetRealmInstance());
+        }
+        m_Manager.SetUserId(each.current);
+        if (each.throws) {
+            EXPECT_THROW(m_Manager.DeleteUserDatabase(each.deleted), Base::ArgumentException);
+        } else {
+            EXPECT_NO_THROW(m_Manager.DeleteUserDatabase(each.deleted));
+        }
+        std::vector<bool> closed;
+        std::vector<bool> kept;
+        for (size_t index = 0; index < users.size(); ++index) {
+            closed.push_back(open[index]->IsClosed());
+            kept.push_back(File::Exists(PathOf(users[index])));
+        }
+        EXPECT_EQ(closed, each.closed);
+        EXPECT_EQ(kept, each.kept);
+        if (each.current == "3" && !each.closed[2]) {
+            // The current user's database is still the one in use, its records there.
+            EXPECT_EQ(m_Manager.GetRealmInstance(), open[2]);
+            EXPECT_EQ(m_Manager.GetAll<Note>().ToList(), std::vector<Note>{{"of 3"}});
+        }
+        for (size_t index = 0; index < users.size(); ++index) {
+            if (each.kept[index]) {
+                m_Manager.SetUserId(users[index]);
+                EXPECT_EQ(m_Manager.GetAll<Note>().ToList(), std::vector<Note>{{"of " + users[index]}});
+            }
+        }
+        m_Manager.CloseAllRealms();
+    }
+}
+
 // The sign-in's open of the character's database, which a full disk refused, is tried again until the database is
 // made, with no use of it in between; a logout ends the tries.
 /// Whether the database at the path was made: its file holds its tables.

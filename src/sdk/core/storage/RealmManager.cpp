@@ -179,17 +179,18 @@ void RealmManager::CloseAllRealms() {
 
 void RealmManager::DeleteRealmInstance() {
     const std::lock_guard lock(m_Lock);
+    const std::string path = CurrentPath();
     CloseAllRealms();
-    ObjectDatabase::DeleteFiles(CurrentPath());
+    ObjectDatabase::DeleteFiles(path);
 }
 
 void RealmManager::DeleteUserDatabase(const std::string& userId) {
     const std::lock_guard lock(m_Lock);
+    const std::string path = PathOf(userId);
     if (userId == m_UserId) {
         DeleteRealmInstance();
         return;
     }
-    const std::string path = PathOf(userId);
     if (const auto open = m_Databases.find(userId); open != m_Databases.end()) {
         const std::shared_ptr<ObjectDatabase> database = open->second;
         m_Databases.erase(open);

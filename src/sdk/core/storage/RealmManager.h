@@ -44,10 +44,12 @@ public:
     [[nodiscard]] std::string UserId();
     /// The current user stays, so the next use opens that database again; a retried open ends.
     void CloseAllRealms();
-    /// Closes all databases and deletes the current user's.
+    /// Closes all databases and deletes the current user's. Throws, closing nothing, when the current user names no
+    /// file; and for a file not deleted.
     void DeleteRealmInstance();
-    /// Closes that user's database alone and deletes its files; the current user's when it is that one, as
-    /// DeleteRealmInstance does. The others stay open. Throws for an id that names no file, or a file not deleted.
+    /// Closes that user's database alone and deletes its files, the others staying open; for the current user, it is
+    /// DeleteRealmInstance, which closes them all. Throws for an id that names no file, before anything is closed, and
+    /// for a file not deleted.
     void DeleteUserDatabase(const std::string& userId);
     /// Closes the database, which a store found damaged, and sets its file aside as the first free "<path>.damaged";
     /// the next use of that user opens a new one.
