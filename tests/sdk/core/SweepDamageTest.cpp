@@ -190,6 +190,81 @@ TEST(WriteFaults, AFurtherFaultFailsTheMthOperationOfItsKindOnceAndTheTraceTells
     }
 }
 
+// Every other call that writes bytes or makes a name under the folder is counted as the kind it is, and refused at its
+// count: the standard library's copy (into a descriptor, by sendfile or copy_file_range), resize (truncate by path),
+// symbolic and hard links (a name made), and space taken for a file; so that a later change that writes one of those
+// ways is swept without a word in the write faults.
+TEST(WriteFaults, ACopyAResizeALinkAndSpaceTakenAreEachCountedAndRefusedAtTheirCount) {
+    const std::filesystem::path folder = Testing::ScratchDir() / "data";
+    const std::filesystem::path told = Testing::ScratchDir() / "told";
+    const std::filesystem::path log = Testing::ScratchDir() / "faults";
+    const std::filesystem::path trace = Testing::ScratchDir() / "trace";
+    const std::filesystem::path kept = folder / "kept.bin";
+    if (Testing::ProcessRole() == "filer") {
+        std::ofstream answers(told);
+        const auto tell = [&](const char* call, int error) {
+            answers << call << " " << (error == 0 ? "ok" : strerrorname_np(error)) << "\n";
+        };
+        std::error_code error;
+        std::filesystem::copy_file(kept, folder / "copy.bin", error);
+        tell("copy_file", error.value());
+        std::filesystem::resize_file(kept, 100, error);
+        tell("resize_file", error.value());
+        std::filesystem::create_symlink(kept, folder / "symbolic", error);
+        tell("create_symlink", error.value());
+        std::filesystem::create_hard_link(kept, folder / "hard", error);
+        tell("create_hard_link", error.value());
+        const int file = open(kept.c_str(), O_RDWR | O_CLOEXEC);
+        tell("posix_fallocate", posix_fallocate(file, 0, 8192));
+        // The copy that a later standard library makes, and space taken past the file's end.
+        const int from = open(kept.c_str(), O_RDONLY | O_CLOEXEC);
+        const int to = open((folder / "range.bin").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        tell("copy_file_range", copy_file_range(from, nullptr, to, nullptr, 100, 0) < 0 ? errno : 0);
+        tell("fallocate", fallocate(file, 0, 8192, 8192) != 0 ? errno : 0);
+        for (const int each : {file, from, to}) {
+            close(each);
+        }
+        return;
+    }
+    const std::string data = folder.string();
+    const std::vector<std::string> met{"open " + data + "/copy.bin",     "write " + data + "/copy.bin",
+                                       "truncate " + data + "/kept.bin", "link " + data + "/symbolic",
+                                       "link " + data + "/hard",         "open " + data + "/kept.bin",
+                                       "write " + data + "/kept.bin",    "open " + data + "/range.bin",
+                                       "write " + data + "/range.bin",   "write " + data + "/kept.bin"};
+    std::string traced;
+    for (size_t index = 0; index < met.size(); ++index) {
+        traced += fmt::format("{} {} met\n", index + 1, met[index]);
+    }
+    const std::vector<std::string> calls{"copy_file",       "resize_file",     "create_symlink", "create_hard_link",
+                                         "posix_fallocate", "copy_file_range", "fallocate"};
+    // Each call, and the count of the operation of its own that is refused.
+    const std::pair<const char*, int> cases[] = {
+        {"copy_file", 2},       {"resize_file", 3},     {"create_symlink", 4}, {"create_hard_link", 5},
+        {"posix_fallocate", 7}, {"copy_file_range", 9}, {"fallocate", 10}};
+    for (const auto& [call, at] : cases) {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        std::ofstream(kept) << std::string(4096, 'k');
+        for (const std::filesystem::path& file : {told, log, trace}) {
+            std::filesystem::remove(file);
+        }
+        const std::vector<std::string> environment{
+            "LD_PRELOAD=" + (Testing::BuildDir() / "lib" / "libkvn_write_faults.so").string(), "KVN_FAULT_ROOT=" + data,
+            "KVN_FAULT_AT=" + std::to_string(at), "KVN_FAULT_LOG=" + log.string(), "KVN_FAULT_TRACE=" + trace.string()};
+        ASSERT_EQ(Testing::RunUnprivileged("filer", std::chrono::seconds(120), environment), 0) << call;
+        std::string expected;
+        for (const std::string& each : calls) {
+            expected += each + (each == call ? " ENOSPC\n" : " ok\n");
+        }
+        EXPECT_EQ(Base::File::ReadText(told.string()), expected) << call;
+        EXPECT_EQ(Base::File::ReadText(log.string()),
+                  fmt::format("{} {} failed\ntotal {}\n", at, met.at(static_cast<size_t>(at - 1)), met.size()))
+            << call;
+        EXPECT_EQ(Base::File::ReadText(trace.string()), traced) << call;
+    }
+}
+
 // Refused once and killed at its retry: the process dies as the next operation on the refused path starts, or the
 // next of its kind (what the expression matches) where the retry takes a new name, and never at another file's write;
 // so what the refusal left is what the next start finds.

@@ -1,7 +1,11 @@
 // Preloaded into a program under test (LD_PRELOAD), it fails one of the program's writes, or all of them from one on,
 // the way a full or failing disk does, or kills the program there. It counts every operation that a full disk can
-// refuse: a file opened to be written or made, a write, a truncation, a sync, a rename, a folder made. Only those under
-// one folder count, so that the log, sockets and pipes do not. In a mode of its own it counts the program's lock calls
+// refuse, each named by its kind: "open" (a file opened to be written or made), "write" (write, pwrite, writev and
+// fwrite, a copy into a descriptor by copy_file_range or sendfile, and space taken for a file by fallocate or
+// posix_fallocate), "truncate" (ftruncate, and truncate by path), "sync" (fsync, fdatasync), "rename", "link" (a new
+// name made for a file, by link, linkat, symlink or symlinkat, named by its new name: a name made, as a rename makes
+// one, but where the old one stays) and "mkdir" (a folder made). Only those under one folder count, so that the log,
+// sockets and pipes do not. In a mode of its own it counts the program's lock calls
 // instead, and fails one the way a file system that cannot lock, a lock another holds or a failing disk does.
 //
 //   KVN_FAULT_OPS    writes (the default) or locks: the lock calls alone count, "flock" (flock(2) taking a lock),
@@ -40,8 +44,11 @@
 // Nothing in the framework knows of it: the program's calls into the C library meet it first. It stands in front of
 // the C library rather than in the framework's own file layer, so that it sees every write of the process, those of
 // the libraries that write for themselves (the database, the HTTP cache, the log) too, and the product carries no
-// hook for tests. What it leaves out: a close that fails (where a network file system tells a write's failure late),
-// and fallocate and writes through a mapped file, which the framework does not use.
+// hook for tests, and a later change that writes another way (a copy, a resize or a link made through the standard
+// library's file system calls) is counted without a word here. What it leaves out: a close that fails (where a network
+// file system tells a write's failure late), writes through a mapped file, which the framework does not use, and
+// system calls made directly rather than through the C library (the C library's own copy_file_range or sendfile
+// counts; a raw syscall(2) does not).
 
 #include <algorithm>
 #include <atomic>
@@ -61,6 +68,7 @@
 #include <fcntl.h>
 #include <regex.h>
 #include <sys/file.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/uio.h>
@@ -548,6 +556,96 @@ int ftruncate64(int descriptor, off64_t length) {
     return s_Next(descriptor, length);
 }
 
+int truncate(const char* path, off_t length) {
+    using Function = int (*)(const char*, off_t);
+    KVN_NEXT("truncate", Function);
+    if (Fails("truncate", Absolute(path))) {
+        return -1;
+    }
+    return s_Next(path, length);
+}
+
+int truncate64(const char* path, off64_t length) {
+    using Function = int (*)(const char*, off64_t);
+    KVN_NEXT("truncate64", Function);
+    if (Fails("truncate", Absolute(path))) {
+        return -1;
+    }
+    return s_Next(path, length);
+}
+
+// Space taken for a file is a write of it as a full disk sees it: it refuses both alike.
+int fallocate(int descriptor, int mode, off_t at, off_t length) {
+    using Function = int (*)(int, int, off_t, off_t);
+    KVN_NEXT("fallocate", Function);
+    if (Fails("write", PathOf(descriptor))) {
+        return -1;
+    }
+    return s_Next(descriptor, mode, at, length);
+}
+
+int fallocate64(int descriptor, int mode, off64_t at, off64_t length) {
+    using Function = int (*)(int, int, off64_t, off64_t);
+    KVN_NEXT("fallocate64", Function);
+    if (Fails("write", PathOf(descriptor))) {
+        return -1;
+    }
+    return s_Next(descriptor, mode, at, length);
+}
+
+// posix_fallocate gives its error back rather than in errno, and leaves errno as it was.
+int posix_fallocate(int descriptor, off_t at, off_t length) {
+    using Function = int (*)(int, off_t, off_t);
+    KVN_NEXT("posix_fallocate", Function);
+    const int before = errno;
+    if (Fails("write", PathOf(descriptor))) {
+        const int error = errno;
+        errno = before;
+        return error;
+    }
+    return s_Next(descriptor, at, length);
+}
+
+int posix_fallocate64(int descriptor, off64_t at, off64_t length) {
+    using Function = int (*)(int, off64_t, off64_t);
+    KVN_NEXT("posix_fallocate64", Function);
+    const int before = errno;
+    if (Fails("write", PathOf(descriptor))) {
+        const int error = errno;
+        errno = before;
+        return error;
+    }
+    return s_Next(descriptor, at, length);
+}
+
+// A copy in the kernel is a write of the descriptor it copies into.
+ssize_t copy_file_range(int from, off64_t* fromAt, int to, off64_t* toAt, size_t count, unsigned flags) {
+    using Function = ssize_t (*)(int, off64_t*, int, off64_t*, size_t, unsigned);
+    KVN_NEXT("copy_file_range", Function);
+    if (Fails("write", PathOf(to))) {
+        return -1;
+    }
+    return s_Next(from, fromAt, to, toAt, count, flags);
+}
+
+ssize_t sendfile(int to, int from, off_t* fromAt, size_t count) {
+    using Function = ssize_t (*)(int, int, off_t*, size_t);
+    KVN_NEXT("sendfile", Function);
+    if (Fails("write", PathOf(to))) {
+        return -1;
+    }
+    return s_Next(to, from, fromAt, count);
+}
+
+ssize_t sendfile64(int to, int from, off64_t* fromAt, size_t count) {
+    using Function = ssize_t (*)(int, int, off64_t*, size_t);
+    KVN_NEXT("sendfile64", Function);
+    if (Fails("write", PathOf(to))) {
+        return -1;
+    }
+    return s_Next(to, from, fromAt, count);
+}
+
 int fsync(int descriptor) {
     using Function = int (*)(int);
     KVN_NEXT("fsync", Function);
@@ -593,6 +691,43 @@ int renameat2(int fromFolder, const char* from, int toFolder, const char* to, un
         return -1;
     }
     return s_Next(fromFolder, from, toFolder, to, flags);
+}
+
+// A link, hard or symbolic, makes a name as a rename does, and is counted at the name it makes.
+int link(const char* from, const char* to) {
+    using Function = int (*)(const char*, const char*);
+    KVN_NEXT("link", Function);
+    if (Fails("link", Absolute(to))) {
+        return -1;
+    }
+    return s_Next(from, to);
+}
+
+int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+    using Function = int (*)(int, const char*, int, const char*, int);
+    KVN_NEXT("linkat", Function);
+    if (Fails("link", AtPath(toFolder, to))) {
+        return -1;
+    }
+    return s_Next(fromFolder, from, toFolder, to, flags);
+}
+
+int symlink(const char* target, const char* to) {
+    using Function = int (*)(const char*, const char*);
+    KVN_NEXT("symlink", Function);
+    if (Fails("link", Absolute(to))) {
+        return -1;
+    }
+    return s_Next(target, to);
+}
+
+int symlinkat(const char* target, int toFolder, const char* to) {
+    using Function = int (*)(const char*, int, const char*);
+    KVN_NEXT("symlinkat", Function);
+    if (Fails("link", AtPath(toFolder, to))) {
+        return -1;
+    }
+    return s_Next(target, toFolder, to);
 }
 
 int flock(int descriptor, int operation) {
