@@ -27,7 +27,8 @@ namespace Testing::SweepRules {
 
 /// How many cases beyond the count of a run without a fault a sample of N cases may add, one case and all together:
 /// N/Share of them in all, one at least and the rules' cap at most, so that CI's sample keeps its time. A whole sweep
-/// (N of 0) is bound by neither, both 0: it tries every operation that it meets beyond the count.
+/// (N of 0) is bound by neither, both 0: it tries every operation that it meets beyond the count but what a train
+/// folds (see BeyondCases), which it tells.
 struct Beyond {
     size_t PerCase = 0;
     size_t Cap = 0;
