@@ -153,7 +153,7 @@ Task<> GameBoot::Boot(CancellationToken cancel) {
         // is the internal error's, with a retry.
         Record("Entrance info is null");
         if (const std::string reason = Entrance::ErrorMsg(); !reason.empty()) {
-            D::Error("The gateway gave no entrance: " + reason);
+            D::Error("No entrance: " + reason);
         }
         throw Base::Exception("Entrance info is null");
     }

@@ -685,9 +685,7 @@ TEST_F(Boot, AGatewaysRefusalReachesTheDevelopersTerminalEscaped) {
     m_Gateway.Refuse(40001, "closed\x1b[2J\x07\r\xc2\x9b"
                             "31m\nready");
     EXPECT_EQ(Launch(), 1) << m_Output;
-    EXPECT_THAT(m_Output,
-                HasSubstr("[Error] The gateway gave no entrance: closed\\x1b[2J\\x07\\r\\u009b31m\n  ready\n"))
-        << m_Output;
+    EXPECT_THAT(m_Output, HasSubstr("[Error] No entrance: closed\\x1b[2J\\x07\\r\\u009b31m\n  ready\n")) << m_Output;
     EXPECT_THAT(m_Output, HasSubstr("kvn-client: the boot stopped. Internal error: Entrance info is null\n"))
         << m_Output;
     for (const std::string_view raw : {"\x1b", "\x07", "\r", "\xc2\x9b"}) {
