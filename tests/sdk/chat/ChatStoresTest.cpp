@@ -1000,6 +1000,15 @@ protected:
         NYX::RealmManager::Instance().SetUserId("7");
         NYX::RealmManager::Instance().DeleteRealmInstance();
     }
+    /// The server's clear of the device's private history.
+    static std::string Clear() {
+        return Base::Json::Write(Base::ValueMap{{"type", "clear_private_chat_notify"}, {"msg_id", "clear-1"}});
+    }
+    /// The chat hears the page and the server's clear, the page first where `pageFirst`.
+    void HearPageAndClear(const std::string& page, bool pageFirst) {
+        m_Core.OnReceiveStanza(pageFirst ? page : Clear());
+        m_Core.OnReceiveStanza(pageFirst ? Clear() : page);
+    }
     /// Makes `history` the chat's store, with nothing sent or answered yet.
     std::shared_ptr<ChatHistoryStore> UseStore(std::shared_ptr<ChatHistoryStore> history) {
         m_Core.SetHistoryStore(history);
@@ -1101,15 +1110,7 @@ TEST_F(ChatPrivateHistorySync, APageAskedBeforeTheServerClearedTheHistoryIsDropp
         ASSERT_EQ(Syncs(), 1u);
         const std::string before = m_Transport->OfType("sync_private_chat").back()["msg_id"].AsText();
         const std::string page = Page(before, {Record(1), Record(2)}, false);
-        const std::string clear =
-            Base::Json::Write(Base::ValueMap{{"type", "clear_private_chat_notify"}, {"msg_id", "clear-1"}});
-        if (heard) {
-            m_Core.OnReceiveStanza(page);
-            m_Core.OnReceiveStanza(clear);
-        } else {
-            m_Core.OnReceiveStanza(clear);
-            m_Core.OnReceiveStanza(page);
-        }
+        HearPageAndClear(page, heard);
         Settle();
         Settle();
         ASSERT_EQ(m_Transport->OfType("clear_private_chat_notify_ack").size(), 1u);
@@ -1156,15 +1157,7 @@ TEST_F(ChatPrivateHistorySync, AClearTheDeviceCannotCarryOutIsNotAcknowledgedAnd
 
         const std::string page =
             Page(m_Transport->OfType("sync_private_chat").back()["msg_id"].AsText(), {Record(1), Record(2)}, false);
-        const std::string clear =
-            Base::Json::Write(Base::ValueMap{{"type", "clear_private_chat_notify"}, {"msg_id", "clear-1"}});
-        if (heard) {
-            m_Core.OnReceiveStanza(page);
-            m_Core.OnReceiveStanza(clear);
-        } else {
-            m_Core.OnReceiveStanza(clear);
-            m_Core.OnReceiveStanza(page);
-        }
+        HearPageAndClear(page, heard);
         Settle();
         Settle();
         EXPECT_TRUE(m_Transport->OfType("clear_private_chat_notify_ack").empty());
@@ -1255,8 +1248,7 @@ TEST_F(ChatPrivateHistorySync, AClearHeardWhileAnotherCharactersDatabaseIsCurren
         const size_t asked = Syncs();
 
         NYX::RealmManager::Instance().SetUserId("8");
-        m_Core.OnReceiveStanza(
-            Base::Json::Write(Base::ValueMap{{"type", "clear_private_chat_notify"}, {"msg_id", "clear-1"}}));
+        m_Core.OnReceiveStanza(Clear());
         Settle();
         Settle();
         EXPECT_EQ(m_Transport->OfType("clear_private_chat_notify_ack").size(), 1u);
@@ -1322,8 +1314,7 @@ TEST_F(ChatPrivateHistorySync, ALogoutEndsTheRetriesOfTheSync) {
             NYX::RealmManager::Instance().CloseAllRealms();
         }
         if (at == At::ClearAfterTheLogout) {
-            m_Core.OnReceiveStanza(
-                Base::Json::Write(Base::ValueMap{{"type", "clear_private_chat_notify"}, {"msg_id", "clear-1"}}));
+            m_Core.OnReceiveStanza(Clear());
             Settle();
             EXPECT_EQ(m_Transport->OfType("clear_private_chat_notify_ack").size(), 1u);
         }
@@ -1369,8 +1360,7 @@ TEST_F(ChatPrivateHistorySync, AClearBeginsAgainTheSyncItCutShortAndNoOther) {
                                {"err_msg", "refused"}}));
             m_Answered = 1;
         }
-        m_Core.OnReceiveStanza(
-            Base::Json::Write(Base::ValueMap{{"type", "clear_private_chat_notify"}, {"msg_id", "clear-1"}}));
+        m_Core.OnReceiveStanza(Clear());
         Settle();
         Settle();
         ASSERT_EQ(m_Transport->OfType("clear_private_chat_notify_ack").size(), 1u);
