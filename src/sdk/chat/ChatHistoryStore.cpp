@@ -3,6 +3,7 @@
 #include "base/ErrorText.h"
 #include "base/codec/Compression.h"
 #include "base/crypto/Random.h"
+#include "base/io/File.h"
 #include "base/time/DateTime.h"
 #include "sdk/chat/HeartBeat.h"
 #include "sdk/chat/IChatClientHandler.h"
@@ -940,24 +941,25 @@ void ChatHistoryStore::DeleteDatabaseFile() {
     // A sync of this login that began and has not finished nor stopped: what it asked is dropped below, so it begins
     // again.
     const bool cutShort = m_LoggedIn && !m_SyncOver && m_SyncBegun == m_Generation;
+    // The database user current, and the one whose history the server cleared: the login's own, or the current one
+    // before any login or for a chat that names no character.
+    const std::string current = m_User ? m_User() : std::string();
+    const std::string cleared = m_Owner && !m_Owner->empty() ? *m_Owner : current;
     std::exception_ptr refused;
     try {
-        if (m_Owner && m_User && m_User() != *m_Owner) {
+        if (m_User && cleared.empty()) {
+            // No database user is signed in, and the chat names no character: no file holds a history to delete.
+            NYX_LOG("chat private history: a clear heard while no database user is signed in finds nothing to delete");
+        } else if (m_User && cleared != current) {
             // The login's server cleared its character's history while another character's database is current: that
             // one is not touched, and the login's own is deleted.
             NYX_LOG("chat private history: the cleared history of {0} is deleted, not the database of the user current",
-                    *m_Owner);
-            RealmManager::Instance().DeleteUserDatabase(*m_Owner);
+                    cleared);
+            RealmManager::Instance().DeleteUserDatabase(cleared);
         } else {
             RealmManager::Instance().DeleteRealmInstance();
         }
-    } catch (const std::exception& error) {
-        // The file stays, a folder in its place or rights on it not ours to change: the clear is not acknowledged, so
-        // the server does not take it for done. What follows holds all the same: the history on the device is not the
-        // server's any longer.
-        NYX_LOG(std::string("chat private history: the cleared history could not be deleted, and the clear is not "
-                            "acknowledged: ") +
-                error.what());
+    } catch (const std::exception&) {
         refused = std::current_exception();
     }
     m_Prepared.reset();
@@ -973,16 +975,62 @@ void ChatHistoryStore::DeleteDatabaseFile() {
     ++m_Clears;
     m_PageCount = m_SyncCount;
     m_StoreRetry.Reset();
-    if (refused) {
-        // A sync begun again would go on from the history not deleted; the next login syncs again.
+    if (!refused) {
+        ClearDone(cutShort);
         return;
     }
+    // The file stays (an unlink refused, a folder in its place): the history's own tables are emptied in the database
+    // that still opens, so that neither the game nor the next sync reads what was cleared.
+    try {
+        // Only the file whose deletion was refused, and only when it is current: a database made anew in place of
+        // what stood there (a folder) holds no history to empty, and the one cleared stays as it was.
+        const bool emptied =
+            m_User && cleared == current && Base::File::Exists(RealmManager::Instance().PathOf(cleared));
+        const std::shared_ptr<ObjectDatabase> database = emptied ? Database() : nullptr;
+        if (!database) {
+            std::rethrow_exception(refused);
+        }
+        std::function<void()> empty = [database] {
+            Statement(database->Handle(), "DELETE FROM ChatMessageDataBaseModel").Step();
+            Statement(database->Handle(), "DELETE FROM ChatMessageSyncSkip").Step();
+        };
+        std::function<void(std::exception_ptr)> then = [weak = weak_from_this(), refused, cutShort,
+                                                        generation = m_Generation](std::exception_ptr why) {
+            const auto self = weak.lock();
+            if (!self) {
+                return;
+            }
+            if (why) {
+                ClearRefused(refused, why);
+                return;
+            }
+            NYX_LOG("chat private history: the cleared history's file could not be deleted ({0}), and its messages "
+                    "were removed from it",
+                    Base::TextOf(refused).Message);
+            self->ClearDone(cutShort && self->m_Generation == generation);
+        };
+        AfterTry(database->WriteAsync(std::move(empty)), std::move(then)).Forget();
+    } catch (const std::exception&) {
+        ClearRefused(refused, std::current_exception());
+    }
+}
+
+void ChatHistoryStore::ClearRefused(const std::exception_ptr& deletion, const std::exception_ptr& emptying) {
+    // The history stays on the device: the clear is not acknowledged, so the server does not take it for done. What
+    // the clear dropped stays dropped, as the history on the device is not the server's any longer; a sync begun again
+    // would go on from the history not cleared, and the next login syncs again.
+    NYX_LOG("chat private history: the cleared history could not be deleted, and the clear is not acknowledged: {0}",
+            Base::TextOf(deletion).Message +
+                (emptying && emptying != deletion ? "; nor emptied: " + Base::TextOf(emptying).Message : ""));
+}
+
+void ChatHistoryStore::ClearDone(bool beginAgain) {
     WsChatMessage<std::string> ack;
     ack.Type = WsChatMessageType::NotifyDeleteLocalPrivateChatAck;
     ack.MessageId = Base::Guid::New().ToString("D");
     ack.Content = std::string();
     m_Host.SendMessage(ack.ToJson());
-    if (cutShort) {
+    if (beginAgain) {
         NYX_LOG("SyncChatHistoryFormServer begins again from the cleared history");
         SyncChatHistoryFormServer();
     }

@@ -136,6 +136,10 @@ private:
     /// The page's answer was too long to take: a smaller page is asked, and a single message too long for any page is
     /// skipped. False when the sync cannot go on.
     bool OnOversizedPage(const std::string& frame, int64_t start, uint64_t generation);
+    /// The clear is carried out: acknowledged, and the sync it cut short begun again where `beginAgain`.
+    void ClearDone(bool beginAgain);
+    /// The clear could not be carried out, neither the file deleted nor the history emptied: one line says why.
+    static void ClearRefused(const std::exception_ptr& deletion, const std::exception_ptr& emptying);
 
     bool m_SyncOver = false;
     std::vector<ChatMessageDataBaseModel> m_Buffer;

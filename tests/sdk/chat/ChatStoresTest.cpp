@@ -1173,6 +1173,67 @@ TEST_F(ChatPrivateHistorySync, AClearTheDeviceCannotCarryOutIsNotAcknowledgedAnd
     m_Core.SetHistoryStore(m_History);
 }
 
+// As a device's user, to whom rights count: the server clears the private history, and its file cannot be unlinked (its
+// folder read-only), while the database still opens. The history's messages are removed from it in its stead and the
+// clear is acknowledged: the game reads none of them, and the next login's sync begins from the start, bringing only
+// what the server keeps.
+TEST_F(ChatPrivateHistorySync, AClearWhoseFileCannotBeUnlinkedEmptiesItsHistoryAndIsAcknowledged) {
+    namespace fs = std::filesystem;
+    if (Testing::ProcessRole().empty()) {
+        EXPECT_EQ(Testing::RunUnprivileged("the database folder at mode 555"), 0);
+        return;
+    }
+    const std::string folder = NYX::RealmManager::GetWritableOsLocation() + "/nyx/database";
+    m_History->OnLogin();
+    m_History->SyncChatHistoryFormServer();
+    ASSERT_TRUE(StepUntil(
+        [&] {
+            AnswerSyncs();
+            return m_History->IsSyncOver();
+        },
+        10));
+    ASSERT_EQ(StoredNow(), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    ClearLog();
+    m_Core.OnReceiveStanza(Clear());
+    Settle();
+    Settle();
+    EXPECT_TRUE(Logged("the cleared history's file could not be deleted"));
+    EXPECT_TRUE(Base::File::Exists(folder + "/7.realm"));
+    EXPECT_EQ(m_Transport->OfType("clear_private_chat_notify_ack").size(), 1u);
+    EXPECT_FALSE(m_History->IsSyncOver());
+    EXPECT_TRUE(m_History->GetPrivateMessageWithTimeDesc().empty());
+
+    m_Server = {6, 7};
+    m_History->OnLogin();
+    m_History->SyncChatHistoryFormServer();
+    EXPECT_EQ(LastSync()["start"].AsInt(), 0);
+    ASSERT_TRUE(StepUntil(
+        [&] {
+            AnswerSyncs();
+            return m_History->IsSyncOver();
+        },
+        10));
+    EXPECT_EQ(StoredNow(), (std::vector<std::string>{"6", "7"}));
+}
+
+// A clear heard while no database user is signed in, from a chat that names no character of a login: no file holds a
+// history, so the clear is done, and acknowledged.
+TEST_F(ChatPrivateHistorySync, AClearHeardWhileNoDatabaseUserIsSignedInIsAcknowledged) {
+    NYX::RealmManager::Reopen();
+    ASSERT_EQ(NYX::RealmManager::Instance().UserId(), "");
+    UseStore(std::make_shared<ChatHistoryStore>(m_Core));
+    ClearLog();
+    m_Core.OnReceiveStanza(Clear());
+    Settle();
+    EXPECT_EQ(m_Transport->OfType("clear_private_chat_notify_ack").size(), 1u);
+    EXPECT_FALSE(Logged("could not be deleted"));
+    EXPECT_TRUE(Logged("finds nothing to delete"));
+    NYX::RealmManager::Instance().SetUserId("7");
+    m_Core.SetHistoryStore(m_History);
+}
+
 // One character's chat login is still in play while the next character signs in, before its own chat login: a page
 // heard then, or an automatic reconnect of the first character's chat, stores nothing in the next character's database,
 // and the sync lands in the first character's own once it is current again, with no new login.

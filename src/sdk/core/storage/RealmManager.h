@@ -42,6 +42,8 @@ public:
     [[nodiscard]] std::exception_ptr OpenRefusal();
     /// The user whose database GetRealmInstance answers; empty before the first sign-in.
     [[nodiscard]] std::string UserId();
+    /// The file of that user's database. Throws for an id that names no file.
+    [[nodiscard]] std::string PathOf(const std::string& userId) const;
     /// The current user stays, so the next use opens that database again; a retried open ends.
     void CloseAllRealms();
     /// Closes all databases and deletes the current user's. Throws, closing nothing, when the current user names no
@@ -100,7 +102,6 @@ private:
 
     std::shared_ptr<ObjectDatabase> Current();
     [[nodiscard]] std::string CurrentPath() const;
-    [[nodiscard]] std::string PathOf(const std::string& userId) const;
     static void SetAsideFiles(const std::string& path);
     /// Tries the current user's open again a while later.
     void OpenLater();
