@@ -125,6 +125,8 @@ TEST_F(UserDatabase, DeletingOneUsersDatabaseClosesAndDeletesThatOneAlone) {
         bool throws;
         std::vector<bool> closed;
         std::vector<bool> kept;
+        // The current user's through DeleteRealmInstance, `deleted` unused.
+        bool throughTheCurrent = false;
     };
     const std::vector<std::string> users = {"1", "2", "3"};
     const Case cases[] = {
@@ -133,6 +135,7 @@ TEST_F(UserDatabase, DeletingOneUsersDatabaseClosesAndDeletesThatOneAlone) {
         {"no id while there is no current user", "", "", true, {false, false, false}, {true, true, true}},
         {"another user's, a third open", "3", "1", false, {true, false, false}, {false, true, true}},
         {"a user of no database", "3", "4", false, {false, false, false}, {true, true, true}},
+        {"the current user's while there is none", "", "", true, {false, false, false}, {true, true, true}, true},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
@@ -147,10 +150,13 @@ TEST_F(UserDatabase, DeletingOneUsersDatabaseClosesAndDeletesThatOneAlone) {
             open.push_back(m_Manager.GetRealmInstance());
         }
         m_Manager.SetUserId(each.current);
+        const auto remove = [&] {
+            each.throughTheCurrent ? m_Manager.DeleteRealmInstance() : m_Manager.DeleteUserDatabase(each.deleted);
+        };
         if (each.throws) {
-            EXPECT_THROW(m_Manager.DeleteUserDatabase(each.deleted), Base::ArgumentException);
+            EXPECT_THROW(remove(), Base::ArgumentException);
         } else {
-            EXPECT_NO_THROW(m_Manager.DeleteUserDatabase(each.deleted));
+            EXPECT_NO_THROW(remove());
         }
         std::vector<bool> closed;
         std::vector<bool> kept;
