@@ -721,16 +721,7 @@ void ChatHistoryStore::SyncStopped(uint64_t generation) {
 }
 
 bool ChatHistoryStore::LoginEnded(uint64_t generation) {
-    // The sign-in that named the character's database counts too: an automatic reconnect after a logout takes a
-    // session that is not gone, while the database of the character logged out stays named.
-    const auto signedIn = [this] {
-        if (!m_User) {
-            return true;
-        }
-        const std::optional<SessionTicket> session = RealmManager::Instance().SignInSession();
-        return !session || !session->Gone();
-    };
-    if (!ConnectionMgr::Instance().IsQuit() && !(m_Session && m_Session->Gone()) && signedIn()) {
+    if (!ConnectionMgr::Instance().IsQuit() && !(m_Session && m_Session->Gone())) {
         return false;
     }
     NYX_LOG("chat private history: the sync ends, as the chat or its session has ended");

@@ -114,10 +114,8 @@ private:
     /// the store refuses that too.
     void RetrySync(uint64_t generation);
     /// Whether the login of this sync has ended: the chat's quit, or the end of the login's session (a logout, another
-    /// account's login), or of the session in which the database's user was signed in (a reconnect after a logout
-    /// logs in with a session of its own). The sync of that generation then stops, with one line. The character's
-    /// database stays named after a logout: a sync left going would store into it, and ask the server, for a login
-    /// that is gone.
+    /// account's login). The sync of that generation then stops, with one line. The character's database stays named
+    /// after a logout: a sync left going would store into it, and ask the server, for a login that is gone.
     bool LoginEnded(uint64_t generation);
     /// The sync of that generation stopped by itself, short of its end: a clear does not begin it again.
     void SyncStopped(uint64_t generation);

@@ -1344,16 +1344,15 @@ TEST_F(ChatPrivateHistorySync, AClearHeardWhileAnotherCharactersDatabaseIsCurren
 }
 
 // A logout ends the login's sync however it stands: a retry while the disk refuses the sync's writes, a page on its way
-// and answered after it, that page with a clear heard after the logout too, which would begin the sync again, or an
-// automatic reconnect of the chat after the logout, whose login is in a session of its own. The file of the character
-// still named is not written, even once the disk takes writes again, and the server is asked nothing more.
+// and answered after it, that page with a clear heard after the logout too, which would begin the sync again. The file
+// of the character still named is not written, even once the disk takes writes again, and the server is asked nothing
+// more.
 TEST_F(ChatPrivateHistorySync, ALogoutEndsTheRetriesOfTheSync) {
-    enum class At { RetryWaiting, PageOnItsWay, ClearAfterTheLogout, ReconnectAfterTheLogout };
-    for (const At at : {At::RetryWaiting, At::PageOnItsWay, At::ClearAfterTheLogout, At::ReconnectAfterTheLogout}) {
-        SCOPED_TRACE(at == At::RetryWaiting          ? "a retry waits"
-                     : at == At::PageOnItsWay        ? "a page is on its way at the logout"
-                     : at == At::ClearAfterTheLogout ? "a page is on its way, and a clear comes after the logout"
-                                                     : "the chat reconnects after the logout");
+    enum class At { RetryWaiting, PageOnItsWay, ClearAfterTheLogout };
+    for (const At at : {At::RetryWaiting, At::PageOnItsWay, At::ClearAfterTheLogout}) {
+        SCOPED_TRACE(at == At::RetryWaiting   ? "a retry waits"
+                     : at == At::PageOnItsWay ? "a page is on its way at the logout"
+                                              : "a page is on its way, and a clear comes after the logout");
         NYX::RealmManager::Instance().SetUserId("7");
         NYX::RealmManager::Instance().DeleteRealmInstance();
         const auto history = UseStore(std::make_shared<ChatHistoryStore>(m_Core));
@@ -1379,10 +1378,6 @@ TEST_F(ChatPrivateHistorySync, ALogoutEndsTheRetriesOfTheSync) {
             m_Core.OnReceiveStanza(Clear());
             Settle();
             EXPECT_EQ(m_Transport->OfType("clear_private_chat_notify_ack").size(), 1u);
-        }
-        if (at == At::ReconnectAfterTheLogout) {
-            history->OnLogin();
-            history->SyncChatHistoryFormServer();
         }
         StepFor(4 * ChatHistoryStore::StoreRetryLongestSeconds);
         AnswerSyncs();

@@ -157,11 +157,6 @@ std::exception_ptr RealmManager::OpenRefusal() {
     return m_OpenRefusal;
 }
 
-std::optional<SessionTicket> RealmManager::SignInSession() {
-    const std::lock_guard lock(m_Lock);
-    return m_Session;
-}
-
 std::string RealmManager::UserId() {
     const std::lock_guard lock(m_Lock);
     return m_UserId;

@@ -42,9 +42,6 @@ public:
     [[nodiscard]] std::exception_ptr OpenRefusal();
     /// The user whose database GetRealmInstance answers; empty before the first sign-in.
     [[nodiscard]] std::string UserId();
-    /// The session in force when the current user was signed in; none before the first sign-in. Once it is gone (a
-    /// logout, another account's login), the user stays named but is no longer in play.
-    [[nodiscard]] std::optional<SessionTicket> SignInSession();
     /// The file of that user's database. Throws for an id that names no file.
     [[nodiscard]] std::string PathOf(const std::string& userId) const;
     /// The current user stays, so the next use opens that database again; a retried open ends.
