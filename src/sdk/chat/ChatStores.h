@@ -78,8 +78,9 @@ public:
     virtual void OnLogin() = 0;
     virtual void DeleteExpiredMessagesAsync() = 0;
     virtual void SyncChatHistoryFormServer() = 0;
-    /// The server asked for the device's private history to be deleted: acknowledged once it is. A deletion the device
-    /// refuses is logged, not thrown, and not acknowledged; what was asked or held before is dropped all the same.
+    /// The server asked for the device's private history to be deleted: acknowledged once it is. A file the device
+    /// cannot delete has the history's own tables emptied instead; where that is refused too, the clear is logged, not
+    /// thrown, and not acknowledged. What was asked or held before is dropped all the same.
     virtual void DeleteDatabaseFile() = 0;
     /// Hands the messages to `callback`, with no failure; or none, with the words of what refused the read (a failing
     /// disk, a refused lock, no database), so that a history the device could not read is not told as an empty one.
