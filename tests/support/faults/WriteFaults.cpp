@@ -6,11 +6,13 @@
 // name made for a file, by link, linkat, symlink or symlinkat, named by its new name: a name made, as a rename makes
 // one, but where the old one stays) and "mkdir" (a folder made). Only those under one folder count, so that the log,
 // sockets and pipes do not. In a mode of its own it counts the program's lock calls
-// instead, and fails one the way a file system that cannot lock, a lock another holds or a failing disk does.
+// instead, and fails one the way a file system that cannot lock, a lock another holds or a failing disk does; in
+// another it counts the removals of files, and refuses one the way a folder whose rights are not the program's does.
 //
-//   KVN_FAULT_OPS    writes (the default) or locks: the lock calls alone count, "flock" (flock(2) taking a lock),
-//                    "lock" (fcntl(2) taking a byte-range lock, F_SETLK, F_SETLKW, F_OFD_SETLK or F_OFD_SETLKW) and
-//                    "unlock" (either letting one go), the database library's through its own table of calls too
+//   KVN_FAULT_OPS    writes (the default), locks or removes: the lock calls alone count, "flock" (flock(2) taking a
+//                    lock), "lock" (fcntl(2) taking a byte-range lock, F_SETLK, F_SETLKW, F_OFD_SETLK or
+//                    F_OFD_SETLKW) and "unlock" (either letting one go), the database library's through its own table
+//                    of calls too; or the removals of a file alone, "unlink" (unlink, and unlinkat of a file)
 //
 //   KVN_FAULT_ROOT   the folders whose operations count (absolute, separated by ':'); nothing is failed without it
 //   KVN_FAULT_AT     which operation is the first to fail, from 1
@@ -28,7 +30,7 @@
 //                    that one on is logged as "met"; pause: that one waits, logged as "paused", until the file
 //                    KVN_FAULT_CUE exists, and then goes on unfailed, so that a moment of a run can be held while
 //                    something else is done
-//   KVN_FAULT_ERROR  ENOSPC (the default), EIO, or for a lock ENOLCK, EOPNOTSUPP or EAGAIN
+//   KVN_FAULT_ERROR  ENOSPC (the default), EIO, for a lock ENOLCK, EOPNOTSUPP or EAGAIN, for a removal EACCES or EPERM
 //   KVN_FAULT_LOG    a file that gets a line for each operation failed, killed or quit at,
 //                    "<n> <operation> <path> failed" (or "killed", "quit"), and as the program exits the count of
 //                    operations it met, "total <n>"
@@ -78,6 +80,9 @@ namespace {
 
 enum class Mode { Once, Until, Kill, OnceKill, Quit, List, Pause };
 
+/// The kind of operations that count: KVN_FAULT_OPS.
+enum class Family { Writes, Locks, Removes };
+
 /// A folder whose operations count, and the name that a matched path is written from.
 struct Root {
     std::string Path;
@@ -96,8 +101,8 @@ struct Settings {
     std::vector<Then*> Thens;
     std::string Trace;
     long At = 0;
-    /// Whether the lock calls count, rather than the writes.
-    bool Locks = false;
+    /// Which operations count.
+    Family Counted = Family::Writes;
     Mode How = Mode::Once;
     int Error = ENOSPC;
     std::string Cue;
@@ -159,14 +164,20 @@ const Settings& Read() {
                                                                                   {"list", Mode::List},
                                                                                   {"pause", Mode::Pause}},
                               Mode::Once);
-        settings.Locks =
+        settings.Counted =
             choose("KVN_FAULT_OPS",
-                   std::initializer_list<std::pair<const char*, bool>>{{"writes", false}, {"locks", true}}, false);
-        settings.Error = choose(
-            "KVN_FAULT_ERROR",
-            std::initializer_list<std::pair<const char*, int>>{
-                {"ENOSPC", ENOSPC}, {"EIO", EIO}, {"ENOLCK", ENOLCK}, {"EOPNOTSUPP", EOPNOTSUPP}, {"EAGAIN", EAGAIN}},
-            ENOSPC);
+                   std::initializer_list<std::pair<const char*, Family>>{
+                       {"writes", Family::Writes}, {"locks", Family::Locks}, {"removes", Family::Removes}},
+                   Family::Writes);
+        settings.Error = choose("KVN_FAULT_ERROR",
+                                std::initializer_list<std::pair<const char*, int>>{{"ENOSPC", ENOSPC},
+                                                                                   {"EIO", EIO},
+                                                                                   {"ENOLCK", ENOLCK},
+                                                                                   {"EOPNOTSUPP", EOPNOTSUPP},
+                                                                                   {"EAGAIN", EAGAIN},
+                                                                                   {"EACCES", EACCES},
+                                                                                   {"EPERM", EPERM}},
+                                ENOSPC);
         settings.Cue = text("KVN_FAULT_CUE");
         settings.Log = text("KVN_FAULT_LOG");
         settings.Trace = text("KVN_FAULT_TRACE");
@@ -303,12 +314,12 @@ void PauseUntilTheCue() {
     }
 }
 
-/// Whether the operation on `path`, a lock call or not, is to fail; kills the process where it is to die. Only the
+/// Whether the operation on `path`, of the family given, is to fail; kills the process where it is to die. Only the
 /// family that KVN_FAULT_OPS names counts.
-bool Fails(const char* operation, const std::string& path, bool lock = false) {
+bool Fails(const char* operation, const std::string& path, Family family = Family::Writes) {
     const Settings& settings = Read();
     const Root* root = Under(path);
-    if (settings.At <= 0 || root == nullptr || lock != settings.Locks) {
+    if (settings.At <= 0 || root == nullptr || family != settings.Counted) {
         return false;
     }
     if (!settings.Trace.empty()) {
@@ -403,7 +414,7 @@ const char* LockCall(int command, const void* argument) {
 /// Whether an fcntl(2) call on the descriptor is a lock call to fail.
 bool LockFails(int descriptor, int command, const void* argument) {
     const char* operation = LockCall(command, argument);
-    return operation != nullptr && Fails(operation, PathOf(descriptor), true);
+    return operation != nullptr && Fails(operation, PathOf(descriptor), Family::Locks);
 }
 
 bool Writes(int flags) {
@@ -733,7 +744,7 @@ int symlinkat(const char* target, int toFolder, const char* to) {
 int flock(int descriptor, int operation) {
     using Function = int (*)(int, int);
     KVN_NEXT("flock", Function);
-    if (Fails((operation & LOCK_UN) != 0 ? "unlock" : "flock", PathOf(descriptor), true)) {
+    if (Fails((operation & LOCK_UN) != 0 ? "unlock" : "flock", PathOf(descriptor), Family::Locks)) {
         return -1;
     }
     return s_Next(descriptor, operation);
@@ -771,6 +782,25 @@ int mkdirat(int folder, const char* path, mode_t mode) {
         return -1;
     }
     return s_Next(folder, path, mode);
+}
+
+int unlink(const char* path) {
+    using Function = int (*)(const char*);
+    KVN_NEXT("unlink", Function);
+    if (Fails("unlink", Absolute(path), Family::Removes)) {
+        return -1;
+    }
+    return s_Next(path);
+}
+
+int unlinkat(int folder, const char* path, int flags) {
+    using Function = int (*)(int, const char*, int);
+    KVN_NEXT("unlinkat", Function);
+    // A folder's removal (AT_REMOVEDIR) is no file's.
+    if ((flags & AT_REMOVEDIR) == 0 && Fails("unlink", AtPath(folder, path), Family::Removes)) {
+        return -1;
+    }
+    return s_Next(folder, path, flags);
 }
 
 } // extern "C"
