@@ -245,6 +245,12 @@ struct AnotherUserCurrent : DatabaseException {
                              " is not kept in the database of the user current now.");
 }
 
+/// As AnotherUserCurrent, for the login's own character while its sign-in is gone: a logout that did not quit the
+/// chat. The character's database stays named, but is not in play until the character is signed in again.
+[[noreturn]] void ThrowSignedOut(const std::string& owner) {
+    throw AnotherUserCurrent("The private history of " + owner + " is not kept while its database user is signed out.");
+}
+
 /// Whether the sync may land when it is tried again: what refused it may pass by itself, or another user's database
 /// was current at the time.
 bool SyncMayPassLater(const std::exception_ptr& why) {
@@ -306,6 +312,11 @@ std::shared_ptr<ObjectDatabase> ChatHistoryStore::LoginDatabase() {
             // The next character's database is current before its login is: what this login's server sends is not
             // its.
             ThrowAnotherUser(*m_Owner);
+        }
+        if (!RealmManager::Instance().SignInLasts()) {
+            // A logout that did not quit the chat: its automatic reconnect logs in with a session of its own, while
+            // the logged-out character's database stays named. The sync waits for that character's sign-in.
+            ThrowSignedOut(m_Owner.value_or(user));
         }
     }
     return Database();

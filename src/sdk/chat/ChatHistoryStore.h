@@ -44,7 +44,8 @@ public:
     static constexpr size_t NoLimit = std::numeric_limits<size_t>::max();
     /// Answers the database to keep the table in, or null when there is none.
     using DatabaseSource = std::function<std::shared_ptr<ObjectDatabase>()>;
-    /// Answers whose database the source answers now.
+    /// Answers whose database the source answers now: a user that the database manager signs in, whose sign-in the
+    /// login's sync follows too.
     using UserSource = std::function<std::string()>;
 
     /// Keeps the history in the current user's database; it sends and hears through `host`, the chat core.
@@ -101,8 +102,10 @@ private:
     /// the disk changed is set aside, and a new one made. The game's reads go here: they are of whoever is current.
     std::shared_ptr<ObjectDatabase> Database();
     /// Database(), for what this login's server sent or its sync needs: throws when the current user is not the
-    /// character of this login, as this login's pages are not that user's. That may pass (the login's character current
-    /// again), and a try of it touches no disk. Throws what does not pass when no database user is signed in.
+    /// character of this login, as this login's pages are not that user's, or when that user's sign-in is gone (a
+    /// logout that did not quit the chat, whose reconnect logs in with a session of its own). Either may pass (the
+    /// login's character current, or signed in, again), and a try of it touches no disk: the sync waits, asking the
+    /// server nothing, and goes on once it passes. Throws what does not pass when no database user is signed in.
     std::shared_ptr<ObjectDatabase> LoginDatabase();
     /// Makes the table, or guards the rows of an older one; false when a row, or the table itself, does not read as
     /// it was stored.

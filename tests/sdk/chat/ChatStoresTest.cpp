@@ -1397,6 +1397,73 @@ TEST_F(ChatPrivateHistorySync, ALogoutEndsTheRetriesOfTheSync) {
     m_Core.SetHistoryStore(m_History);
 }
 
+// A logout that does not quit the chat leaves its automatic reconnect in play, in a session of its own, while the
+// character's database stays named: the reconnect's sync asks the server nothing and stores nothing until that
+// character is signed in again, to the same account. Then the sync runs once to its end, each page asked and stored
+// once, whether the chat reconnected before the sign-in or after it, or both.
+TEST_F(ChatPrivateHistorySync, AReconnectAfterALogoutSyncsOnlyOnceTheCharacterIsSignedInAgain) {
+    enum class Then { NoSignIn, ReconnectBeforeTheSignIn, ReconnectAfterTheSignIn, ReconnectBeforeAndAfter };
+    for (const Then then : {Then::NoSignIn, Then::ReconnectBeforeTheSignIn, Then::ReconnectAfterTheSignIn,
+                            Then::ReconnectBeforeAndAfter}) {
+        SCOPED_TRACE(then == Then::NoSignIn                   ? "no sign-in follows"
+                     : then == Then::ReconnectBeforeTheSignIn ? "the chat reconnects before the sign-in"
+                     : then == Then::ReconnectAfterTheSignIn  ? "the chat reconnects after the sign-in"
+                                                              : "the chat reconnects before the sign-in and after it");
+        NYX::RealmManager::Instance().SetUserId("7");
+        NYX::RealmManager::Instance().DeleteRealmInstance();
+        const auto history = UseStore(std::make_shared<ChatHistoryStore>(m_Core));
+        history->SetSyncPageCount(2);
+        history->OnLogin();
+        history->SyncChatHistoryFormServer();
+        ASSERT_EQ(Syncs(), 1u);
+        // As the logout does, with the first page on its way: its answer belongs to a login that is gone.
+        NYX::SessionTicket::EndSessions();
+        NYX::RealmManager::Instance().CloseAllRealms();
+        const auto reconnect = [&] {
+            history->OnLogin();
+            history->SyncChatHistoryFormServer();
+        };
+        if (then != Then::ReconnectAfterTheSignIn) {
+            reconnect();
+            for (int round = 0; round < 4; ++round) {
+                StepFor(ChatHistoryStore::StoreRetryLongestSeconds);
+                AnswerSyncs();
+            }
+            EXPECT_EQ(Syncs(), 1u) << "asked while the character was signed out";
+            EXPECT_EQ(StoredNow(), std::vector<std::string>{});
+            EXPECT_FALSE(history->IsSyncOver());
+        }
+        if (then == Then::NoSignIn) {
+            continue;
+        }
+        ClearLog();
+        const size_t asked = Syncs();
+        NYX::RealmManager::Instance().SetUserId("7");
+        if (then != Then::ReconnectBeforeTheSignIn) {
+            reconnect();
+        }
+        ASSERT_TRUE(StepUntil(
+            [&] {
+                AnswerSyncs();
+                return history->IsSyncOver();
+            },
+            4 * ChatHistoryStore::StoreRetryLongestSeconds, 0.25));
+        StepFor(2 * ChatHistoryStore::StoreRetryLongestSeconds);
+        AnswerSyncs();
+        EXPECT_EQ(StoredNow(), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+        // Five messages two a page take three pages, from the start, and none is stored twice.
+        std::vector<int64_t> starts;
+        const std::vector<Base::Value> syncs = m_Transport->OfType("sync_private_chat");
+        for (size_t sync = asked; sync < syncs.size(); ++sync) {
+            starts.push_back(Base::Json::Parse(syncs[sync]["content"].AsText())["start"].AsInt());
+        }
+        EXPECT_EQ(starts, (std::vector<int64_t>{0, 2, 4}));
+        EXPECT_FALSE(Logged("Failed to add message"));
+    }
+    NYX::RealmManager::Instance().SetUserId("7");
+    m_Core.SetHistoryStore(m_History);
+}
+
 // A clear begins again a sync that it cut short, and no other: for a store that was given its database and not whose
 // it is too, and not for a sync that had stopped by itself, on an answer that told of a failure.
 TEST_F(ChatPrivateHistorySync, AClearBeginsAgainTheSyncItCutShortAndNoOther) {

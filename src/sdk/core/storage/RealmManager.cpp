@@ -157,6 +157,11 @@ std::exception_ptr RealmManager::OpenRefusal() {
     return m_OpenRefusal;
 }
 
+bool RealmManager::SignInLasts() {
+    const std::lock_guard lock(m_Lock);
+    return !m_Session || !m_Session->Gone();
+}
+
 std::string RealmManager::UserId() {
     const std::lock_guard lock(m_Lock);
     return m_UserId;

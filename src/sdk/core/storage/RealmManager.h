@@ -42,6 +42,9 @@ public:
     [[nodiscard]] std::exception_ptr OpenRefusal();
     /// The user whose database GetRealmInstance answers; empty before the first sign-in.
     [[nodiscard]] std::string UserId();
+    /// Whether the session in force at the current user's sign-in lasts. Once it is gone (a logout, another account's
+    /// login), the user stays named but is not in play until it is signed in again.
+    [[nodiscard]] bool SignInLasts();
     /// The file of that user's database. Throws for an id that names no file.
     [[nodiscard]] std::string PathOf(const std::string& userId) const;
     /// The current user stays, so the next use opens that database again; a retried open ends.
