@@ -605,6 +605,15 @@ void ChatHistoryStore::OnLogin() {
     }
 }
 
+void ChatHistoryStore::OnQuit() {
+    // A retry left waiting would fire once a new login has lifted the quit, before that login's answer has come, and
+    // ask the server a page for the login quit. What is on its way is dropped by its generation.
+    TimerManager::Instance().UnregisterTimer(StoreRetryTimerId);
+    SyncStopped(m_Generation);
+    ++m_Generation;
+    m_StoreRetry.Reset();
+}
+
 int64_t ChatHistoryStore::NextStart() {
     const std::optional<std::string> highest = HighestStoredDbid();
     return std::max({highest ? ParseStart(*highest) : 0, m_SkippedUpTo, KeptSkipPoint()});

@@ -37,7 +37,7 @@ public:
     /// write the store knows, and asks the server for the page again only once that lands: a disk that refuses every
     /// write costs the device one small write each longest wait, and the server nothing. One that takes the small write
     /// but not a page is asked the page again each time. The retry, as the whole sync, ends with the login's session
-    /// too (a logout, another account's login).
+    /// too (a logout, another account's login), and with the chat's quit.
     static constexpr float StoreRetrySeconds = 1;
     static constexpr float StoreRetryLongestSeconds = 4;
     static constexpr const char* StoreRetryTimerId = "TimerId_ChatHistory_storeRetry";
@@ -58,6 +58,7 @@ public:
     [[nodiscard]] bool IsSyncOver() const override { return m_SyncOver; }
     void StoreReceived(const WsChatMessageContent& content, const ChatMessage& message) override;
     void OnLogin() override;
+    void OnQuit() override;
     void DeleteExpiredMessagesAsync() override;
     void SyncChatHistoryFormServer() override;
     void DeleteDatabaseFile() override;

@@ -76,6 +76,9 @@ public:
     virtual void StoreReceived(const WsChatMessageContent& content, const ChatMessage& message) = 0;
     /// A new login's answer: the sync starts anew.
     virtual void OnLogin() = 0;
+    /// The game quit the chat: the sync of its login ends where it stands, a retry that waits included, so that none of
+    /// it goes on once a new login lifts the quit. A store that keeps nothing going has nothing to end.
+    virtual void OnQuit() {}
     virtual void DeleteExpiredMessagesAsync() = 0;
     virtual void SyncChatHistoryFormServer() = 0;
     /// The server asked for the device's private history to be deleted: acknowledged once it is. A file the device

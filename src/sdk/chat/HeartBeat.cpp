@@ -389,6 +389,7 @@ void ConnectionMgr::StopNetDoubleCheck() {
 
 void ConnectionMgr::Quit() {
     m_State->Quit = true;
+    WsChatManager::Instance().OnQuitChat();
     StopReconnect();
     StopNetCheck();
     StopNetDoubleCheck();

@@ -261,6 +261,16 @@ void WsChatManager::Disconnect() {
     });
 }
 
+void WsChatManager::OnQuitChat() {
+    NyxThreadMgr::RunInMainThread(
+        [this] {
+            if (m_History) {
+                m_History->OnQuit();
+            }
+        },
+        true);
+}
+
 bool WsChatManager::IsOnline() {
     NYX_LOG("WsChatManager IsOnline");
     return m_Transport && m_Transport->IsOnline();

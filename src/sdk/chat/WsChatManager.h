@@ -52,6 +52,9 @@ public:
     void Connect(ReconnectType type, bool autoReconnect, bool isSameUserConnect);
     void DoConnect(ReconnectType type, bool autoReconnect, bool isSameUserConnect);
     void Disconnect();
+    /// The game quit the chat: what the stores keep going for its login ends, so that nothing of it reaches a later
+    /// one.
+    void OnQuitChat();
     [[nodiscard]] bool IsOnline();
 
     void SendMessage(const std::string& frame) override;

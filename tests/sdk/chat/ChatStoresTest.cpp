@@ -11,6 +11,7 @@
 #include "platform/engine/Time.h"
 #include "sdk/chat/ChatHistoryStore.h"
 #include "sdk/chat/ChatSessionStore.h"
+#include "sdk/chat/HeartBeat.h"
 #include "sdk/chat/WsChatManager.h"
 #include "sdk/core/runtime/TimerManager.h"
 #include "sdk/core/session/SessionTicket.h"
@@ -1461,6 +1462,42 @@ TEST_F(ChatPrivateHistorySync, AReconnectAfterALogoutSyncsOnlyOnceTheCharacterIs
         EXPECT_FALSE(Logged("Failed to add message"));
     }
     NYX::RealmManager::Instance().SetUserId("7");
+    m_Core.SetHistoryStore(m_History);
+}
+
+// The game quits the chat while the sync's retry waits, and logs in to it again before the wait is over: the retry of
+// the chat quit asks the server nothing, even once the new login has begun and before its answer has come, and the
+// sync requests that go out are the new login's alone.
+TEST_F(ChatPrivateHistorySync, AQuitEndsTheSyncsRetrySoThatALoginAgainAsksOnlyItsOwnPages) {
+    NYX::RealmManager::Instance().DeleteRealmInstance();
+    const auto history = UseStore(std::make_shared<ChatHistoryStore>(m_Core));
+    history->OnLogin();
+    history->SyncChatHistoryFormServer();
+    ASSERT_EQ(Syncs(), 1u);
+    {
+        const NoSpace full;
+        AnswerSyncs();
+        ASSERT_TRUE(StepUntil(
+            [] { return NYX::TimerManager::Instance().HasTimer(ChatHistoryStore::StoreRetryTimerId); }, 10, 0.05));
+    }
+    ConnectionMgr::Instance().Quit();
+    // The game's chat login again, whose answer comes after the retry's wait.
+    ConnectionMgr::Instance().Resume();
+    StepFor(2 * ChatHistoryStore::StoreRetryLongestSeconds);
+    AnswerSyncs();
+    EXPECT_EQ(Syncs(), 1u) << "the retry of the chat quit asked the server";
+    EXPECT_FALSE(NYX::TimerManager::Instance().HasTimer(ChatHistoryStore::StoreRetryTimerId));
+    history->OnLogin();
+    history->SyncChatHistoryFormServer();
+    ASSERT_TRUE(StepUntil(
+        [&] {
+            AnswerSyncs();
+            return history->IsSyncOver();
+        },
+        10));
+    EXPECT_EQ(Syncs(), 2u);
+    EXPECT_EQ(LastSync()["start"].AsInt(), 0);
+    EXPECT_EQ(StoredNow(), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
     m_Core.SetHistoryStore(m_History);
 }
 
