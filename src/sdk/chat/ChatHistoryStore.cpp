@@ -1006,7 +1006,23 @@ void ChatHistoryStore::DeleteDatabaseFile() {
         // what stood there (a folder) holds no history to empty, and the one cleared stays as it was.
         const bool emptied =
             m_User && cleared == current && Base::File::Exists(RealmManager::Instance().PathOf(cleared));
-        const std::shared_ptr<ObjectDatabase> database = emptied ? Database() : nullptr;
+        std::shared_ptr<ObjectDatabase> database = emptied ? Database() : nullptr;
+        if (database) {
+            // What refused the unlink is mostly the rights of the file's folder, which the database's open gives back:
+            // the file is deleted at a second try, and emptied only where that is refused too.
+            database.reset();
+            m_Prepared.reset();
+            try {
+                RealmManager::Instance().DeleteRealmInstance();
+                NYX_LOG("chat private history: the cleared history's file is deleted at a second try, once its "
+                        "database opened ({0})",
+                        Base::TextOf(refused).Message);
+                ClearDone(cutShort);
+                return;
+            } catch (const std::exception&) {
+                database = Database();
+            }
+        }
         if (!database) {
             std::rethrow_exception(refused);
         }

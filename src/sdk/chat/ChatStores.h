@@ -81,8 +81,9 @@ public:
     virtual void OnQuit() {}
     virtual void DeleteExpiredMessagesAsync() = 0;
     virtual void SyncChatHistoryFormServer() = 0;
-    /// The server asked for the device's private history to be deleted: acknowledged once it is. A file the device
-    /// cannot delete has the history's own tables emptied instead; where that is refused too, the clear is logged, not
+    /// The server asked for the device's private history to be deleted: acknowledged once it is. A file whose deletion
+    /// is refused is tried once more after its database opens; one the device still cannot delete has the history's own
+    /// tables emptied instead; where that is refused too, the clear is logged, not
     /// thrown, and not acknowledged. What was asked or held before is dropped all the same.
     virtual void DeleteDatabaseFile() = 0;
     /// Hands the messages to `callback`, with no failure; or none, with the words of what refused the read (a failing

@@ -16,6 +16,7 @@
 #include "sdk/core/runtime/TimerManager.h"
 #include "sdk/core/session/SessionTicket.h"
 #include "sdk/core/storage/RealmManager.h"
+#include "support/main/Folders.h"
 #include "support/main/NoSpace.h"
 #include "support/main/Process.h"
 #include "support/sdk/JournalWriteRefused.h"
@@ -25,6 +26,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -1010,6 +1012,22 @@ protected:
         m_Core.OnReceiveStanza(pageFirst ? page : Clear());
         m_Core.OnReceiveStanza(pageFirst ? Clear() : page);
     }
+    /// The settings of a process whose first `times` unlinks of the character's database file are refused, as a right
+    /// the application cannot give back refuses them, while the folder still takes the file's journal.
+    static std::vector<std::string> RefusedUnlinks(const std::string& folder, const std::string& character, int times) {
+        const std::string each = "^unlink <data>/" + character + "\\.realm$";
+        std::string then;
+        for (int time = 2; time <= times; ++time) {
+            then += std::to_string(time) + " " + each + "\n";
+        }
+        return {"LD_PRELOAD=" + (Testing::BuildDir() / "lib" / "libkvn_write_faults.so").string(),
+                "KVN_FAULT_OPS=removes",
+                "KVN_FAULT_ROOT=" + folder,
+                "KVN_FAULT_AT=1",
+                "KVN_FAULT_ERROR=EPERM",
+                "KVN_FAULT_MATCH=" + each,
+                "KVN_FAULT_THEN=" + then};
+    }
     /// Makes `history` the chat's store, with nothing sent or answered yet.
     std::shared_ptr<ChatHistoryStore> UseStore(std::shared_ptr<ChatHistoryStore> history) {
         m_Core.SetHistoryStore(history);
@@ -1174,17 +1192,28 @@ TEST_F(ChatPrivateHistorySync, AClearTheDeviceCannotCarryOutIsNotAcknowledgedAnd
     m_Core.SetHistoryStore(m_History);
 }
 
-// As a device's user, to whom rights count: the server clears the private history, and its file cannot be unlinked (its
-// folder read-only), while the database still opens. The history's messages are removed from it in its stead and the
-// clear is acknowledged: the game reads none of them, and the next login's sync begins from the start, bringing only
-// what the server keeps.
+// As a device's user, to whom rights count: the server clears the private history, and its file cannot be unlinked,
+// while the database still opens. Where its folder's rights refused the unlink (read-only), the database's open gives
+// them back and the file is deleted at a second try; where the unlink still refuses (a right the application cannot
+// give back), the history's messages are removed from the file in its stead. Either way the clear is acknowledged, the
+// game reads none of the messages, and the next login's sync begins from the start, bringing only what the server
+// keeps.
 TEST_F(ChatPrivateHistorySync, AClearWhoseFileCannotBeUnlinkedEmptiesItsHistoryAndIsAcknowledged) {
     namespace fs = std::filesystem;
+    constexpr const char* FolderReadOnly = "the database folder at mode 555";
+    constexpr const char* UnlinkRefused = "the file's unlink refused";
+    const std::string folder = NYX::RealmManager::GetWritableOsLocation() + "/nyx/database";
     if (Testing::ProcessRole().empty()) {
-        EXPECT_EQ(Testing::RunUnprivileged("the database folder at mode 555"), 0);
+        EXPECT_EQ(Testing::RunUnprivileged(FolderReadOnly), 0);
+        EXPECT_EQ(Testing::RunUnprivileged(UnlinkRefused, std::chrono::seconds(120), RefusedUnlinks(folder, "10", 4)),
+                  0);
         return;
     }
-    const std::string folder = NYX::RealmManager::GetWritableOsLocation() + "/nyx/database";
+    const bool readOnly = Testing::ProcessRole() == FolderReadOnly;
+    // A character of its own where the unlinks of its file are refused, so that no earlier deletion meets the refusal.
+    const std::string character = readOnly ? "7" : "10";
+    ChatCharacter(character);
+    NYX::RealmManager::Instance().SetUserId(character);
     m_History->OnLogin();
     m_History->SyncChatHistoryFormServer();
     ASSERT_TRUE(StepUntil(
@@ -1194,14 +1223,16 @@ TEST_F(ChatPrivateHistorySync, AClearWhoseFileCannotBeUnlinkedEmptiesItsHistoryA
         },
         10));
     ASSERT_EQ(StoredNow(), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
-    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    if (readOnly) {
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    }
     ClearLog();
     m_Core.OnReceiveStanza(Clear());
     Settle();
     Settle();
-    EXPECT_TRUE(Logged("the cleared history's file could not be deleted"));
-    EXPECT_TRUE(Base::File::Exists(folder + "/7.realm"));
+    EXPECT_EQ(Logged("the cleared history's file is deleted at a second try"), readOnly);
+    EXPECT_EQ(Logged("the cleared history's file could not be deleted"), !readOnly);
     EXPECT_EQ(m_Transport->OfType("clear_private_chat_notify_ack").size(), 1u);
     EXPECT_FALSE(m_History->IsSyncOver());
     EXPECT_TRUE(m_History->GetPrivateMessageWithTimeDesc().empty());
