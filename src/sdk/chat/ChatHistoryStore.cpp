@@ -993,6 +993,11 @@ void ChatHistoryStore::DeleteDatabaseFile() {
     // rows whose store was on its way land nowhere.
     ++m_Generation;
     ++m_Clears;
+    if (cutShort) {
+        // The sync cut short is carried over to the cleared history: a second clear before this one lands, while its
+        // emptying waits, begins it again in its stead.
+        m_SyncBegun = m_Generation;
+    }
     m_PageCount = m_SyncCount;
     m_StoreRetry.Reset();
     if (!refused) {

@@ -1250,6 +1250,56 @@ TEST_F(ChatPrivateHistorySync, AClearWhoseFileCannotBeUnlinkedEmptiesItsHistoryA
     EXPECT_EQ(StoredNow(), (std::vector<std::string>{"6", "7"}));
 }
 
+// Two clears come while the first one's emptying of the history waits, as another connection holds the file's write
+// lock, and each unlink of the file is refused: the sync that the first one cut short begins again once, from the
+// cleared store, when the last of them lands.
+TEST_F(ChatPrivateHistorySync, ASecondClearWhileTheFirstOnesEmptyingWaitsBeginsAgainTheSyncTheFirstCutShort) {
+    const std::string folder = NYX::RealmManager::GetWritableOsLocation() + "/nyx/database";
+    if (Testing::ProcessRole().empty()) {
+        EXPECT_EQ(Testing::RunUnprivileged("the file's unlink refused", std::chrono::seconds(120),
+                                           RefusedUnlinks(folder, "9", 8)),
+                  0);
+        return;
+    }
+    ChatCharacter("9");
+    NYX::RealmManager::Instance().SetUserId("9");
+    const auto history = UseStore(std::make_shared<ChatHistoryStore>(m_Core));
+    history->SetSyncPageCount(2);
+    history->OnLogin();
+    history->SyncChatHistoryFormServer();
+    // The first page lands; the second is on its way, and never answered.
+    AnswerSyncs();
+    ASSERT_EQ(Syncs(), 2u);
+    ASSERT_EQ(StoredNow(), (std::vector<std::string>{"1", "2"}));
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((folder + "/9.realm").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    m_Core.OnReceiveStanza(Clear());
+    Settle();
+    m_Core.OnReceiveStanza(Clear());
+    Settle();
+    StepFor(1);
+    EXPECT_TRUE(m_Transport->OfType("clear_private_chat_notify_ack").empty());
+    EXPECT_EQ(Syncs(), 2u);
+    EXPECT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+
+    m_Server = {6, 7};
+    m_Answered = Syncs();
+    ASSERT_TRUE(StepUntil(
+        [&] {
+            AnswerSyncs();
+            return history->IsSyncOver();
+        },
+        10));
+    EXPECT_FALSE(m_Transport->OfType("clear_private_chat_notify_ack").empty());
+    ASSERT_EQ(Syncs(), 3u);
+    EXPECT_EQ(LastSync()["start"].AsInt(), 0);
+    EXPECT_EQ(StoredNow(), (std::vector<std::string>{"6", "7"}));
+    m_Core.SetHistoryStore(m_History);
+}
+
 // A clear heard while no database user is signed in, from a chat that names no character of a login: no file holds a
 // history, so the clear is done, and acknowledged.
 TEST_F(ChatPrivateHistorySync, AClearHeardWhileNoDatabaseUserIsSignedInIsAcknowledged) {
