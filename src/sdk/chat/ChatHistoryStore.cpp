@@ -1060,9 +1060,12 @@ void ChatHistoryStore::ClearRefused(const std::exception_ptr& deletion, const st
     // The history stays on the device: the clear is not acknowledged, so the server does not take it for done. What
     // the clear dropped stays dropped, as the history on the device is not the server's any longer; a sync begun again
     // would go on from the history not cleared, and the next login syncs again.
+    // The emptying's refusal is told where its words are other than the deletion's: often it is the deletion's own,
+    // thrown again.
+    const std::string deleted = Base::TextOf(deletion).Message;
+    const std::string notEmptied = emptying ? Base::TextOf(emptying).Message : deleted;
     NYX_LOG("chat private history: the cleared history could not be deleted, and the clear is not acknowledged: {0}",
-            Base::TextOf(deletion).Message +
-                (emptying && emptying != deletion ? "; nor emptied: " + Base::TextOf(emptying).Message : ""));
+            notEmptied == deleted ? deleted : deleted + "; nor emptied: " + notEmptied);
 }
 
 void ChatHistoryStore::ClearDone(bool beginAgain) {

@@ -1181,6 +1181,8 @@ TEST_F(ChatPrivateHistorySync, AClearTheDeviceCannotCarryOutIsNotAcknowledgedAnd
         Settle();
         EXPECT_TRUE(m_Transport->OfType("clear_private_chat_notify_ack").empty());
         EXPECT_TRUE(Logged("the cleared history could not be deleted, and the clear is not acknowledged"));
+        // The emptying that could not be tried says nothing of its own: the deletion's words are told once.
+        EXPECT_FALSE(Logged("nor emptied"));
         EXPECT_EQ(history->BufferedCount(), 0u);
         StepFor(2 * ChatHistoryStore::StoreRetryLongestSeconds);
         m_Answered = 1;
