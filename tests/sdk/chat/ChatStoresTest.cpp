@@ -1036,6 +1036,15 @@ protected:
         return history;
     }
 
+    /// A store made the chat's, its login heard and its sync begun, in pages of `pages` messages.
+    std::shared_ptr<ChatHistoryStore> BeginSync(int pages) {
+        const auto history = UseStore(std::make_shared<ChatHistoryStore>(m_Core));
+        history->SetSyncPageCount(pages);
+        history->OnLogin();
+        history->SyncChatHistoryFormServer();
+        return history;
+    }
+
     size_t m_Answered = 0;
 };
 
@@ -1159,10 +1168,7 @@ TEST_F(ChatPrivateHistorySync, AClearTheDeviceCannotCarryOutIsNotAcknowledgedAnd
     for (const bool heard : {false, true}) {
         SCOPED_TRACE(heard ? "heard before the clear" : "answered after the clear");
         NYX::RealmManager::Instance().DeleteRealmInstance();
-        const auto history = UseStore(std::make_shared<ChatHistoryStore>(m_Core));
-        history->SetSyncPageCount(2);
-        history->OnLogin();
-        history->SyncChatHistoryFormServer();
+        const auto history = BeginSync(2);
         ASSERT_EQ(Syncs(), 1u);
         WsChatMessageContent live;
         live.Body = TextMessage(Friend, Self, 0, "live").payload->ToJson();
@@ -1265,10 +1271,7 @@ TEST_F(ChatPrivateHistorySync, ASecondClearWhileTheFirstOnesEmptyingWaitsBeginsA
     }
     ChatCharacter("9");
     NYX::RealmManager::Instance().SetUserId("9");
-    const auto history = UseStore(std::make_shared<ChatHistoryStore>(m_Core));
-    history->SetSyncPageCount(2);
-    history->OnLogin();
-    history->SyncChatHistoryFormServer();
+    const auto history = BeginSync(2);
     // The first page lands; the second is on its way, and never answered.
     AnswerSyncs();
     ASSERT_EQ(Syncs(), 2u);
@@ -1325,10 +1328,7 @@ TEST_F(ChatPrivateHistorySync, WhileAnotherCharactersDatabaseIsCurrentTheLoginsS
     for (const bool reconnect : {false, true}) {
         SCOPED_TRACE(reconnect ? "the first character's chat reconnects" : "a page is answered");
         EmptyTheTwoCharacters();
-        const auto history = UseStore(std::make_shared<ChatHistoryStore>(m_Core));
-        history->SetSyncPageCount(2);
-        history->OnLogin();
-        history->SyncChatHistoryFormServer();
+        const auto history = BeginSync(2);
         ASSERT_EQ(Syncs(), 1u);
         NYX::RealmManager::Instance().SetUserId("8");
         if (reconnect) {
@@ -1439,10 +1439,7 @@ TEST_F(ChatPrivateHistorySync, ALogoutEndsTheRetriesOfTheSync) {
                                               : "a page is on its way, and a clear comes after the logout");
         NYX::RealmManager::Instance().SetUserId("7");
         NYX::RealmManager::Instance().DeleteRealmInstance();
-        const auto history = UseStore(std::make_shared<ChatHistoryStore>(m_Core));
-        history->SetSyncPageCount(2);
-        history->OnLogin();
-        history->SyncChatHistoryFormServer();
+        const auto history = BeginSync(2);
         ASSERT_EQ(Syncs(), 1u);
         {
             std::optional<NoSpace> full;
@@ -1495,10 +1492,7 @@ TEST_F(ChatPrivateHistorySync, AReconnectAfterALogoutSyncsOnlyOnceTheCharacterIs
                                                               : "the chat reconnects before the sign-in and after it");
         NYX::RealmManager::Instance().SetUserId("7");
         NYX::RealmManager::Instance().DeleteRealmInstance();
-        const auto history = UseStore(std::make_shared<ChatHistoryStore>(m_Core));
-        history->SetSyncPageCount(2);
-        history->OnLogin();
-        history->SyncChatHistoryFormServer();
+        const auto history = BeginSync(2);
         ASSERT_EQ(Syncs(), 1u);
         // As the logout does, with the first page on its way: its answer belongs to a login that is gone.
         NYX::SessionTicket::EndSessions();
