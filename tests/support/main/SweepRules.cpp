@@ -56,18 +56,26 @@ std::vector<std::string> OneLine(std::string_view name, size_t fields) {
     return std::move(lines.front());
 }
 
-/// Each kind line: its token, its expression, and the literal on either side of it, if any.
+/// Each kind line: its token, its expression, and the literal on either side of it, if any; compiled once, what
+/// names an operation's kind (the expression between its sides) and what finds the token in a kind, as a sweep names
+/// the kinds of every operation that each of its runs met.
 struct KindRule {
     std::string Token;
     std::string Expression;
     std::string Side;
+    std::regex Names;
+    std::regex Finds;
 };
 const std::vector<KindRule>& KindRules() {
     static const std::vector<KindRule> rules = [] {
         std::vector<KindRule> read;
         for (std::vector<std::string>& line : Lines("kind")) {
             line.resize(3);
-            read.push_back({.Token = line[0], .Expression = line[1], .Side = line[2]});
+            read.push_back({.Token = line[0],
+                            .Expression = line[1],
+                            .Side = line[2],
+                            .Names = std::regex(line[2] + line[1] + line[2], std::regex::extended),
+                            .Finds = std::regex(line[0])});
         }
         return read;
     }();
@@ -79,8 +87,7 @@ const std::vector<KindRule>& KindRules() {
 std::string KindOf(const std::string& operation) {
     std::string kind = operation;
     for (const KindRule& rule : KindRules()) {
-        kind = std::regex_replace(kind, std::regex(rule.Side + rule.Expression + rule.Side, std::regex::extended),
-                                  rule.Side + rule.Token + rule.Side);
+        kind = std::regex_replace(kind, rule.Names, rule.Side + rule.Token + rule.Side);
     }
     return kind;
 }
@@ -95,7 +102,7 @@ std::string PatternOf(const std::string& kind) {
         pattern += each;
     }
     for (const KindRule& rule : KindRules()) {
-        pattern = std::regex_replace(pattern, std::regex(rule.Token), rule.Expression);
+        pattern = std::regex_replace(pattern, rule.Finds, rule.Expression);
     }
     return "^" + pattern + "$";
 }
