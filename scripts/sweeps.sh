@@ -1649,12 +1649,16 @@ sweep_writes_case() {
     printf '%s\t%s\t%s\n' "$met" "$outcome" "$broken"
 }
 
-# sweep_writes: the failed writes of the client's boot, then those of the SDK's day; a case of the day starts "sdk/".
+# sweep_writes: the failed writes of the client's boot, then those of the SDK's day (sweep_half keeps to one of them); a
+# case of the day starts "sdk/".
 sweep_writes() {
     local held=0
     if [[ -z $sweep_case ]]; then
-        [[ $sweep_start == warm ]] || sweep_writes_client cold || held=1
-        [[ $sweep_start == cold ]] || sweep_writes_client warm || held=1
+        if [[ ${sweep_half-} != day ]]; then
+            [[ $sweep_start == warm ]] || sweep_writes_client cold || held=1
+            [[ $sweep_start == cold ]] || sweep_writes_client warm || held=1
+        fi
+        [[ ${sweep_half-} != boots ]] || return "$held"
         # The day's cold start is a new device's, and its warm start the returning player's second day.
         [[ $sweep_start == warm ]] || sweep_writes_day cold || held=1
         [[ $sweep_start == cold ]] || sweep_writes_day warm || held=1
