@@ -2,6 +2,9 @@
 
 #include "base/ScopeExit.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -165,6 +168,26 @@ TEST_F(FrameLoopTest, AWaitEndsOnceItsConditionHoldsHoweverLongTheClockTookToCom
     const double past = Time::RealTimeAsDouble();
     EXPECT_FALSE(StepUntil([] { return false; }, 1));
     EXPECT_GT(Time::RealTimeAsDouble() - past, 1);
+}
+
+// While another thread of the process is busy, as one that a loaded machine keeps waiting for a processor is, a wait's
+// clock moves no faster than real time, so that its limit never passes before that thread could do its work.
+TEST_F(FrameLoopTest, AWaitKeepsPaceWithRealTimeWhileAnotherThreadIsBusy) {
+    const Base::ScopeExit restore(
+        [saved = std::exchange(OverduePatience, std::chrono::milliseconds(0))] { OverduePatience = saved; });
+    std::atomic<bool> done = false;
+    std::jthread busy([&done] {
+        while (!done.load()) {
+        }
+    });
+    const auto realStart = std::chrono::steady_clock::now();
+    const double start = Time::RealTimeAsDouble();
+    EXPECT_FALSE(StepUntil([] { return false; }, 0.3));
+    const double moved = Time::RealTimeAsDouble() - start;
+    const double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count();
+    done = true;
+    EXPECT_GE(moved, 0.3);
+    EXPECT_LE(moved, real);
 }
 
 TEST_F(FrameLoopTest, AWaitBegunOnAPoolThreadEndsInTheFrameLoop) {

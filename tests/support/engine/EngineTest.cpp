@@ -18,13 +18,16 @@
 #include "platform/ui/input/TouchKeyboard.h"
 #include "platform/ui/text/Font.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <fstream>
 #include <iostream>
 #include <limits>
 #include <optional>
+#include <span>
 
 namespace Testing {
 namespace {
@@ -75,18 +78,38 @@ std::vector<std::string> MessagesWhere(const std::function<bool(const LogEntry&)
     return messages;
 }
 
+/// The first line of a thread's stat file, or nothing for a thread that has ended. Read with the system's calls alone,
+/// as a paced step reads every thread's on every frame.
+std::string_view ThreadStat(int task, const char* thread, std::span<char> buffer) {
+    const int file = openat(task, thread, O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
+        return {};
+    }
+    const ssize_t read = ::read(file, buffer.data(), buffer.size());
+    close(file);
+    const std::string_view text(buffer.data(), read > 0 ? static_cast<size_t>(read) : 0);
+    return text.substr(0, text.find('\n'));
+}
+
 /// The kernel counts a thread that only waits for a processor as running, which is what matters on a loaded machine.
 EngineTest::OtherThreads LookAtOtherThreads() {
     using OtherThreads = EngineTest::OtherThreads;
     OtherThreads found = OtherThreads::None;
     const std::string self = std::to_string(gettid());
-    for (const auto& thread : std::filesystem::directory_iterator("/proc/self/task")) {
-        if (thread.path().filename() == self) {
+    DIR* const tasks = opendir("/proc/self/task");
+    if (tasks == nullptr) {
+        return found;
+    }
+    const Base::ScopeExit closeTasks([tasks] { closedir(tasks); });
+    std::array<char, 1024> buffer{};
+    while (const dirent* thread = readdir(tasks)) {
+        const std::string_view name(thread->d_name);
+        if (name == "." || name == ".." || name == self) {
             continue;
         }
-        std::string status;
-        std::getline(std::ifstream(thread.path() / "stat"), status);
-        if (status.find(") R ") != std::string::npos || status.find(") D ") != std::string::npos) {
+        const std::string stat = std::string(name) + "/stat";
+        const std::string_view status = ThreadStat(dirfd(tasks), stat.c_str(), buffer);
+        if (status.find(") R ") != std::string_view::npos || status.find(") D ") != std::string_view::npos) {
             return OtherThreads::Busy;
         }
         found = OtherThreads::Asleep;
