@@ -251,12 +251,8 @@ struct AnotherUserCurrent : DatabaseException {
     throw AnotherUserCurrent("The private history of " + owner + " is not kept while its database user is signed out.");
 }
 
-/// Whether the sync may land when it is tried again: what refused it may pass by itself, or another user's database
-/// was current at the time.
-bool SyncMayPassLater(const std::exception_ptr& why) {
-    if (MayPassLater(why)) {
-        return true;
-    }
+/// Whether the sync waits for the login's character: another user's database current, or the character signed out.
+bool IsPause(const std::exception_ptr& why) {
     try {
         if (why) {
             std::rethrow_exception(why);
@@ -266,6 +262,12 @@ bool SyncMayPassLater(const std::exception_ptr& why) {
     } catch (...) {
     }
     return false;
+}
+
+/// Whether the sync may land when it is tried again: what refused it may pass by itself, or another user's database
+/// was current at the time.
+bool SyncMayPassLater(const std::exception_ptr& why) {
+    return MayPassLater(why) || IsPause(why);
 }
 
 /// Throws why there is no database for the current user: what refused its open, which tells whether a retry may land.
@@ -686,10 +688,15 @@ void ChatHistoryStore::SyncChatHistoryFormServer() {
     int64_t start = 0;
     try {
         start = NextStart();
+        // The character is in play: a pause after this is told again.
+        m_PauseTold.reset();
     } catch (const std::exception& error) {
         // The store refused to say where the sync goes on.
-        NYX_LOG(std::string("SyncChatHistoryFormServer error:") + error.what());
-        RetryAfterRefusal(std::current_exception());
+        const bool told = PauseTold(std::current_exception());
+        if (!told) {
+            NYX_LOG(std::string("SyncChatHistoryFormServer error:") + error.what());
+        }
+        RetryAfterRefusal(std::current_exception(), told);
         return;
     }
     try {
@@ -712,7 +719,20 @@ void ChatHistoryStore::SyncChatHistoryFormServer() {
     }
 }
 
-void ChatHistoryStore::RetryAfterRefusal(const std::exception_ptr& why) {
+bool ChatHistoryStore::PauseTold(const std::exception_ptr& why) {
+    if (!IsPause(why)) {
+        // What refused it now is of another kind: a pause after it is told again.
+        m_PauseTold.reset();
+        return false;
+    }
+    if (m_PauseTold == m_Generation) {
+        return true;
+    }
+    m_PauseTold = m_Generation;
+    return false;
+}
+
+void ChatHistoryStore::RetryAfterRefusal(const std::exception_ptr& why, bool quiet) {
     if (!SyncMayPassLater(why)) {
         // A later schema, rights not ours to give back, a stored dbid that is no number: no wait mends them, and a try
         // each minute would only say so again. The next login syncs again.
@@ -723,7 +743,9 @@ void ChatHistoryStore::RetryAfterRefusal(const std::exception_ptr& why) {
         return;
     }
     const float wait = m_StoreRetry.Next();
-    NYX_LOG("chat private history: the store refused the sync, which runs again in {0} seconds", wait);
+    if (!quiet) {
+        NYX_LOG("chat private history: the store refused the sync, which runs again in {0} seconds", wait);
+    }
     TimerManager::Instance().RegisterTimer(
         StoreRetryTimerId, wait,
         [weak = weak_from_this(), generation = m_Generation] {
@@ -777,15 +799,18 @@ void ChatHistoryStore::RetrySync(uint64_t generation) {
             }
             if (why) {
                 NYX_LOG("chat private history: the store still refuses a write: {0}", Base::TextOf(why).Message);
-                self->RetryAfterRefusal(why);
+                self->RetryAfterRefusal(why, self->PauseTold(why));
                 return;
             }
             self->SyncChatHistoryFormServer();
         };
         AfterTry(database->WriteAsync(std::move(probe)), std::move(then)).Forget();
     } catch (const std::exception& error) {
-        NYX_LOG(std::string("chat private history: the store still refuses the sync: ") + error.what());
-        RetryAfterRefusal(std::current_exception());
+        const bool told = PauseTold(std::current_exception());
+        if (!told) {
+            NYX_LOG(std::string("chat private history: the store still refuses the sync: ") + error.what());
+        }
+        RetryAfterRefusal(std::current_exception(), told);
     }
 }
 
@@ -842,7 +867,7 @@ void ChatHistoryStore::OnSyncPage(const std::string& frame, int64_t start, uint6
             if (!unstored.empty()) {
                 // Going on past them would leave them out for good: the page is asked again once the store takes it.
                 NYX_LOG("SyncChatHistoryFormServer error,{0} messages of the page were not stored", unstored.size());
-                self->RetryAfterRefusal(why);
+                self->RetryAfterRefusal(why, self->PauseTold(why));
                 return;
             }
             self->OnSyncPageStored(finished, start, generation);

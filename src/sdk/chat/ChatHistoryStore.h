@@ -113,7 +113,11 @@ private:
     static bool Prepare(ObjectDatabase& database);
     /// The store refused this login's sync, or a message that arrived after it: when what refused it may pass, the sync
     /// runs again a while later, from the newest stored, so that what the disk refused lands once there is space.
-    void RetryAfterRefusal(const std::exception_ptr& why);
+    /// `quiet` where the refusal is a pause already told (see PauseTold).
+    void RetryAfterRefusal(const std::exception_ptr& why, bool quiet = false);
+    /// Whether `why` is a pause of the sync (the login's character not in play) that this generation has told already:
+    /// a pause that lasts is retried every longest wait, and is told once, not at each retry.
+    bool PauseTold(const std::exception_ptr& why);
     /// A retry of the sync: the smallest write of the store first, then, once it landed, the sync; another wait when
     /// the store refuses that too.
     void RetrySync(uint64_t generation);
@@ -169,6 +173,8 @@ private:
     /// The generation whose sync last began and has not stopped by itself, so that a clear restarts a sync it cut short
     /// and no other.
     uint64_t m_SyncBegun = 0;
+    /// The generation whose pause is told, until a refusal of another kind.
+    std::optional<uint64_t> m_PauseTold;
     /// The waits of this login's sync after a refusal since it last went through.
     Backoff m_StoreRetry{StoreRetrySeconds, StoreRetryLongestSeconds};
     IChatStoreHost& m_Host;

@@ -1578,6 +1578,56 @@ TEST_F(ChatPrivateHistorySync, AQuitEndsTheSyncsRetrySoThatALoginAgainAsksOnlyIt
     m_Core.SetHistoryStore(m_History);
 }
 
+// A pause of the sync (the login's character signed out, or another character's database current) is retried each
+// longest wait for as long as it lasts, and told once: a minute of it logs the pause's line once, and no retry line.
+TEST_F(ChatPrivateHistorySync, APauseThatLastsIsToldOnce) {
+    for (const bool signedOut : {true, false}) {
+        SCOPED_TRACE(signedOut ? "the character is signed out" : "another character's database is current");
+        EmptyTheTwoCharacters();
+        const auto history = BeginSync(2);
+        ASSERT_EQ(Syncs(), 1u);
+        ClearLog();
+        if (signedOut) {
+            NYX::SessionTicket::EndSessions();
+            NYX::RealmManager::Instance().CloseAllRealms();
+        } else {
+            NYX::RealmManager::Instance().SetUserId("8");
+        }
+        // The chat's automatic reconnect, with the first page's answer on its way.
+        history->OnLogin();
+        history->SyncChatHistoryFormServer();
+        for (int second = 0; second < 60; ++second) {
+            StepFor(1);
+            AnswerSyncs();
+        }
+        EXPECT_EQ(Syncs(), 1u) << "asked while the character was not in play";
+        const auto count = [](std::string_view text) {
+            size_t lines = 0;
+            for (const Testing::LogEntry& entry : LogEntries()) {
+                lines += entry.Message.find(text) != std::string::npos ? 1 : 0;
+            }
+            return lines;
+        };
+        const std::string pause = signedOut ? "is not kept while its database user is signed out"
+                                            : "is not kept in the database of the user current now";
+        EXPECT_EQ(count(pause), 1u);
+        EXPECT_LE(count("the store refused the sync, which runs again"), 1u);
+        EXPECT_EQ(count("the store still refuses"), 0u);
+
+        // The pause passes, and the sync runs to its end.
+        NYX::RealmManager::Instance().SetUserId("7");
+        ASSERT_TRUE(StepUntil(
+            [&] {
+                AnswerSyncs();
+                return history->IsSyncOver();
+            },
+            4 * ChatHistoryStore::StoreRetryLongestSeconds, 0.25));
+        EXPECT_EQ(StoredNow(), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+    }
+    NYX::RealmManager::Instance().SetUserId("7");
+    m_Core.SetHistoryStore(m_History);
+}
+
 // A clear begins again a sync that it cut short, and no other: for a store that was given its database and not whose
 // it is too, and not for a sync that had stopped by itself, on an answer that told of a failure.
 TEST_F(ChatPrivateHistorySync, AClearBeginsAgainTheSyncItCutShortAndNoOther) {
