@@ -1029,30 +1029,15 @@ void ChatHistoryStore::DeleteDatabaseFile() {
         ClearDone(cutShort);
         return;
     }
-    // The file stays (an unlink refused, a folder in its place): the history's own tables are emptied in the database
-    // that still opens, so that neither the game nor the next sync reads what was cleared.
+    // The file stays (an unlink refused by a right that the deletion could not give back, a folder in its place): the
+    // history's own tables are emptied in the database that still opens, so that neither the game nor the next sync
+    // reads what was cleared.
     try {
         // Only the file whose deletion was refused, and only when it is current: a database made anew in place of
         // what stood there (a folder) holds no history to empty, and the one cleared stays as it was.
         const bool emptied =
             m_User && cleared == current && Base::File::Exists(RealmManager::Instance().PathOf(cleared));
-        std::shared_ptr<ObjectDatabase> database = emptied ? Database() : nullptr;
-        if (database) {
-            // What refused the unlink is mostly the rights of the file's folder, which the database's open gives back:
-            // the file is deleted at a second try, and emptied only where that is refused too.
-            database.reset();
-            m_Prepared.reset();
-            try {
-                RealmManager::Instance().DeleteRealmInstance();
-                NYX_LOG("chat private history: the cleared history's file is deleted at a second try, once its "
-                        "database opened ({0})",
-                        Base::TextOf(refused).Message);
-                ClearDone(cutShort);
-                return;
-            } catch (const std::exception&) {
-                database = Database();
-            }
-        }
+        const std::shared_ptr<ObjectDatabase> database = emptied ? Database() : nullptr;
         if (!database) {
             std::rethrow_exception(refused);
         }

@@ -81,10 +81,11 @@ public:
     virtual void OnQuit() {}
     virtual void DeleteExpiredMessagesAsync() = 0;
     virtual void SyncChatHistoryFormServer() = 0;
-    /// The server asked for the device's private history to be deleted: acknowledged once it is. A file whose deletion
-    /// is refused is tried once more after its database opens; one the device still cannot delete has the history's own
-    /// tables emptied instead; where that is refused too, the clear is logged, not
-    /// thrown, and not acknowledged. What was asked or held before is dropped all the same.
+    /// The server asked for the device's private history to be deleted: acknowledged once it is. The deletion gives the
+    /// owner back the rights to the file and its folder first; a file the device still cannot delete (a right the
+    /// application cannot give back), when it is the current user's, has the history's own tables emptied instead;
+    /// where that is refused too, or the file is another user's, the clear is logged, not thrown, and not
+    /// acknowledged. What was asked or held before is dropped all the same.
     virtual void DeleteDatabaseFile() = 0;
     /// Hands the messages to `callback`, with no failure; or none, with the words of what refused the read (a failing
     /// disk, a refused lock, no database), so that a history the device could not read is not told as an empty one.

@@ -1201,23 +1201,27 @@ TEST_F(ChatPrivateHistorySync, AClearTheDeviceCannotCarryOutIsNotAcknowledgedAnd
 }
 
 // As a device's user, to whom rights count: the server clears the private history, and its file cannot be unlinked,
-// while the database still opens. Where its folder's rights refused the unlink (read-only), the database's open gives
-// them back and the file is deleted at a second try; where the unlink still refuses (a right the application cannot
-// give back), the history's messages are removed from the file in its stead. Either way the clear is acknowledged, the
-// game reads none of the messages, and the next login's sync begins from the start, bringing only what the server
-// keeps.
+// while the database still opens. Where its folder's rights refused the unlink (read-only), the deletion gives them
+// back and deletes the file, whether its character is current or another's database is current meanwhile; where the
+// unlink still refuses (a right the application cannot give back), the history's messages are removed from the file in
+// its stead. Either way the clear is acknowledged, the game reads none of the messages, and the next login's sync
+// begins from the start, bringing only what the server keeps.
 TEST_F(ChatPrivateHistorySync, AClearWhoseFileCannotBeUnlinkedEmptiesItsHistoryAndIsAcknowledged) {
     namespace fs = std::filesystem;
     constexpr const char* FolderReadOnly = "the database folder at mode 555";
+    constexpr const char* FolderReadOnlyAnotherCurrent =
+        "the database folder at mode 555, another character's database current";
     constexpr const char* UnlinkRefused = "the file's unlink refused";
     const std::string folder = NYX::RealmManager::GetWritableOsLocation() + "/nyx/database";
     if (Testing::ProcessRole().empty()) {
         EXPECT_EQ(Testing::RunUnprivileged(FolderReadOnly), 0);
+        EXPECT_EQ(Testing::RunUnprivileged(FolderReadOnlyAnotherCurrent), 0);
         EXPECT_EQ(Testing::RunUnprivileged(UnlinkRefused, std::chrono::seconds(120), RefusedUnlinks(folder, "10", 4)),
                   0);
         return;
     }
-    const bool readOnly = Testing::ProcessRole() == FolderReadOnly;
+    const bool anotherCurrent = Testing::ProcessRole() == FolderReadOnlyAnotherCurrent;
+    const bool readOnly = Testing::ProcessRole() == FolderReadOnly || anotherCurrent;
     // A character of its own where the unlinks of its file are refused, so that no earlier deletion meets the refusal.
     const std::string character = readOnly ? "7" : "10";
     ChatCharacter(character);
@@ -1231,6 +1235,9 @@ TEST_F(ChatPrivateHistorySync, AClearWhoseFileCannotBeUnlinkedEmptiesItsHistoryA
         },
         10));
     ASSERT_EQ(StoredNow(), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+    if (anotherCurrent) {
+        NYX::RealmManager::Instance().SetUserId("8");
+    }
     if (readOnly) {
         fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                     fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
@@ -1239,9 +1246,13 @@ TEST_F(ChatPrivateHistorySync, AClearWhoseFileCannotBeUnlinkedEmptiesItsHistoryA
     m_Core.OnReceiveStanza(Clear());
     Settle();
     Settle();
-    EXPECT_EQ(Logged("the cleared history's file is deleted at a second try"), readOnly);
     EXPECT_EQ(Logged("the cleared history's file could not be deleted"), !readOnly);
+    EXPECT_FALSE(Logged("the clear is not acknowledged"));
+    EXPECT_EQ(Base::File::Exists(folder + "/" + character + ".realm"), !readOnly);
     EXPECT_EQ(m_Transport->OfType("clear_private_chat_notify_ack").size(), 1u);
+    if (anotherCurrent) {
+        NYX::RealmManager::Instance().SetUserId(character);
+    }
     EXPECT_FALSE(m_History->IsSyncOver());
     EXPECT_TRUE(m_History->GetPrivateMessageWithTimeDesc().empty());
 

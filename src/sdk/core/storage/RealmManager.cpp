@@ -182,11 +182,23 @@ void RealmManager::CloseAllRealms() {
     m_Databases.clear();
 }
 
+namespace {
+
+/// Deletes a user's database files. The folder and the files are ours alone, as at the open: rights taken from them are
+/// given back first, as a file that only cannot be unlinked would keep a history the user asked to be rid of.
+void DeleteDatabaseFiles(const std::string& path) {
+    Base::KeptFile::MendRights(path);
+    Base::KeptFile::MendRights(path + "-journal");
+    ObjectDatabase::DeleteFiles(path);
+}
+
+} // namespace
+
 void RealmManager::DeleteRealmInstance() {
     const std::lock_guard lock(m_Lock);
     const std::string path = CurrentPath();
     CloseAllRealms();
-    ObjectDatabase::DeleteFiles(path);
+    DeleteDatabaseFiles(path);
 }
 
 void RealmManager::DeleteUserDatabase(const std::string& userId) {
@@ -205,7 +217,7 @@ void RealmManager::DeleteUserDatabase(const std::string& userId) {
             NYX_LOG("close realm of {0} exception: {1}", userId, error.what());
         }
     }
-    ObjectDatabase::DeleteFiles(path);
+    DeleteDatabaseFiles(path);
 }
 
 void RealmManager::SetAside(const std::shared_ptr<ObjectDatabase>& database) {

@@ -49,12 +49,13 @@ public:
     [[nodiscard]] std::string PathOf(const std::string& userId) const;
     /// The current user stays, so the next use opens that database again; a retried open ends.
     void CloseAllRealms();
-    /// Closes all databases and deletes the current user's. Throws, closing nothing, when the current user names no
-    /// file; and for a file not deleted.
+    /// Closes all databases and deletes the current user's, giving the owner back the rights to its folder and files
+    /// first, as the open does. Throws, closing nothing, when the current user names no file; and for a file not
+    /// deleted (a right the application cannot give back).
     void DeleteRealmInstance();
     /// Closes that user's database alone and deletes its files, the others staying open; for the current user, it is
-    /// DeleteRealmInstance, which closes them all. Throws for an id that names no file, before anything is closed, and
-    /// for a file not deleted.
+    /// DeleteRealmInstance, which closes them all. The rights are given back first, as there. Throws for an id that
+    /// names no file, before anything is closed, and for a file not deleted.
     void DeleteUserDatabase(const std::string& userId);
     /// Closes the database, which a store found damaged, and sets its file aside as the first free "<path>.damaged";
     /// the next use of that user opens a new one.
