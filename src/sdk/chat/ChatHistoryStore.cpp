@@ -1026,7 +1026,7 @@ void ChatHistoryStore::DeleteDatabaseFile() {
     m_PageCount = m_SyncCount;
     m_StoreRetry.Reset();
     if (!refused) {
-        ClearDone(cutShort);
+        ClearDone(cutShort, m_Clears);
         return;
     }
     // The file stays (an unlink refused by a right that the deletion could not give back, a folder in its place): the
@@ -1046,9 +1046,23 @@ void ChatHistoryStore::DeleteDatabaseFile() {
             Statement(database->Handle(), "DELETE FROM ChatMessageSyncSkip").Step();
         };
         std::function<void(std::exception_ptr)> then = [weak = weak_from_this(), refused, cutShort,
-                                                        generation = m_Generation](std::exception_ptr why) {
+                                                        generation = m_Generation,
+                                                        clear = m_Clears](std::exception_ptr why) {
             const auto self = weak.lock();
             if (!self) {
+                return;
+            }
+            if (why && self->m_Clears != clear) {
+                // A later clear closed the database under this emptying (its deletion closes them all): that clear
+                // carries this one out too, and acknowledges it once it lands, or has landed already.
+                NYX_LOG("chat private history: a clear whose emptying a later clear cut short is carried out by that "
+                        "one ({0})",
+                        Base::TextOf(why).Message);
+                if (self->m_ClearsDone > clear) {
+                    self->Acknowledge();
+                } else {
+                    ++self->m_AcksOwed;
+                }
                 return;
             }
             if (why) {
@@ -1058,7 +1072,7 @@ void ChatHistoryStore::DeleteDatabaseFile() {
             NYX_LOG("chat private history: the cleared history's file could not be deleted ({0}), and its messages "
                     "were removed from it",
                     Base::TextOf(refused).Message);
-            self->ClearDone(cutShort && self->m_Generation == generation);
+            self->ClearDone(cutShort && self->m_Generation == generation, clear);
         };
         AfterTry(database->WriteAsync(std::move(empty)), std::move(then)).Forget();
     } catch (const std::exception&) {
@@ -1078,12 +1092,21 @@ void ChatHistoryStore::ClearRefused(const std::exception_ptr& deletion, const st
             notEmptied == deleted ? deleted : deleted + "; nor emptied: " + notEmptied);
 }
 
-void ChatHistoryStore::ClearDone(bool beginAgain) {
+void ChatHistoryStore::Acknowledge() {
     WsChatMessage<std::string> ack;
     ack.Type = WsChatMessageType::NotifyDeleteLocalPrivateChatAck;
     ack.MessageId = Base::Guid::New().ToString("D");
     ack.Content = std::string();
     m_Host.SendMessage(ack.ToJson());
+}
+
+void ChatHistoryStore::ClearDone(bool beginAgain, uint64_t clear) {
+    m_ClearsDone = std::max(m_ClearsDone, clear);
+    // The clears before it that it carried out, as their emptying was cut short by it.
+    for (; m_AcksOwed > 0; --m_AcksOwed) {
+        Acknowledge();
+    }
+    Acknowledge();
     if (beginAgain) {
         NYX_LOG("SyncChatHistoryFormServer begins again from the cleared history");
         SyncChatHistoryFormServer();

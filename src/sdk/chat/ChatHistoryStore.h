@@ -144,8 +144,11 @@ private:
     /// The page's answer was too long to take: a smaller page is asked, and a single message too long for any page is
     /// skipped. False when the sync cannot go on.
     bool OnOversizedPage(const std::string& frame, int64_t start, uint64_t generation);
-    /// The clear is carried out: acknowledged, and the sync it cut short begun again where `beginAgain`.
-    void ClearDone(bool beginAgain);
+    /// The clear `clear` (its count in m_Clears) is carried out: acknowledged, with the earlier clears it carried out
+    /// too, and the sync it cut short begun again where `beginAgain`.
+    void ClearDone(bool beginAgain, uint64_t clear);
+    /// Tells the server that a clear is carried out.
+    void Acknowledge();
     /// The clear could not be carried out, neither the file deleted nor the history emptied: one line says why.
     static void ClearRefused(const std::exception_ptr& deletion, const std::exception_ptr& emptying);
 
@@ -170,6 +173,10 @@ private:
     uint64_t m_Generation = 0;
     /// Bumped by each clear of the history, so that rows taken before it are not stored after it.
     uint64_t m_Clears = 0;
+    /// The latest clear carried out, by its count in m_Clears; and the earlier clears whose emptying a later clear cut
+    /// short, acknowledged once a later one is carried out.
+    uint64_t m_ClearsDone = 0;
+    size_t m_AcksOwed = 0;
     /// The generation whose sync last began and has not stopped by itself, so that a clear restarts a sync it cut short
     /// and no other.
     uint64_t m_SyncBegun = 0;

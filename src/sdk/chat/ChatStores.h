@@ -85,7 +85,8 @@ public:
     /// owner back the rights to the file and its folder first; a file the device still cannot delete (a right the
     /// application cannot give back), when it is the current user's, has the history's own tables emptied instead;
     /// where that is refused too, or the file is another user's, the clear is logged, not thrown, and not
-    /// acknowledged. What was asked or held before is dropped all the same.
+    /// acknowledged. What was asked or held before is dropped all the same. A later clear that cuts an earlier one's
+    /// emptying short carries that one out too: both are acknowledged once it is.
     virtual void DeleteDatabaseFile() = 0;
     /// Hands the messages to `callback`, with no failure; or none, with the words of what refused the read (a failing
     /// disk, a refused lock, no database), so that a history the device could not read is not told as an empty one.

@@ -1270,8 +1270,9 @@ TEST_F(ChatPrivateHistorySync, AClearWhoseFileCannotBeUnlinkedEmptiesItsHistoryA
 }
 
 // Two clears come while the first one's emptying of the history waits, as another connection holds the file's write
-// lock, and each unlink of the file is refused: the sync that the first one cut short begins again once, from the
-// cleared store, when the last of them lands.
+// lock, and each unlink of the file is refused: the second one's deletion closes the database under the first one's
+// emptying, and carries the first one out too. Both are acknowledged once the second lands, and the sync that the first
+// one cut short begins again once, from the cleared store.
 TEST_F(ChatPrivateHistorySync, ASecondClearWhileTheFirstOnesEmptyingWaitsBeginsAgainTheSyncTheFirstCutShort) {
     const std::string folder = NYX::RealmManager::GetWritableOsLocation() + "/nyx/database";
     if (Testing::ProcessRole().empty()) {
@@ -1309,7 +1310,8 @@ TEST_F(ChatPrivateHistorySync, ASecondClearWhileTheFirstOnesEmptyingWaitsBeginsA
             return history->IsSyncOver();
         },
         10));
-    EXPECT_FALSE(m_Transport->OfType("clear_private_chat_notify_ack").empty());
+    EXPECT_EQ(m_Transport->OfType("clear_private_chat_notify_ack").size(), 2u);
+    EXPECT_FALSE(Logged("the clear is not acknowledged"));
     ASSERT_EQ(Syncs(), 3u);
     EXPECT_EQ(LastSync()["start"].AsInt(), 0);
     EXPECT_EQ(StoredNow(), (std::vector<std::string>{"6", "7"}));
