@@ -1037,9 +1037,13 @@ void ChatHistoryStore::DeleteDatabaseFile() {
         // what stood there (a folder) holds no history to empty, and the one cleared stays as it was.
         const bool emptied =
             m_User && cleared == current && Base::File::Exists(RealmManager::Instance().PathOf(cleared));
-        const std::shared_ptr<ObjectDatabase> database = emptied ? Database() : nullptr;
+        if (!emptied) {
+            ClearRefused(refused, nullptr);
+            return;
+        }
+        const std::shared_ptr<ObjectDatabase> database = Database();
         if (!database) {
-            std::rethrow_exception(refused);
+            ThrowNoDatabase();
         }
         std::function<void()> empty = [database] {
             Statement(database->Handle(), "DELETE FROM ChatMessageDataBaseModel").Step();
@@ -1084,12 +1088,10 @@ void ChatHistoryStore::ClearRefused(const std::exception_ptr& deletion, const st
     // The history stays on the device: the clear is not acknowledged, so the server does not take it for done. What
     // the clear dropped stays dropped, as the history on the device is not the server's any longer; a sync begun again
     // would go on from the history not cleared, and the next login syncs again.
-    // The emptying's refusal is told where its words are other than the deletion's: often it is the deletion's own,
-    // thrown again.
+    // An emptying that was tried and refused is told, whatever its words: they may be the deletion's own.
     const std::string deleted = Base::TextOf(deletion).Message;
-    const std::string notEmptied = emptying ? Base::TextOf(emptying).Message : deleted;
     NYX_LOG("chat private history: the cleared history could not be deleted, and the clear is not acknowledged: {0}",
-            notEmptied == deleted ? deleted : deleted + "; nor emptied: " + notEmptied);
+            emptying ? deleted + "; nor emptied: " + Base::TextOf(emptying).Message : deleted);
 }
 
 void ChatHistoryStore::Acknowledge() {

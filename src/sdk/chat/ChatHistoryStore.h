@@ -149,7 +149,8 @@ private:
     void ClearDone(bool beginAgain, uint64_t clear);
     /// Tells the server that a clear is carried out.
     void Acknowledge();
-    /// The clear could not be carried out, neither the file deleted nor the history emptied: one line says why.
+    /// The clear could not be carried out, neither the file deleted nor the history emptied: one line says why, with
+    /// the emptying's refusal where one was tried (`emptying` null where none was).
     static void ClearRefused(const std::exception_ptr& deletion, const std::exception_ptr& emptying);
 
     bool m_SyncOver = false;

@@ -1212,18 +1212,23 @@ TEST_F(ChatPrivateHistorySync, AClearWhoseFileCannotBeUnlinkedEmptiesItsHistoryA
     constexpr const char* FolderReadOnlyAnotherCurrent =
         "the database folder at mode 555, another character's database current";
     constexpr const char* UnlinkRefused = "the file's unlink refused";
+    constexpr const char* EmptyingRefusedToo = "the file's unlink refused, and its emptying";
     const std::string folder = NYX::RealmManager::GetWritableOsLocation() + "/nyx/database";
     if (Testing::ProcessRole().empty()) {
         EXPECT_EQ(Testing::RunUnprivileged(FolderReadOnly), 0);
         EXPECT_EQ(Testing::RunUnprivileged(FolderReadOnlyAnotherCurrent), 0);
         EXPECT_EQ(Testing::RunUnprivileged(UnlinkRefused, std::chrono::seconds(120), RefusedUnlinks(folder, "10", 4)),
                   0);
+        EXPECT_EQ(
+            Testing::RunUnprivileged(EmptyingRefusedToo, std::chrono::seconds(120), RefusedUnlinks(folder, "11", 4)),
+            0);
         return;
     }
     const bool anotherCurrent = Testing::ProcessRole() == FolderReadOnlyAnotherCurrent;
     const bool readOnly = Testing::ProcessRole() == FolderReadOnly || anotherCurrent;
+    const bool emptyingRefused = Testing::ProcessRole() == EmptyingRefusedToo;
     // A character of its own where the unlinks of its file are refused, so that no earlier deletion meets the refusal.
-    const std::string character = readOnly ? "7" : "10";
+    const std::string character = readOnly ? "7" : emptyingRefused ? "11" : "10";
     ChatCharacter(character);
     NYX::RealmManager::Instance().SetUserId(character);
     m_History->OnLogin();
@@ -1243,6 +1248,19 @@ TEST_F(ChatPrivateHistorySync, AClearWhoseFileCannotBeUnlinkedEmptiesItsHistoryA
                                     fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
     }
     ClearLog();
+    if (emptyingRefused) {
+        // The emptying is tried, and the disk refuses its journal: the line tells both refusals, and nothing is
+        // acknowledged.
+        const JournalWriteRefused refusedToo(1, EIO, 1000);
+        m_Core.OnReceiveStanza(Clear());
+        Settle();
+        Settle();
+        EXPECT_TRUE(JournalWriteRefused::Met());
+        EXPECT_TRUE(Logged("the cleared history could not be deleted, and the clear is not acknowledged: "));
+        EXPECT_TRUE(Logged("; nor emptied: "));
+        EXPECT_TRUE(m_Transport->OfType("clear_private_chat_notify_ack").empty());
+        return;
+    }
     m_Core.OnReceiveStanza(Clear());
     Settle();
     Settle();
