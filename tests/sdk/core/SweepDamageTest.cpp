@@ -265,6 +265,67 @@ TEST(WriteFaults, ACopyAResizeALinkAndSpaceTakenAreEachCountedAndRefusedAtTheirC
     }
 }
 
+// In the removes family, every way of removing a file is counted as its unlink and refused at its count, with EACCES
+// unless another error is named: the standard library's remove (remove(3)), the C library's remove, unlink and
+// unlinkat; a folder's removal by either remove is no file's, and is neither counted nor refused.
+TEST(WriteFaults, EachRemovalOfAFileIsCountedAndRefusedWithAFoldersRightsError) {
+    const std::filesystem::path folder = Testing::ScratchDir() / "data";
+    const std::filesystem::path told = Testing::ScratchDir() / "told";
+    const std::filesystem::path log = Testing::ScratchDir() / "faults";
+    const std::filesystem::path trace = Testing::ScratchDir() / "trace";
+    const std::vector<std::string> files{"a", "b", "c", "d"};
+    if (Testing::ProcessRole() == "remover") {
+        std::ofstream answers(told);
+        const auto tell = [&](const char* call, int error) {
+            answers << call << " " << (error == 0 ? "ok" : strerrorname_np(error)) << "\n";
+        };
+        std::error_code error;
+        std::filesystem::remove(folder / "a", error);
+        tell("filesystem::remove", error.value());
+        tell("remove", std::remove((folder / "b").c_str()) != 0 ? errno : 0);
+        tell("unlink", unlink((folder / "c").c_str()) != 0 ? errno : 0);
+        tell("unlinkat", unlinkat(AT_FDCWD, (folder / "d").c_str(), 0) != 0 ? errno : 0);
+        std::filesystem::remove(folder / "folder", error);
+        tell("filesystem::remove of a folder", error.value());
+        tell("remove of a folder", std::remove((folder / "another").c_str()) != 0 ? errno : 0);
+        return;
+    }
+    const std::vector<std::string> calls{"filesystem::remove", "remove", "unlink", "unlinkat"};
+    std::string traced;
+    for (size_t index = 0; index < files.size(); ++index) {
+        traced += fmt::format("{} unlink {}/{} met\n", index + 1, folder.string(), files[index]);
+    }
+    for (int at = 1; at <= static_cast<int>(calls.size()); ++at) {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder / "folder");
+        std::filesystem::create_directories(folder / "another");
+        for (const std::string& file : files) {
+            std::ofstream(folder / file) << "x";
+        }
+        for (const std::filesystem::path& file : {told, log, trace}) {
+            std::filesystem::remove(file);
+        }
+        const std::vector<std::string> environment{
+            "LD_PRELOAD=" + (Testing::BuildDir() / "lib" / "libkvn_write_faults.so").string(),
+            "KVN_FAULT_OPS=removes",
+            "KVN_FAULT_ROOT=" + folder.string(),
+            "KVN_FAULT_AT=" + std::to_string(at),
+            "KVN_FAULT_LOG=" + log.string(),
+            "KVN_FAULT_TRACE=" + trace.string()};
+        ASSERT_EQ(Testing::RunUnprivileged("remover", std::chrono::seconds(120), environment), 0) << at;
+        std::string expected;
+        for (size_t index = 0; index < calls.size(); ++index) {
+            expected += calls[index] + (static_cast<int>(index) + 1 == at ? " EACCES\n" : " ok\n");
+        }
+        expected += "filesystem::remove of a folder ok\nremove of a folder ok\n";
+        EXPECT_EQ(Base::File::ReadText(told.string()), expected) << at;
+        EXPECT_EQ(Base::File::ReadText(trace.string()), traced) << at;
+        const std::string refused = files.at(static_cast<size_t>(at - 1));
+        EXPECT_TRUE(std::filesystem::exists(folder / refused)) << at;
+        EXPECT_FALSE(std::filesystem::exists(folder / "folder")) << at;
+    }
+}
+
 // Refused once and killed at its retry: the process dies as the next operation on the refused path starts, or the
 // next of its kind (what the expression matches) where the retry takes a new name, and never at another file's write;
 // so what the refusal left is what the next start finds.

@@ -12,7 +12,8 @@
 //   KVN_FAULT_OPS    writes (the default), locks or removes: the lock calls alone count, "flock" (flock(2) taking a
 //                    lock), "lock" (fcntl(2) taking a byte-range lock, F_SETLK, F_SETLKW, F_OFD_SETLK or
 //                    F_OFD_SETLKW) and "unlock" (either letting one go), the database library's through its own table
-//                    of calls too; or the removals of a file alone, "unlink" (unlink, and unlinkat of a file)
+//                    of calls too; or the removals of a file alone, "unlink" (unlink, unlinkat and remove(3) of a
+//                    file, which std::filesystem::remove uses; a folder's removal is not counted)
 //
 //   KVN_FAULT_ROOT   the folders whose operations count (absolute, separated by ':'); nothing is failed without it
 //   KVN_FAULT_AT     which operation is the first to fail, from 1
@@ -30,7 +31,8 @@
 //                    that one on is logged as "met"; pause: that one waits, logged as "paused", until the file
 //                    KVN_FAULT_CUE exists, and then goes on unfailed, so that a moment of a run can be held while
 //                    something else is done
-//   KVN_FAULT_ERROR  ENOSPC (the default), EIO, for a lock ENOLCK, EOPNOTSUPP or EAGAIN, for a removal EACCES or EPERM
+//   KVN_FAULT_ERROR  ENOSPC (the default), EIO, for a lock ENOLCK, EOPNOTSUPP or EAGAIN, for a removal EACCES (the
+//                    default of the removes) or EPERM
 //   KVN_FAULT_LOG    a file that gets a line for each operation failed, killed or quit at,
 //                    "<n> <operation> <path> failed" (or "killed", "quit"), and as the program exits the count of
 //                    operations it met, "total <n>"
@@ -177,7 +179,8 @@ const Settings& Read() {
                                                                                    {"EAGAIN", EAGAIN},
                                                                                    {"EACCES", EACCES},
                                                                                    {"EPERM", EPERM}},
-                                ENOSPC);
+                                // A refused removal is mostly a folder's rights.
+                                settings.Counted == Family::Removes ? EACCES : ENOSPC);
         settings.Cue = text("KVN_FAULT_CUE");
         settings.Log = text("KVN_FAULT_LOG");
         settings.Trace = text("KVN_FAULT_TRACE");
@@ -788,6 +791,19 @@ int unlink(const char* path) {
     using Function = int (*)(const char*);
     KVN_NEXT("unlink", Function);
     if (Fails("unlink", Absolute(path), Family::Removes)) {
+        return -1;
+    }
+    return s_Next(path);
+}
+
+int remove(const char* path) {
+    using Function = int (*)(const char*);
+    KVN_NEXT("remove", Function);
+    // It unlinks a file, and removes a folder, through calls of the C library's own that are not interposed. A
+    // folder's removal is no file's.
+    struct stat status{};
+    const bool folder = path != nullptr && lstat(path, &status) == 0 && S_ISDIR(status.st_mode);
+    if (!folder && Fails("unlink", Absolute(path), Family::Removes)) {
         return -1;
     }
     return s_Next(path);
