@@ -2216,6 +2216,28 @@ TEST_F(Boot, AnExtractedCopyOfTheCodeWhoseWriteFailsOnceIsWrittenAgain) {
     EXPECT_THAT(m_Output, Not(HasSubstr("Load assembly failed"))) << m_Output;
 }
 
+// Refused a second time, as the modules are taken from their bundles once more, the extracted copy of the code stops
+// the boot at a box. The device refused it once each time, and its retry starts the game again in the same process:
+// the new start meets a sound disk and enters, without another box.
+TEST_F(Boot, AnExtractedCopyOfTheCodeRefusedTwiceStopsAtABoxWhoseRetryEnters) {
+    const std::string copy = R"(<data>/files/extract/Assets/Domain/Game\.dll/[0-9a-f]+\.bytes\.tmp$)";
+    const Taps taps;
+    const pid_t client =
+        Start("--input input", WithWriteFaults(1, "once",
+                                               fmt::format("KVN_FAULT_ERROR=EIO KVN_FAULT_MATCH='^write {0}' "
+                                                           "KVN_FAULT_THEN='2 ^open {0}'",
+                                                           copy)));
+    ASSERT_TRUE(WaitFor("Stopped: ")) << Output();
+    const std::string faults = Base::File::ReadText(ScratchDir() / "faults");
+    ASSERT_THAT(faults, HasSubstr(" write ")) << faults;
+    ASSERT_THAT(faults, HasSubstr("then open ")) << faults;
+    ASSERT_TRUE(taps.Press(SecondButton));
+    ASSERT_TRUE(WaitFor("[Sample] Home: ")) << Output();
+    EXPECT_EQ(Occurrences(Output(), "Stopped: "), 1U) << Output();
+    const auto [status, took] = Stop(client);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Output();
+}
+
 // The boot's screens read their texts before the CDN is named, so a damaged copy of their bundle cannot be fetched
 // again then: the update fetches it, and the game reads its texts from that copy in the same boot.
 TEST_F(Boot, ADamagedBundleOfTextsIsFetchedAgainAndReadInTheSameBoot) {

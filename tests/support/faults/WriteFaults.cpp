@@ -42,6 +42,10 @@
 //   KVN_FAULT_TRACE  a file that gets "<n> <operation> <path> met" for every operation under KVN_FAULT_ROOT, matched
 //                    or not, n counting them all, as mode list logs them: what a faulted run met, retries included
 //
+// A process is one run however often it execs itself, as a game that starts itself again does: what it has counted goes
+// with it (in KVN_FAULT_CARRIED, through execve, execv, execvp, execvpe and fexecve), so that the new program counts
+// on from there, and an operation failed once, or a further one, is not failed again because the count began anew.
+//
 // A mode, family or error that names none of those above ends the program as it starts, before any code of its own,
 // with status 2 and a line on its standard error that says which setting it was.
 //
@@ -296,6 +300,9 @@ bool FailThen(const char* operation, const std::string& path) {
 char s_Refused[4096];
 std::atomic<bool> s_HasRefused{false};
 
+/// A disk full from one operation on (mode until) refuses every later one, of whatever kind, until the cue.
+std::atomic<bool> s_Full{false};
+
 void RefusedOnce(const std::string& path) {
     std::snprintf(s_Refused, sizeof s_Refused, "%s", path.c_str());
     s_HasRefused = true;
@@ -336,8 +343,6 @@ bool Fails(const char* operation, const std::string& path, Family family = Famil
             then = true;
         }
     }
-    // A disk full from one operation on refuses every later one, of whatever kind, until the cue.
-    static std::atomic<bool> s_Full{false};
     const bool matches = !settings.Matching || regexec(&settings.Match, named.c_str(), 0, nullptr, 0) == 0;
     if (settings.How == Mode::OnceKill) {
         // Without an expression every operation would be of its kind: only its path tells the retry then.
@@ -439,6 +444,70 @@ __attribute__((constructor)) void RefuseMistyped() {
     using Write = ssize_t (*)(int, const void*, size_t);
     [[maybe_unused]] const ssize_t written = Next<Write>("write")(STDERR_FILENO, told.data(), told.size());
     _exit(2);
+}
+
+/// The environment variable that hands what this process has counted to the program it becomes (see Carried).
+constexpr const char* CarriedName = "KVN_FAULT_CARRIED";
+
+/// What the process has counted, as the program that an exec makes of it reads it back (see TakeCarried): the
+/// operations, those traced, whether the disk is full, each further operation's matches, and the path that mode
+/// once-kill refused, last, as it may hold spaces.
+std::string CountedSoFar() {
+    std::string counted = std::to_string(s_Count.load()) + " " + std::to_string(s_Traced.load()) + " " +
+                          (s_Full ? "1" : "0") + " " + std::to_string(Read().Thens.size());
+    for (const Then* then : Read().Thens) {
+        counted += " " + std::to_string(then->Count.load());
+    }
+    counted += s_HasRefused ? std::string(" 1 ") + s_Refused : std::string(" 0");
+    return counted;
+}
+
+/// An exec ends none of the run: the process goes on as another program (a game that starts itself again does so),
+/// and the disk it writes to has not changed. So that the new program does not count from 1 again, meeting a fault
+/// that the run met once a second time, the counts go with it. Read as this library is loaded, before the program's
+/// own code runs, and taken out of the environment, so that only an exec that this library saw hands counts on.
+__attribute__((constructor)) void TakeCarried() {
+    const char* carried = std::getenv(CarriedName);
+    if (carried == nullptr) {
+        return;
+    }
+    const std::string text = carried;
+    unsetenv(CarriedName);
+    const Settings& settings = Read();
+    char* at = const_cast<char*>(text.c_str());
+    const auto next = [&at] { return std::strtol(at, &at, 10); };
+    s_Count = next();
+    s_Traced = next();
+    s_Full = next() != 0;
+    // The settings are the same, as the environment went with the exec; counts of another list of operations are not
+    // this run's.
+    if (next() != static_cast<long>(settings.Thens.size())) {
+        return;
+    }
+    for (Then* then : settings.Thens) {
+        then->Count = next();
+    }
+    if (next() != 0 && *at == ' ') {
+        RefusedOnce(at + 1);
+    }
+}
+
+/// The environment `environment` with what this process has counted so far in CarriedName, in place of any value it
+/// had; `storage` keeps the added entry.
+std::vector<char*> Carried(char* const* environment, std::string& storage) {
+    std::vector<char*> entries;
+    const std::string prefix = std::string(CarriedName) + "=";
+    for (char* const* each = environment; each != nullptr && *each != nullptr; ++each) {
+        if (std::strncmp(*each, prefix.c_str(), prefix.size()) != 0) {
+            entries.push_back(*each);
+        }
+    }
+    if (Read().At > 0) {
+        storage = prefix + CountedSoFar();
+        entries.push_back(storage.data());
+    }
+    entries.push_back(nullptr);
+    return entries;
 }
 
 /// So that a run without a fault tells how many operations a sweep can fail.
@@ -785,6 +854,42 @@ int mkdirat(int folder, const char* path, mode_t mode) {
         return -1;
     }
     return s_Next(folder, path, mode);
+}
+
+int execve(const char* path, char* const arguments[], char* const environment[]) {
+    using Function = int (*)(const char*, char* const[], char* const[]);
+    KVN_NEXT("execve", Function);
+    std::string storage;
+    return s_Next(path, arguments, Carried(environment, storage).data());
+}
+
+// The C library's own execv and execvp reach its execve through no call that can be stood in front of.
+int execv(const char* path, char* const arguments[]) {
+    using Function = int (*)(const char*, char* const[], char* const[]);
+    static const auto s_Execve = Next<Function>("execve");
+    std::string storage;
+    return s_Execve(path, arguments, Carried(environ, storage).data());
+}
+
+int execvpe(const char* file, char* const arguments[], char* const environment[]) {
+    using Function = int (*)(const char*, char* const[], char* const[]);
+    KVN_NEXT("execvpe", Function);
+    std::string storage;
+    return s_Next(file, arguments, Carried(environment, storage).data());
+}
+
+int execvp(const char* file, char* const arguments[]) {
+    using Function = int (*)(const char*, char* const[], char* const[]);
+    static const auto s_Execvpe = Next<Function>("execvpe");
+    std::string storage;
+    return s_Execvpe(file, arguments, Carried(environ, storage).data());
+}
+
+int fexecve(int descriptor, char* const arguments[], char* const environment[]) {
+    using Function = int (*)(int, char* const[], char* const[]);
+    KVN_NEXT("fexecve", Function);
+    std::string storage;
+    return s_Next(descriptor, arguments, Carried(environment, storage).data());
 }
 
 int unlink(const char* path) {
