@@ -58,6 +58,8 @@ constexpr std::string_view FirstClientWithoutLegacyFiles = "0.78.1";
 struct CodeState {
     /// The asset path of the module file that was read last.
     std::string CurrentLoadingAssembly;
+    /// Whether the device refused to read or keep the copy of the module read last, for another reason than room.
+    bool CopyRefused = false;
     /// Whether the game code has been loaded in this run.
     bool Loaded = false;
     bool LoadPdb = false;
@@ -119,7 +121,14 @@ std::optional<Base::Bytes> LoadAssemblyBytes(std::string path) {
     if (!ResourceMgr::Exists(path)) {
         return std::nullopt;
     }
-    Base::Bytes bytes = ResourceMgr::LoadTextBytesFromCache(path);
+    Base::Bytes bytes;
+    try {
+        bytes = ResourceMgr::LoadTextBytesFromCache(path);
+    } catch (const Base::IOException&) {
+        // Nothing of the module is parsed here: what failed is the device, reading or keeping its extracted copy.
+        Code().CopyRefused = true;
+        throw;
+    }
     return bytes.empty() ? std::nullopt : std::optional(std::move(bytes));
 }
 
@@ -226,6 +235,17 @@ void OnBundleUnfetched(const std::exception_ptr& error) {
     Log::Error(message);
     Record(message);
     Boot::TellOfContentFailure(Bundle::WhyLostFor(path), message, &PlatformUtil::RestartGame);
+}
+
+/// A copy of a module that the device refused again, for another reason than room (an I/O error, a file system gone
+/// read-only): neither the module nor its bundle is at fault, so nothing of the code is deleted. The storage box tells
+/// the player, and its retry starts the game again, which extracts the modules once more from the bundles it keeps.
+void OnCopyRefused(const std::exception_ptr& error) {
+    const std::string message =
+        "The game code " + CurrentLoadingAssembly() + " could not be extracted: " + Base::TextOf(error).Message;
+    Log::Error(message);
+    Record(message);
+    Boot::TellOfContentFailure(ErrorCode::IOException, message, &PlatformUtil::RestartGame);
 }
 
 /// Leaves the next start nothing of the modules, so that it fetches them afresh. What went wrong is said first: a
@@ -356,6 +376,7 @@ Task<> GSHotfix::InitializeHotfixMgrFromCache() {
     // their bundles. A module that was loaded before the failure stays loaded, and no entry point has run yet.
     for (int attempt = 0; attempt < 2; ++attempt) {
         failure = nullptr;
+        Code().CopyRefused = false;
         try {
             co_await HotFixMgr::Initialize(&LoadAssemblyBytes, true, isDue, AppInfos::IsDebug || LoadPdb());
         } catch (...) {
@@ -392,6 +413,8 @@ Task<> GSHotfix::InitializeHotfixMgrFromCache() {
         StopListening(GroupListener());
         if (LostItsBundle()) {
             OnBundleUnfetched(failure);
+        } else if (Code().CopyRefused && HotFixMgr::LastOverrideFile().empty() && IsA<Base::IOException>(failure)) {
+            OnCopyRefused(failure);
         } else {
             OnLoadAssemblyFailed(failure);
         }

@@ -2216,10 +2216,10 @@ TEST_F(Boot, AnExtractedCopyOfTheCodeWhoseWriteFailsOnceIsWrittenAgain) {
     EXPECT_THAT(m_Output, Not(HasSubstr("Load assembly failed"))) << m_Output;
 }
 
-// Refused a second time, as the modules are taken from their bundles once more, the extracted copy of the code stops
-// the boot at a box. The device refused it once each time, and its retry starts the game again in the same process:
-// the new start meets a sound disk and enters, without another box.
-TEST_F(Boot, AnExtractedCopyOfTheCodeRefusedTwiceStopsAtABoxWhoseRetryEnters) {
+// Refused a second time, as the modules are taken from their bundles once more, the extracted copy of the code is the
+// device's storage failing, not the code: the storage box tells the player, and its retry starts the game again in the
+// same process, which meets a sound disk and enters without another box.
+TEST_F(Boot, AnExtractedCopyOfTheCodeRefusedTwiceIsToldAsTheStorageFailingAndItsRetryEnters) {
     const std::string copy = R"(<data>/files/extract/Assets/Domain/Game\.dll/[0-9a-f]+\.bytes\.tmp$)";
     const Taps taps;
     const pid_t client =
@@ -2228,6 +2228,8 @@ TEST_F(Boot, AnExtractedCopyOfTheCodeRefusedTwiceStopsAtABoxWhoseRetryEnters) {
                                                            "KVN_FAULT_THEN='2 ^open {0}'",
                                                            copy)));
     ASSERT_TRUE(WaitFor("Stopped: ")) << Output();
+    EXPECT_THAT(Output(), HasSubstr("Stopped: The device's storage failed: The game code ")) << Output();
+    EXPECT_THAT(Output(), Not(HasSubstr("Load assembly failed"))) << Output();
     const std::string faults = Base::File::ReadText(ScratchDir() / "faults");
     ASSERT_THAT(faults, HasSubstr(" write ")) << faults;
     ASSERT_THAT(faults, HasSubstr("then open ")) << faults;
