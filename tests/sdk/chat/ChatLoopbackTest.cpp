@@ -358,6 +358,45 @@ TEST_F(ChatLoopback, AnOversizedFrameIsDroppedAndTheConnectionStaysUsable) {
 
 // A message that the proxy pushes twice, as a retry on its side or a frame repeated on the way does, is heard once: the
 // game would show it twice and count it unread twice. The next message is heard as ever.
+// A history kept and restored: the proxy keeps what it held then and what comes after, and never gives a dbid twice,
+// so that a device that synced a message later forgotten cannot take a new one for it.
+TEST_F(ChatLoopback, ARestoredHistoryHoldsWhatItKeptAndWhatCameAfterWithNoDbidGivenTwice) {
+    ASSERT_TRUE(LoginAs("1001"));
+    Sender other("1002", Chat().Port());
+    ASSERT_TRUE(StepUntil([&] { return other.Count("login") == 1; }, 30));
+    const auto send = [&](const std::string& text) {
+        const size_t acks = other.Count("chat_ack");
+        other.Send(JidOf("1001"), text);
+        return StepUntil([&] { return other.Count("chat_ack") == acks + 1; }, 30);
+    };
+    const auto kept = [&] {
+        std::vector<std::pair<int64_t, std::string>> texts;
+        for (const auto& [dbid, body] : Chat().Kept("q9:1.2.3", "1001", "1002")) {
+            texts.emplace_back(dbid, TextOfBody(body));
+        }
+        return texts;
+    };
+    const DevServer::ChatServer::KeptHistory empty = Chat().Keep();
+    ASSERT_TRUE(send("before"));
+    const DevServer::ChatServer::KeptHistory mark = Chat().Keep();
+    ASSERT_TRUE(send("forgotten"));
+    const auto both = kept();
+    ASSERT_EQ(both.size(), 2u);
+    Chat().Restore(mark);
+    EXPECT_EQ(kept(), (std::vector{both.front()}));
+    ASSERT_TRUE(send("after"));
+    const auto now = kept();
+    ASSERT_EQ(now.size(), 2u);
+    EXPECT_EQ(now.front(), both.front());
+    EXPECT_EQ(now.back().second, "after");
+    EXPECT_GT(now.back().first, both.back().first) << "A restored history gave a forgotten message's dbid again.";
+    // What was kept stays as it was: the messages after it do not reach it.
+    Chat().Restore(empty);
+    EXPECT_TRUE(kept().empty());
+    Chat().Restore(mark);
+    EXPECT_EQ(kept(), (std::vector{both.front()}));
+}
+
 TEST_F(ChatLoopback, AMessagePushedTwiceIsHeardOnce) {
     ASSERT_TRUE(LoginAs("1001"));
     Sender other("1002", Chat().Port());

@@ -1022,6 +1022,16 @@ std::vector<std::pair<int64_t, std::string>> ChatServer::Kept(const std::string&
     return Kept(*pair.begin() + "+" + *pair.rbegin());
 }
 
+ChatServer::KeptHistory ChatServer::Keep() const {
+    const std::lock_guard lock(m_State->Mutex);
+    return {m_State->History};
+}
+
+void ChatServer::Restore(KeptHistory kept) {
+    const std::lock_guard lock(m_State->Mutex);
+    m_State->History = std::move(kept.Messages);
+}
+
 size_t ChatServer::Received(const std::string& type) const {
     const std::lock_guard lock(m_State->Mutex);
     const auto found = m_State->ReceivedTypes.find(type);

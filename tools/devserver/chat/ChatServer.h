@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -125,6 +126,15 @@ public:
     [[nodiscard]] std::vector<std::pair<int64_t, std::string>> Kept(const std::string& room) const;
     [[nodiscard]] std::vector<std::pair<int64_t, std::string>>
     Kept(const std::string& clientId, const std::string& character, const std::string& peer) const;
+    /// The messages kept for every room and every pair of characters at a moment, by Keep, for Restore.
+    struct KeptHistory {
+        std::map<std::string, std::vector<Base::ValueMap>> Messages;
+    };
+    [[nodiscard]] KeptHistory Keep() const;
+    /// Keeps what `kept` holds and no other message, as though none came after its Keep: the history pages and the
+    /// private sync give that alone from then on. The dbids of messages to come still follow every one given before,
+    /// so that no dbid is given twice.
+    void Restore(KeptHistory kept);
     [[nodiscard]] size_t ClientCount() const;
     /// Connections opened so far, refused ones not counted.
     [[nodiscard]] size_t Connections() const;
