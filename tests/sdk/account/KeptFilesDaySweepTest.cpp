@@ -1465,6 +1465,12 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
     if (warm) {
         keepTheDevice();
     }
+    // The chat proxy's history that each case's days start from: as the first day left it for a returning player,
+    // whose data folder holds that history; for a new device, as the days before the cases leave it. Each day sends a
+    // private message, hears one and is sent one while away, and the proxy keeps them for the same character: without
+    // going back to this, each case's sync and its judge would take a history longer than the last case's, and a
+    // case's outcome and time would hang on its place in the run.
+    DevServer::ChatServer::KeptHistory startingHistory = chat.Keep();
     // The character's avatar, which the days download.
     m_Files.SetAvatar(character, DevServer::FileService::SamplePng(8, 8, 0x3366CCFF));
     startingDevice();
@@ -1493,6 +1499,9 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
     startingDevice();
     const Day again = play({"KVN_FAULT_AT=1", "KVN_FAULT_MODE=list"});
     ASSERT_EQ(again.Status, 0) << again.Told << " " << again.Bound;
+    if (!warm) {
+        startingHistory = chat.Keep();
+    }
     // The cases are named from the day of the two that met more, or from the count that KVN_SWEEP_COUNT keeps for
     // every shard and every run of the build, so that they all list the same cases.
     const char* keptIn = std::getenv("KVN_SWEEP_COUNT");
@@ -1702,6 +1711,7 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
         const bool killing = way == "kill";
         const bool quitting = way == "quit";
         startingDevice();
+        chat.Restore(startingHistory);
         const std::map<std::string, int64_t> arrived = m_Analytics.Arrived();
         Day faulted;
         {
