@@ -1471,6 +1471,17 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
     // going back to this, each case's sync and its judge would take a history longer than the last case's, and a
     // case's outcome and time would hang on its place in the run.
     DevServer::ChatServer::KeptHistory startingHistory = chat.Keep();
+    // So too the character's mails: each day is given one, which its collection moves to a box that keeps it, and each
+    // case's mail box would be longer than the last case's. A mail given since these goes, as its expiry would take it.
+    // They are the mails of the days without a fault, for either start: a returning player's data folder holds the
+    // first day's alone, but a day without a fault found those of the days before it too and keeps a file of each.
+    const auto mailsNow = [&] {
+        std::set<int64_t> ids;
+        for (const DevServer::MailService::Mail& mail : Mails().Mails(character)) {
+            ids.insert(mail.Id);
+        }
+        return ids;
+    };
     // The character's avatar, which the days download.
     m_Files.SetAvatar(character, DevServer::FileService::SamplePng(8, 8, 0x3366CCFF));
     startingDevice();
@@ -1502,6 +1513,7 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
     if (!warm) {
         startingHistory = chat.Keep();
     }
+    const std::set<int64_t> startingMails = mailsNow();
     // The cases are named from the day of the two that met more, or from the count that KVN_SWEEP_COUNT keeps for
     // every shard and every run of the build, so that they all list the same cases.
     const char* keptIn = std::getenv("KVN_SWEEP_COUNT");
@@ -1712,6 +1724,11 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
         const bool quitting = way == "quit";
         startingDevice();
         chat.Restore(startingHistory);
+        for (const int64_t mail : mailsNow()) {
+            if (!startingMails.contains(mail)) {
+                Mails().Expire(character, mail);
+            }
+        }
         const std::map<std::string, int64_t> arrived = m_Analytics.Arrived();
         Day faulted;
         {
