@@ -1258,6 +1258,24 @@ protected:
     DevServer::AccountService& Accounts() { return m_Accounts; }
     DevServer::PayService& Pay() { return m_Pay; }
     DevServer::MailService& Mails() { return m_Mails; }
+    /// The ids of the mails that the mail service keeps for `character`.
+    [[nodiscard]] std::set<int64_t> MailIdsOf(const std::string& character) {
+        std::set<int64_t> ids;
+        for (const DevServer::MailService::Mail& mail : m_Mails.Mails(character)) {
+            ids.insert(mail.Id);
+        }
+        return ids;
+    }
+    /// Expires each mail of `character` that `kept` lacks, as its expiry would take it: each day of a sweep is given a
+    /// mail, which its collection moves to a box that keeps it, and without this each case's mail box would be longer
+    /// than the last case's, its sync writing each of them.
+    void ExpireMailsBeyond(const std::string& character, const std::set<int64_t>& kept) {
+        for (const int64_t mail : MailIdsOf(character)) {
+            if (!kept.contains(mail)) {
+                m_Mails.Expire(character, mail);
+            }
+        }
+    }
 
     DevServer::MessageService m_Messages{Server(), Gateway()};
     DevServer::FileService m_Files{Server(), Gateway()};

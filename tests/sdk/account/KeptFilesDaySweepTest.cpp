@@ -808,6 +808,13 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
                                     "bind=done records=done paid=5"));
     ASSERT_EQ(reference.Identifier, waiting.Identifier) << "A day without damage changed the device identifier.";
     ASSERT_NE(sent(), unsent) << "The start after the day that kept its payments sent none of them.";
+    // Each case's day starts from the chat history and the mails that this day left, as its data folder starts from
+    // the sound one: each day sends a private message, hears one and is sent one while away, and is given a mail, all
+    // kept at the services for the same character, so that without going back to these each case's sync and its
+    // judge would take a longer history and mail box than the last case's, and a case's outcome and time would hang
+    // on its place in the run.
+    const DevServer::ChatServer::KeptHistory startingHistory = chat.Keep();
+    const std::set<int64_t> startingMails = MailIdsOf(character);
     // The files of the folder that a day after no damage lets go, such as the payment caches it empties.
     std::vector<std::string> dropped;
     std::string unreadAfterNoDamage;
@@ -899,6 +906,8 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
         const std::set<std::string> behind = FilesUnder(elsewhere, unread);
         const std::vector<int> before = sent();
         const std::map<std::string, int64_t> arrived = m_Analytics.Arrived();
+        chat.Restore(startingHistory);
+        ExpireMailsBeyond(character, startingMails);
         const Day day = play(deliver());
         const std::vector<int> after = sent();
         // With the data folder itself gone, the device keeps nothing of what it held, a charged purchase included.
@@ -1471,17 +1480,6 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
     // going back to this, each case's sync and its judge would take a history longer than the last case's, and a
     // case's outcome and time would hang on its place in the run.
     DevServer::ChatServer::KeptHistory startingHistory = chat.Keep();
-    // So too the character's mails: each day is given one, which its collection moves to a box that keeps it, and each
-    // case's mail box would be longer than the last case's. A mail given since these goes, as its expiry would take it.
-    // They are the mails of the days without a fault, for either start: a returning player's data folder holds the
-    // first day's alone, but a day without a fault found those of the days before it too and keeps a file of each.
-    const auto mailsNow = [&] {
-        std::set<int64_t> ids;
-        for (const DevServer::MailService::Mail& mail : Mails().Mails(character)) {
-            ids.insert(mail.Id);
-        }
-        return ids;
-    };
     // The character's avatar, which the days download.
     m_Files.SetAvatar(character, DevServer::FileService::SamplePng(8, 8, 0x3366CCFF));
     startingDevice();
@@ -1513,7 +1511,10 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
     if (!warm) {
         startingHistory = chat.Keep();
     }
-    const std::set<int64_t> startingMails = mailsNow();
+    // So too the character's mails, those of the days without a fault for either start: a returning player's data
+    // folder holds the first day's alone, but a day without a fault found those of the days before it too, and keeps a
+    // file of each.
+    const std::set<int64_t> startingMails = MailIdsOf(character);
     // The cases are named from the day of the two that met more, or from the count that KVN_SWEEP_COUNT keeps for
     // every shard and every run of the build, so that they all list the same cases.
     const char* keptIn = std::getenv("KVN_SWEEP_COUNT");
@@ -1724,11 +1725,7 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
         const bool quitting = way == "quit";
         startingDevice();
         chat.Restore(startingHistory);
-        for (const int64_t mail : mailsNow()) {
-            if (!startingMails.contains(mail)) {
-                Mails().Expire(character, mail);
-            }
-        }
+        ExpireMailsBeyond(character, startingMails);
         const std::map<std::string, int64_t> arrived = m_Analytics.Arrived();
         Day faulted;
         {
