@@ -17,6 +17,7 @@
 #include "sdk/core/UnixTime.h"
 #include "sdk/core/collector/NetStats.h"
 #include "sdk/core/foundation/Foundation.h"
+#include "sdk/core/storage/ObjectDatabase.h"
 #include "sdk/pay/alipay/AliPay.h"
 #include "sdk/pay/paypal/PaypalPay.h"
 #include "sdk/pay/wechat/WechatPay.h"
@@ -29,6 +30,8 @@
 #include "support/main/Process.h"
 #include "support/main/Soak.h"
 #include "support/main/SweepRules.h"
+#include "support/sdk/DatabaseSystemCalls.h"
+#include "support/sdk/SdkTest.h"
 
 #include <algorithm>
 #include <array>
@@ -74,6 +77,26 @@ std::atomic<bool> s_QuitAsked{false};
     return true;
 }();
 
+/// The private history that `store` keeps, one "dbid:text" to a message, sorted; none where the disk refused the read
+/// for what passes. A read may write: one that finds what a refused transaction left in the journal puts the database
+/// back first, and a full or failing disk refuses that as it refuses any write, which the store's own readers take as a
+/// read to make again. What does not pass, a database that cannot be opened for good, stops the day as it stood.
+std::optional<std::vector<std::string>> KeptHistoryOf(Chat::ChatHistoryStore& store) {
+    std::vector<std::string> kept;
+    try {
+        for (const Chat::ChatMessageDataBaseModel& message : store.GetPrivateMessageWithTimeDesc()) {
+            kept.push_back(message.Dbid + ":" + Testing::TextOfBody(message.Body));
+        }
+    } catch (const DatabaseException&) {
+        if (!MayPassLater(std::current_exception())) {
+            throw;
+        }
+        return std::nullopt;
+    }
+    std::ranges::sort(kept);
+    return kept;
+}
+
 /// The SDK's day in a process of its own over the data folder that the last one left: a login with a character, which
 /// uploads the device's push token, the character's private chat (a message sent, one heard, and the private history
 /// synced, a message sent to it while it was away among them), a purchase at the store and one with each wallet, a
@@ -108,15 +131,8 @@ protected:
         return dynamic_cast<Chat::ChatHistoryStore&>(*Chat::WsChatManager::Instance().HistoryStore());
     }
 
-    /// The private history that the device keeps, one "dbid:text" to a message, sorted.
-    [[nodiscard]] static std::vector<std::string> KeptHistory() {
-        std::vector<std::string> kept;
-        for (const Chat::ChatMessageDataBaseModel& message : History().GetPrivateMessageWithTimeDesc()) {
-            kept.push_back(message.Dbid + ":" + Testing::TextOfBody(message.Body));
-        }
-        std::ranges::sort(kept);
-        return kept;
-    }
+    /// The private history that the device keeps, as KeptHistoryOf reads it.
+    [[nodiscard]] static std::optional<std::vector<std::string>> KeptHistory() { return KeptHistoryOf(History()); }
 
     /// The game's private chat in the day: the chat logs the character in, which syncs the private history, sends the
     /// peer a message and hears one from it, each once and kept.
@@ -179,11 +195,12 @@ protected:
 
     /// Whether the device's history holds the day's private messages, the one sent and the one heard.
     [[nodiscard]] bool KeptTheChat() const {
+        // A read that the disk refused for now tells nothing yet: the day goes on, and reads again.
+        const std::optional<std::vector<std::string>> history = KeptHistory();
         const auto kept = [&](const std::string& said) {
-            return std::ranges::any_of(KeptHistory(),
-                                       [&](const std::string& each) { return each.ends_with(":" + said); });
+            return std::ranges::any_of(*history, [&](const std::string& each) { return each.ends_with(":" + said); });
         };
-        return !m_ChatTag.empty() && kept("sent " + m_ChatTag) && kept("heard " + m_ChatTag);
+        return !m_ChatTag.empty() && history && kept("sent " + m_ChatTag) && kept("heard " + m_ChatTag);
     }
 
     /// The day, in the process of the role "day <services> <mail> <outcome file> <identity to bind> <end> <chat's
@@ -353,8 +370,11 @@ protected:
                 out << name << "\t" << ended.Code << "\t" << Base::Replace(ended.Message, "\n", " ") << "\n";
             }
         }
+        // Read once the disk takes the read; a history that no read reaches in that while is told as none kept.
+        std::optional<std::vector<std::string>> kept;
+        (void)StepUntil([&] { return (kept = KeptHistory()).has_value(); }, 60);
         std::vector<std::string> history;
-        for (const std::string& message : KeptHistory()) {
+        for (const std::string& message : kept.value_or(std::vector<std::string>())) {
             history.push_back(message.substr(0, message.find(':')));
         }
         if (m_Chat) {
@@ -2123,6 +2143,93 @@ TEST(DaySweeps, ACaseThatEndsItsProcessIsToldCrashedAndTheSweepGoesOnInAFreshPro
             << sweep.Name << ": " << said;
         EXPECT_GE(std::stol(caps[1].str()), 1) << sweep.Name << ": " << said;
     }
+}
+
+/// While it lives, the database library's own file layer meets a full disk at every write of a database's own file
+/// (its journal's still land), as a disk that has room for a journal's pages but not for the database's grown ones.
+class DatabaseFileWritesRefused {
+public:
+    DatabaseFileWritesRefused() {
+        s_Met = 0;
+        m_Calls.Replace("write", &Write);
+        m_Calls.Replace("pwrite", &PWrite);
+        m_Calls.Replace("pwrite64", &PWrite64);
+    }
+    [[nodiscard]] static int Met() { return s_Met; }
+
+private:
+    static bool Refuses(int descriptor) {
+        if (!Testing::DatabaseSystemCalls::PathOf(descriptor).ends_with(".realm")) {
+            return false;
+        }
+        ++s_Met;
+        errno = ENOSPC;
+        return true;
+    }
+    static ssize_t Write(int descriptor, const void* data, size_t size) {
+        return Refuses(descriptor) ? -1 : ::write(descriptor, data, size);
+    }
+    static ssize_t PWrite(int descriptor, const void* data, size_t size, off_t offset) {
+        return Refuses(descriptor) ? -1 : ::pwrite(descriptor, data, size, offset);
+    }
+    static ssize_t PWrite64(int descriptor, const void* data, size_t size, off64_t offset) {
+        return Refuses(descriptor) ? -1 : ::pwrite64(descriptor, data, size, offset);
+    }
+
+    static inline std::atomic<int> s_Met = 0;
+    Testing::DatabaseSystemCalls m_Calls;
+};
+
+class KeptHistoryRead : public Testing::SdkTest {
+protected:
+    KeptHistoryRead() { StartPump(); }
+};
+
+// The day reads the private history that the device keeps while the disk may refuse a write: a transaction whose commit
+// and whose undoing the disk refused leaves its journal to be put back by the next read, which the disk refuses too.
+// That read tells nothing yet, and the day reads again rather than ending; once the disk takes writes again the read
+// gives the history as it stood before the refused transaction. What does not pass still ends the day.
+TEST_F(KeptHistoryRead, AReadThatAFullDiskRefusesIsNoneYetAndTheNextReadsTheHistoryAsItStood) {
+    const std::shared_ptr<ObjectDatabase> database =
+        ObjectDatabase::Open((Testing::ScratchDir() / "1001.realm").string(), 1);
+    const auto store =
+        std::make_shared<Chat::ChatHistoryStore>(Chat::WsChatManager::Instance(), [database] { return database; });
+    std::vector<Chat::ChatMessageDataBaseModel> rows;
+    for (const char* text : {"first", "second"}) {
+        rows.push_back(
+            {.Dbid = std::to_string(rows.size() + 1),
+             .TimeStamp = static_cast<int64_t>(rows.size() + 1),
+             .From = "1001",
+             .To = "1002",
+             .Body = Base::Json::Write(Base::ValueMap{{"textPayloadValue", Base::ValueMap{{"content", text}}}})});
+    }
+    bool added = false;
+    store->AddPrivateChatToDB(rows, [&added] { added = true; });
+    ASSERT_TRUE(StepUntil([&] { return added; }, 10));
+    const std::vector<std::string> stood{"1:first", "2:second"};
+    ASSERT_EQ(KeptHistoryOf(*store), stood);
+    {
+        const DatabaseFileWritesRefused refused;
+        // A message long enough to spill past the cache: its commit writes the database's own file.
+        Chat::ChatMessageDataBaseModel third = rows.back();
+        third.Dbid = "3";
+        third.TimeStamp = 3;
+        third.Body = Base::Json::Write(
+            Base::ValueMap{{"textPayloadValue", Base::ValueMap{{"content", std::string(100'000, 'x')}}}});
+        added = false;
+        store->AddPrivateChatToDB(std::vector{third}, [&added] { added = true; });
+        ASSERT_TRUE(StepUntil([&] { return added; }, 10));
+        ASSERT_GT(DatabaseFileWritesRefused::Met(), 0) << "the disk refused no commit";
+        const int before = DatabaseFileWritesRefused::Met();
+        std::optional<std::vector<std::string>> kept = stood;
+        EXPECT_NO_THROW(kept = KeptHistoryOf(*store));
+        EXPECT_EQ(kept, std::nullopt) << "a read that the disk refused is told as a history";
+        EXPECT_GT(DatabaseFileWritesRefused::Met(), before) << "the read made no write that the disk could refuse";
+    }
+    EXPECT_EQ(KeptHistoryOf(*store), stood);
+    // A database that is gone for good is no read to make again.
+    database->Close();
+    EXPECT_THROW((void)KeptHistoryOf(*store), DatabaseException);
 }
 
 } // namespace
