@@ -2151,9 +2151,7 @@ class DatabaseFileWritesRefused {
 public:
     DatabaseFileWritesRefused() {
         s_Met = 0;
-        m_Calls.Replace("write", &Write);
-        m_Calls.Replace("pwrite", &PWrite);
-        m_Calls.Replace("pwrite64", &PWrite64);
+        m_Calls.RefuseWrites(&Refuses);
     }
     [[nodiscard]] static int Met() { return s_Met; }
 
@@ -2165,15 +2163,6 @@ private:
         ++s_Met;
         errno = ENOSPC;
         return true;
-    }
-    static ssize_t Write(int descriptor, const void* data, size_t size) {
-        return Refuses(descriptor) ? -1 : ::write(descriptor, data, size);
-    }
-    static ssize_t PWrite(int descriptor, const void* data, size_t size, off_t offset) {
-        return Refuses(descriptor) ? -1 : ::pwrite(descriptor, data, size, offset);
-    }
-    static ssize_t PWrite64(int descriptor, const void* data, size_t size, off64_t offset) {
-        return Refuses(descriptor) ? -1 : ::pwrite64(descriptor, data, size, offset);
     }
 
     static inline std::atomic<int> s_Met = 0;

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+#include <unistd.h>
+
 namespace Testing {
 
 /// The system calls of the database library's own file layer that a test replaces, to stage a disk or a file system
@@ -29,6 +32,15 @@ public:
         m_Replaced.push_back(name);
     }
 
+    /// Makes the layer's writes (write, pwrite, pwrite64) fail where `refuses`, given the file's descriptor, says so
+    /// and sets errno; the others are written. One test's writes at a time are refused.
+    void RefuseWrites(bool (*refuses)(int descriptor)) {
+        s_RefusesWrite = refuses;
+        Replace("write", &Write);
+        Replace("pwrite", &PWrite);
+        Replace("pwrite64", &PWrite64);
+    }
+
     /// The path of the file open under `descriptor`, or "" where it names none.
     static std::string PathOf(int descriptor) {
         std::error_code error;
@@ -38,6 +50,17 @@ public:
 
 private:
     static sqlite3_vfs* Layer() { return sqlite3_vfs_find(nullptr); }
+    static ssize_t Write(int descriptor, const void* data, size_t size) {
+        return s_RefusesWrite.load()(descriptor) ? -1 : ::write(descriptor, data, size);
+    }
+    static ssize_t PWrite(int descriptor, const void* data, size_t size, off_t offset) {
+        return s_RefusesWrite.load()(descriptor) ? -1 : ::pwrite(descriptor, data, size, offset);
+    }
+    static ssize_t PWrite64(int descriptor, const void* data, size_t size, off64_t offset) {
+        return s_RefusesWrite.load()(descriptor) ? -1 : ::pwrite64(descriptor, data, size, offset);
+    }
+
+    static inline std::atomic<bool (*)(int)> s_RefusesWrite = nullptr;
 
     std::vector<const char*> m_Replaced;
 };

@@ -5,9 +5,6 @@
 #include <cerrno>
 #include <string>
 
-#include <sys/types.h>
-#include <unistd.h>
-
 namespace Testing {
 
 /// While it lives, the database library's own file layer meets a full or failing disk (`error`) at one write of a
@@ -18,9 +15,7 @@ public:
     JournalWriteRefused(int at, int error, int inARow = 1) {
         s_Calls.Start(at, inARow);
         s_Error = error;
-        m_Calls.Replace("write", &Write);
-        m_Calls.Replace("pwrite", &PWrite);
-        m_Calls.Replace("pwrite64", &PWrite64);
+        m_Calls.RefuseWrites(&Refuses);
     }
 
     /// Whether that write came, and was refused; and whether the last of those in a row did.
@@ -36,16 +31,6 @@ private:
         errno = s_Error;
         return true;
     }
-    static ssize_t Write(int descriptor, const void* data, size_t size) {
-        return Refuses(descriptor) ? -1 : ::write(descriptor, data, size);
-    }
-    static ssize_t PWrite(int descriptor, const void* data, size_t size, off_t offset) {
-        return Refuses(descriptor) ? -1 : ::pwrite(descriptor, data, size, offset);
-    }
-    static ssize_t PWrite64(int descriptor, const void* data, size_t size, off64_t offset) {
-        return Refuses(descriptor) ? -1 : ::pwrite64(descriptor, data, size, offset);
-    }
-
     static inline RefusedCalls s_Calls;
     static inline int s_Error = ENOSPC;
 
