@@ -193,6 +193,30 @@ protected:
                StepUntil([&] { return KeptTheChat(); }, 60);
     }
 
+    /// The private messages that the peer sends the character while it is away, once, before the days that the cases
+    /// are held to: more than a sync page, so that a sync from nothing, or from the history that a kept data folder
+    /// holds, asks more than one page, and every case's sync meets what lies between pages (a cursor kept, the next
+    /// page not yet written) as the day it is held to does.
+    static constexpr int AwayMessages = Chat::ChatHistoryStore::SyncPageCount + 5;
+
+    /// The peer sends the character `count` private messages, "<tag> 1" on, each acknowledged by the proxy: texts of
+    /// their own, as the judge of a history holds every text sent once.
+    void SendWhileAway(const DevServer::ChatServer& chat, const std::string& character, int count,
+                       const std::string& tag) {
+        // The peer's socket speaks for the app that the SDK is given, and its frames come through the SDK's pump.
+        if (!Hub().appInfo) {
+            Hub().appInfo = std::make_shared<SDKAppInfo>(AppInfo());
+        }
+        StartPump();
+        Testing::Sender peer(ChatPeer, chat.Port());
+        ASSERT_TRUE(StepUntil([&] { return peer.Count("login") == 1; }, 60)) << "The peer did not log in.";
+        for (int each = 1; each <= count; ++each) {
+            peer.Send(Testing::JidOf(character), fmt::format("{} {}", tag, each));
+        }
+        ASSERT_TRUE(StepUntil([&] { return peer.Count("chat_ack") == static_cast<size_t>(count); }, 60))
+            << "The peer's messages were not all kept: " << peer.Count("chat_ack") << " of " << count;
+    }
+
     /// Whether the device's history holds the day's private messages, the one sent and the one heard.
     [[nodiscard]] bool KeptTheChat() const {
         // A read that the disk refused for now tells nothing yet: the day goes on, and reads again.
@@ -671,6 +695,8 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
         std::string HistoryBroken;
         /// The mails that the day heard collected, or asked to collect, more than once.
         std::string CollectedTwice;
+        /// The pages of private history that the day's sync asked the proxy for.
+        size_t SyncPages = 0;
         /// The test report of the day's process, which holds the reason of a day that could not start.
         std::string Report;
         /// Each token that the session held and that is another account's or another character's.
@@ -698,6 +724,7 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
         }
         const size_t ordersBefore = Pay().Orders().size();
         const size_t uploadsBefore = m_Messages.Registrations().size();
+        const size_t pagesBefore = chat.Received("sync_private_chat");
         // Each day binds an identity of its own, so that each bind links.
         const std::string identity = "day-bind-" + std::to_string(++days) + "@q9";
         const Testing::Watched watched =
@@ -715,6 +742,7 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
         day.HistoryBroken = HistoryBroken(chat, day.Character, day.History);
         day.CollectedTwice = CollectedTwice({CollectedBy(told)}, {mail});
         day.PushUploads = m_Messages.Registrations().size() - uploadsBefore;
+        day.SyncPages = chat.Received("sync_private_chat") - pagesBefore;
         const Base::ValueList orders = Pay().Orders();
         int granted = 0;
         for (size_t index = ordersBefore; index < orders.size(); ++index) {
@@ -816,12 +844,17 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
             [&](const std::string& file) { return Testing::SweepRules::MayLoseTheRecord(damaged, damage, file); },
             day.Status == 0 ? std::vector<std::string>{day.Identity} : std::vector<std::string>{});
     };
+    // The history grows past a sync page before the day that the cases are held to, which starts from the sound folder
+    // as each case does: its sync and every case's go on across pages from the history that folder keeps.
+    ASSERT_NO_FATAL_FAILURE(SendWhileAway(chat, character, AwayMessages, "while away"));
     const std::map<std::string, int64_t> beforeTheReference = m_Analytics.Arrived();
     const Day reference = play(deliver());
     ASSERT_EQ(recordsBroken(beforeTheReference, "", "", reference), "");
     ASSERT_EQ(reference.Status, 0) << reference.Text();
     ASSERT_EQ(reference.NotItsOwn, "") << "A day without damage ended with a token of another.";
     ASSERT_EQ(reference.HistoryBroken, "") << "A day without damage kept a private history not the proxy's.";
+    ASSERT_GT(reference.SyncPages, 1u) << "The sync of a day without damage asked one page alone.";
+    std::cout << fmt::format("The day without damage synced its private history in {} pages\n", reference.SyncPages);
     ASSERT_THAT(reference.Told,
                 testing::StartsWith("login=done push=done chat=done purchase=done alipayv2=done paypal=done "
                                     "weixin=done weixinh5=done mail=done file=done avatar=done "
@@ -1403,6 +1436,8 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
         /// Whose the session's tokens were at the day's end, and each that was not of its own account and character.
         std::string Whose;
         std::string NotItsOwn;
+        /// The pages of private history that the day's sync asked the proxy for.
+        size_t SyncPages = 0;
     };
     int days = 0;
     std::string character;
@@ -1423,6 +1458,7 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
                 ? 0
                 : Mails().Deliver(character, {.HasAttachment = 1, .Subject = "supplies", .Attachment = "wood"});
         const std::string identity = "write-bind-" + std::to_string(++days) + "@q9";
+        const size_t pagesBefore = chat.Received("sync_private_chat");
         if (!environment.empty()) {
             environment.push_back("LD_PRELOAD=" + faults.string());
             environment.push_back(std::string("KVN_FAULT_OPS=") + family.Ops);
@@ -1447,6 +1483,7 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
         day.Status = watched.Status;
         day.Bound = watched.Bound;
         day.Mail = mail;
+        day.SyncPages = chat.Received("sync_private_chat") - pagesBefore;
         day.Collected = CollectedBy(told);
         // Told at once, so also by a day that was killed before its outcome.
         std::getline(std::ifstream(identifierFile), day.IdentifierAtStart);
@@ -1494,6 +1531,10 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
     if (warm) {
         keepTheDevice();
     }
+    // The history grows past a sync page before the history that the cases start from is kept: a new device's sync
+    // from nothing, and a returning player's from the first day's history, go on across pages in every case as in the
+    // days it is held to.
+    ASSERT_NO_FATAL_FAILURE(SendWhileAway(chat, character, AwayMessages, "while away"));
     // The chat proxy's history that each case's days start from: as the first day left it for a returning player,
     // whose data folder holds that history; for a new device, as the days before the cases leave it. Each day sends a
     // private message, hears one and is sent one while away, and the proxy keeps them for the same character: without
@@ -1507,6 +1548,8 @@ void WriteFaultsDaySweep::SweepTheDay(const FaultFamily& family) {
     ASSERT_EQ(reference.Status, 0) << reference.Told << " " << reference.Bound;
     ASSERT_EQ(reference.NotItsOwn, "") << "A day without a fault ended with a token of another.";
     ASSERT_THAT(reference.Told, testing::StartsWith(wholeDay + " paid=5"));
+    ASSERT_GT(reference.SyncPages, 1u) << "The sync of a day without a fault asked one page alone.";
+    std::cout << fmt::format("The day without a fault synced its private history in {} pages\n", reference.SyncPages);
     std::string unreadWithoutAFault;
     const std::set<std::string> landed = files(unreadWithoutAFault);
     ASSERT_EQ(unreadWithoutAFault, "") << "Folders of a day without a fault could not be listed.";
