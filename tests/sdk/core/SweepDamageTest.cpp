@@ -190,6 +190,76 @@ TEST(WriteFaults, AFurtherFaultFailsTheMthOperationOfItsKindOnceAndTheTraceTells
     }
 }
 
+// A program that execs itself goes on counting where it was, so that the operation it was to fail is the one it meets
+// after the exec; but a program given other KVN_FAULT_* settings through the environment its exec passes is another
+// run, and counts from 1, as does one started with counts that no exec under its settings carried.
+TEST(WriteFaults, AnExecCarriesTheCountsOnlyToAProgramOfTheSameSettings) {
+    const std::filesystem::path folder = Testing::ScratchDir() / "data";
+    const std::filesystem::path told = Testing::ScratchDir() / "told";
+    // Written by the program before its exec and after it, each refusal told.
+    const auto write = [&](int index) {
+        std::FILE* file = std::fopen((folder / fmt::format("f{}", index)).c_str(), "w");
+        const bool written = file != nullptr && std::fclose(file) == 0;
+        if (!written) {
+            std::ofstream(told, std::ios::app) << "refused f" << index << "\n";
+        }
+    };
+    if (Testing::ProcessRole() == "before") {
+        write(1);
+        const testing::TestInfo& test = *testing::UnitTest::GetInstance()->current_test_info();
+        const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+        const std::string filter = fmt::format("--gtest_filter={}.{}", test.test_suite_name(), test.name());
+        const std::string role = std::string(Testing::RoleVariable) + "=";
+        std::vector<std::string> entries{role + "after"};
+        for (char** each = environ; *each != nullptr; ++each) {
+            if (std::strncmp(*each, role.c_str(), role.size()) != 0) {
+                entries.emplace_back(*each);
+            }
+        }
+        // The settings that the exec passes beside those of this program, as a caller passing its own may.
+        if (const char* with = std::getenv("KVN_TEST_EXEC_WITH"); with != nullptr && *with != '\0') {
+            entries.emplace_back(with);
+        }
+        std::vector<char*> environment;
+        for (std::string& entry : entries) {
+            environment.push_back(entry.data());
+        }
+        environment.push_back(nullptr);
+        std::vector<char*> arguments{const_cast<char*>(program.c_str()), const_cast<char*>(filter.c_str()), nullptr};
+        execve(program.c_str(), arguments.data(), environment.data());
+        std::ofstream(told, std::ios::app) << "the exec failed: " << std::strerror(errno) << "\n";
+        return;
+    }
+    if (Testing::ProcessRole() == "after") {
+        write(2);
+        write(3);
+        return;
+    }
+    const struct {
+        const char* Name;
+        std::vector<std::string> Settings;
+        const char* Refused;
+    } cases[] = {
+        {"the same settings", {}, "refused f2\n"},
+        {"another error, through the exec's environment", {"KVN_TEST_EXEC_WITH=KVN_FAULT_ERROR=EIO"}, "refused f3\n"},
+        {"another expression, through the exec's environment",
+         {"KVN_TEST_EXEC_WITH=KVN_FAULT_MATCH=^open <data>/f[0-9]$"},
+         "refused f3\n"},
+        {"counts given from outside, that no exec carried", {"KVN_FAULT_CARRIED=1 0 0 0 0"}, "refused f2\n"},
+    };
+    for (const auto& each : cases) {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        std::filesystem::remove(told);
+        std::vector<std::string> environment{"LD_PRELOAD=" +
+                                                 (Testing::BuildDir() / "lib" / "libkvn_write_faults.so").string(),
+                                             "KVN_FAULT_ROOT=" + folder.string(), "KVN_FAULT_AT=2"};
+        environment.insert(environment.end(), each.Settings.begin(), each.Settings.end());
+        ASSERT_EQ(Testing::RunUnprivileged("before", std::chrono::seconds(120), environment), 0) << each.Name;
+        EXPECT_EQ(std::filesystem::exists(told) ? Base::File::ReadText(told.string()) : "", each.Refused) << each.Name;
+    }
+}
+
 // Every other call that writes bytes or makes a name under the folder is counted as the kind it is, and refused at its
 // count: the standard library's copy (into a descriptor, by sendfile or copy_file_range), resize (truncate by path),
 // symbolic and hard links (a name made), and space taken for a file; so that a later change that writes one of those

@@ -45,6 +45,12 @@
 // A process is one run however often it execs itself, as a game that starts itself again does: what it has counted goes
 // with it (in KVN_FAULT_CARRIED, through execve, execv, execvp, execvpe and fexecve), so that the new program counts
 // on from there, and an operation failed once, or a further one, is not failed again because the count began anew.
+// The counts go with a digest of the KVN_FAULT_* settings, and the new program takes them only where its own settings
+// are the same (a caller that passes an environment of its own may set others: that program's run is another, and
+// counts from 1) and the carried text reads whole. What goes is what was counted as the exec began: an operation that
+// another thread counts between then and the exec is not among it, and its number is given again to the new program's
+// next operation. That is accepted, as the game's client execs itself from its main thread as it ends, no other
+// thread writing then.
 //
 // A mode, family or error that names none of those above ends the program as it starts, before any code of its own,
 // with status 2 and a line on its standard error that says which setting it was.
@@ -63,6 +69,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -117,7 +124,34 @@ struct Settings {
     regex_t Match{};
     /// A line for each setting whose value names nothing known.
     std::string Mistyped;
+    /// A digest of every KVN_FAULT_* setting but the carried counts, which the counts carried through an exec name.
+    std::string Digest;
 };
+
+/// The environment variable that hands what this process has counted to the program it becomes (see Carried).
+constexpr const char* CarriedName = "KVN_FAULT_CARRIED";
+
+/// FNV-1a of the KVN_FAULT_* entries of the environment, sorted, but the carried counts, in hexadecimal.
+std::string DigestOfTheSettings() {
+    const std::string carried = std::string(CarriedName) + "=";
+    std::vector<std::string> entries;
+    for (char** each = environ; each != nullptr && *each != nullptr; ++each) {
+        if (std::strncmp(*each, "KVN_FAULT_", 10) == 0 && std::strncmp(*each, carried.c_str(), carried.size()) != 0) {
+            entries.emplace_back(*each);
+        }
+    }
+    std::sort(entries.begin(), entries.end());
+    uint64_t hash = 14695981039346656037ULL;
+    for (const std::string& entry : entries) {
+        // Each entry ends with a byte that none holds, so that the list cannot be read another way.
+        for (const char byte : entry + '\0') {
+            hash = (hash ^ static_cast<unsigned char>(byte)) * 1099511628211ULL;
+        }
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
 
 // Never destroyed: the operations of the program's own exit, and the count noted after it, still read them.
 const Settings& Read() {
@@ -188,6 +222,7 @@ const Settings& Read() {
         settings.Cue = text("KVN_FAULT_CUE");
         settings.Log = text("KVN_FAULT_LOG");
         settings.Trace = text("KVN_FAULT_TRACE");
+        settings.Digest = DigestOfTheSettings();
         const std::string thens = text("KVN_FAULT_THEN");
         for (size_t start = 0; start < thens.size();) {
             const size_t end = std::min(thens.find('\n', start), thens.size());
@@ -446,15 +481,12 @@ __attribute__((constructor)) void RefuseMistyped() {
     _exit(2);
 }
 
-/// The environment variable that hands what this process has counted to the program it becomes (see Carried).
-constexpr const char* CarriedName = "KVN_FAULT_CARRIED";
-
-/// What the process has counted, as the program that an exec makes of it reads it back (see TakeCarried): the
-/// operations, those traced, whether the disk is full, each further operation's matches, and the path that mode
-/// once-kill refused, last, as it may hold spaces.
+/// What the process has counted, as the program that an exec makes of it reads it back (see TakeCarried): the digest
+/// of the settings it counted under, the operations, those traced, whether the disk is full, each further operation's
+/// matches, and the path that mode once-kill refused, last, as it may hold spaces.
 std::string CountedSoFar() {
-    std::string counted = std::to_string(s_Count.load()) + " " + std::to_string(s_Traced.load()) + " " +
-                          (s_Full ? "1" : "0") + " " + std::to_string(Read().Thens.size());
+    std::string counted = Read().Digest + " " + std::to_string(s_Count.load()) + " " + std::to_string(s_Traced.load()) +
+                          " " + (s_Full ? "1" : "0") + " " + std::to_string(Read().Thens.size());
     for (const Then* then : Read().Thens) {
         counted += " " + std::to_string(then->Count.load());
     }
@@ -462,10 +494,78 @@ std::string CountedSoFar() {
     return counted;
 }
 
+/// What an exec carried, as CountedSoFar wrote it.
+struct CarriedCounts {
+    long Count = 0;
+    long Traced = 0;
+    bool Full = false;
+    std::vector<long> Thens;
+    bool HasRefused = false;
+    std::string Refused;
+};
+
+/// Reads the whole of `text` into `counts`: false, and nothing to take, where any of it does not read as CountedSoFar
+/// writes it, or it was counted under other settings than these.
+bool ReadCarried(const std::string& text, const Settings& settings, CarriedCounts& counts) {
+    size_t at = 0;
+    // The next field, after the space that ends the one before.
+    const auto field = [&](std::string& word) {
+        if (at > 0) {
+            if (at >= text.size() || text[at] != ' ') {
+                return false;
+            }
+            ++at;
+        }
+        const size_t end = std::min(text.find(' ', at), text.size());
+        word = text.substr(at, end - at);
+        at = end;
+        return !word.empty();
+    };
+    const auto number = [&](long& value) {
+        std::string word;
+        // Of at most 18 digits, which a long holds.
+        if (!field(word) || word.size() > 18 || word.find_first_not_of("0123456789") != std::string::npos) {
+            return false;
+        }
+        value = std::strtol(word.c_str(), nullptr, 10);
+        return true;
+    };
+    std::string digest;
+    long full = 0;
+    long thens = 0;
+    long refused = 0;
+    if (!field(digest) || digest != settings.Digest || !number(counts.Count) || !number(counts.Traced) ||
+        !number(full) || full > 1 || !number(thens) || thens != static_cast<long>(settings.Thens.size())) {
+        return false;
+    }
+    counts.Full = full == 1;
+    counts.Thens.resize(static_cast<size_t>(thens));
+    for (long& each : counts.Thens) {
+        if (!number(each)) {
+            return false;
+        }
+    }
+    if (!number(refused) || refused > 1) {
+        return false;
+    }
+    counts.HasRefused = refused == 1;
+    if (!counts.HasRefused) {
+        return at == text.size();
+    }
+    // The path, last, may hold spaces.
+    if (at + 1 >= text.size() || text[at] != ' ') {
+        return false;
+    }
+    counts.Refused = text.substr(at + 1);
+    return counts.Refused.size() < sizeof s_Refused;
+}
+
 /// An exec ends none of the run: the process goes on as another program (a game that starts itself again does so),
 /// and the disk it writes to has not changed. So that the new program does not count from 1 again, meeting a fault
 /// that the run met once a second time, the counts go with it. Read as this library is loaded, before the program's
-/// own code runs, and taken out of the environment, so that only an exec that this library saw hands counts on.
+/// own code runs, and taken out of the environment, so that only an exec that this library saw hands counts on; added
+/// to what this program counted before (another library's constructor may write), and taken only whole and only
+/// where the settings are those the counts were made under.
 __attribute__((constructor)) void TakeCarried() {
     const char* carried = std::getenv(CarriedName);
     if (carried == nullptr) {
@@ -474,21 +574,20 @@ __attribute__((constructor)) void TakeCarried() {
     const std::string text = carried;
     unsetenv(CarriedName);
     const Settings& settings = Read();
-    char* at = const_cast<char*>(text.c_str());
-    const auto next = [&at] { return std::strtol(at, &at, 10); };
-    s_Count = next();
-    s_Traced = next();
-    s_Full = next() != 0;
-    // The settings are the same, as the environment went with the exec; counts of another list of operations are not
-    // this run's.
-    if (next() != static_cast<long>(settings.Thens.size())) {
+    CarriedCounts counts;
+    if (!ReadCarried(text, settings, counts)) {
         return;
     }
-    for (Then* then : settings.Thens) {
-        then->Count = next();
+    s_Count += counts.Count;
+    s_Traced += counts.Traced;
+    if (counts.Full) {
+        s_Full = true;
     }
-    if (next() != 0 && *at == ' ') {
-        RefusedOnce(at + 1);
+    for (size_t each = 0; each < counts.Thens.size(); ++each) {
+        settings.Thens[each]->Count += counts.Thens[each];
+    }
+    if (counts.HasRefused) {
+        RefusedOnce(counts.Refused);
     }
 }
 
@@ -508,6 +607,22 @@ std::vector<char*> Carried(char* const* environment, std::string& storage) {
     }
     entries.push_back(nullptr);
     return entries;
+}
+
+/// Runs `exec` with the environment `environment` and the counts so far; where the exec fails, the error it told is
+/// still errno once what was made for it is let go.
+template <class Exec>
+int ExecCarrying(char* const* environment, const Exec& exec) {
+    int result = 0;
+    int error = 0;
+    {
+        std::string storage;
+        const std::vector<char*> entries = Carried(environment, storage);
+        result = exec(entries.data());
+        error = errno;
+    }
+    errno = error;
+    return result;
 }
 
 /// So that a run without a fault tells how many operations a sweep can fail.
@@ -859,37 +974,32 @@ int mkdirat(int folder, const char* path, mode_t mode) {
 int execve(const char* path, char* const arguments[], char* const environment[]) {
     using Function = int (*)(const char*, char* const[], char* const[]);
     KVN_NEXT("execve", Function);
-    std::string storage;
-    return s_Next(path, arguments, Carried(environment, storage).data());
+    return ExecCarrying(environment, [&](char* const* carried) { return s_Next(path, arguments, carried); });
 }
 
 // The C library's own execv and execvp reach its execve through no call that can be stood in front of.
 int execv(const char* path, char* const arguments[]) {
     using Function = int (*)(const char*, char* const[], char* const[]);
     static const auto s_Execve = Next<Function>("execve");
-    std::string storage;
-    return s_Execve(path, arguments, Carried(environ, storage).data());
+    return ExecCarrying(environ, [&](char* const* carried) { return s_Execve(path, arguments, carried); });
 }
 
 int execvpe(const char* file, char* const arguments[], char* const environment[]) {
     using Function = int (*)(const char*, char* const[], char* const[]);
     KVN_NEXT("execvpe", Function);
-    std::string storage;
-    return s_Next(file, arguments, Carried(environment, storage).data());
+    return ExecCarrying(environment, [&](char* const* carried) { return s_Next(file, arguments, carried); });
 }
 
 int execvp(const char* file, char* const arguments[]) {
     using Function = int (*)(const char*, char* const[], char* const[]);
     static const auto s_Execvpe = Next<Function>("execvpe");
-    std::string storage;
-    return s_Execvpe(file, arguments, Carried(environ, storage).data());
+    return ExecCarrying(environ, [&](char* const* carried) { return s_Execvpe(file, arguments, carried); });
 }
 
 int fexecve(int descriptor, char* const arguments[], char* const environment[]) {
     using Function = int (*)(int, char* const[], char* const[]);
     KVN_NEXT("fexecve", Function);
-    std::string storage;
-    return s_Next(descriptor, arguments, Carried(environment, storage).data());
+    return ExecCarrying(environment, [&](char* const* carried) { return s_Next(descriptor, arguments, carried); });
 }
 
 int unlink(const char* path) {
