@@ -22,6 +22,10 @@ std::mutex& LockOf(const std::string& path) {
 void Write(const std::string& path, Base::ByteView bytes) {
     const std::string temporary = path + std::string(TemporarySuffix);
     const std::lock_guard lock(LockOf(path));
+    // Whatever stands at the temporary path is no one's work but an earlier attempt's: a folder, a file its owner may
+    // not write, a link (removed itself, never what it names). Left there, it would refuse every later copy.
+    std::error_code cleared;
+    std::filesystem::remove_all(temporary, cleared);
     Base::FileStream file(temporary, Base::FileMode::Create);
     try {
         file.Write(bytes);

@@ -21,8 +21,14 @@
 #include "resources/bundles/BundleManager.h"
 #include "resources/bundles/ResourceSettings.h"
 #include "resources/facade/ResourceMgr.h"
+#include "support/main/Process.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+
+#include <unistd.h>
 
 using namespace KVN;
 using namespace KVN::ResourceManagement;
@@ -335,18 +341,34 @@ std::string ExtractPathOnceMerged(const char* module) {
 }
 
 // A copy that does not fit is no fault of the bundle: the out-of-space box asks for room, the bundle stays, and the
-// retry extracts it without a download.
+// retry extracts it without a download. The extract folder is a small disk of its own, filled before the code is read.
 TEST_F(GameCode, AFullDiskWhileExtractingTheCodeAsksForSpaceAndKeepsTheBundle) {
+    if (Testing::ProcessRole() != "small extract folder") {
+        ASSERT_EQ(geteuid(), 0U) << "Only root can mount the small disk that stands in the extract folder's place.";
+        EXPECT_EQ(Testing::RunOnASmallDisk("small extract folder", ResourceMgr::ExtractDirectory()), 0);
+        return;
+    }
     Publish({{"camp.ab", {{ModulePath, Module()}}, {}, {"Main"}}});
     Start();
-    // What the copy is written through, until the failed write removes it.
-    std::filesystem::create_symlink("/dev/full", ExtractPathOnceMerged(ModulePath) + ".tmp");
+    (void)ExtractPathOnceMerged(ModulePath);
+    const std::string filler = ResourceMgr::ExtractDirectory() + "/filler";
+    {
+        std::FILE* file = std::fopen(filler.c_str(), "wb");
+        ASSERT_NE(file, nullptr) << std::strerror(errno);
+        const std::string chunk(4096, '\0');
+        while (std::fwrite(chunk.data(), 1, chunk.size(), file) == chunk.size()) {
+        }
+        EXPECT_EQ(errno, ENOSPC) << std::strerror(errno);
+        std::fclose(file);
+    }
     ASSERT_TRUE(StepUntil([&] { return !m_Boxes.empty(); }));
     EXPECT_EQ(m_Boxes.back().Kind, LocalizationMgr::Get(Boot::DiskFullTextKey));
     EXPECT_THAT(m_Game->Calls, ElementsAre("Init"));
+    EXPECT_TRUE(Logged("GSHotFix: the game code could not be extracted"));
     EXPECT_TRUE(Logged("Stopped: The disk is full"));
     EXPECT_FALSE(Logged("Load assembly failed"));
     EXPECT_TRUE(CacheWatcher::IsVersionCached(BundleManager::GetBundleHash("camp.ab")));
+    std::filesystem::remove(filler);
     // The retry may reach the game within the press.
     m_Boxes.back().Press();
     ASSERT_TRUE(StepUntil([&] { return m_Game->Calls.size() > 1; }));

@@ -1,11 +1,15 @@
 #include "base/io/File.h"
 #include "platform/engine/KeptWrites.h"
 #include "resources/extract/BundleTextAssetExtractor.h"
+#include "resources/extract/ExtractedFile.h"
 #include "resources/facade/ResourceMgr.h"
 #include "support/content/ContentTest.h"
+#include "support/main/Folders.h"
 #include "support/main/NoSpace.h"
+#include "support/main/Process.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -79,6 +83,38 @@ TEST_F(BulkExtraction, HashesThatFindTheDiskFullAreHeldAndLandOnceThereIsSpace) 
     AdvanceClock(Engine::KeptWrites::RetrySeconds);
     EXPECT_EQ(File::ReadBytes(Extractor::BundleHashesFile()), written);
     EXPECT_THAT(Errors(), ElementsAre(StartsWith("Failed to write bundle hashes, held until it can be")));
+}
+
+// What an earlier attempt left at the temporary path of a copy, a folder with what it holds, a file its owner may not
+// write, or a link, never refuses the copy: it is cleared first, and a link goes without what it names.
+TEST(ExtractedFile, LandsWhateverStandsAtItsTemporaryPath) {
+    namespace fs = std::filesystem;
+    namespace Written = KVN::ResourceManagement::ExtractedFile;
+    const std::string folder = (Testing::ScratchDir() / "extract").string();
+    const auto temporary = [](const std::string& path) { return path + std::string(Written::TemporarySuffix); };
+    const std::string unwritable = folder + "/unwritable.bytes";
+    if (Testing::ProcessRole() == "owner") {
+        // As the player's own user, whom the file's rights bind.
+        ASSERT_NO_THROW(Written::Write(unwritable, Base::ToBytes("landed")));
+        EXPECT_EQ(File::ReadText(unwritable), "landed");
+        EXPECT_FALSE(fs::exists(temporary(unwritable)));
+        return;
+    }
+    const std::string held = folder + "/folder.bytes", linked = folder + "/linked.bytes", named = folder + "/named";
+    Base::Directory::Create(temporary(held) + "/inside");
+    File::WriteAtomic(temporary(held) + "/inside/file", "left");
+    File::WriteAtomic(named, "not the copy's");
+    fs::create_symlink(named, temporary(linked));
+    for (const std::string& path : {held, linked}) {
+        ASSERT_NO_THROW(Written::Write(path, Base::ToBytes("landed"))) << path;
+        EXPECT_EQ(File::ReadText(path), "landed") << path;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(temporary(path)))) << path;
+    }
+    EXPECT_EQ(File::ReadText(named), "not the copy's");
+
+    File::WriteAtomic(temporary(unwritable), "left");
+    fs::permissions(temporary(unwritable), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(Testing::RunUnprivileged("owner"), 0);
 }
 
 } // namespace

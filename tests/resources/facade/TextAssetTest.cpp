@@ -93,7 +93,8 @@ TEST_F(TextAssets, ABundleIsExtractedOnceAndStreamedPathsAreCut) {
 }
 
 TEST_F(TextAssets, AFailedWriteFailsTheTaskUnlessItIsSafe) {
-    Base::Directory::Create(ResourceMgr::GetExtractPath(Item) + ".tmp");
+    // A folder in the copy's own place, which its write cannot replace.
+    Base::Directory::Create(ResourceMgr::GetExtractPath(Item) + "/inside");
     EXPECT_THROW(Await(ResourceMgr::ExtractBundleAsync("text.ab", false, false)), Base::IOException);
     EXPECT_FALSE(Await(ResourceMgr::ExtractBundleAsync("text.ab", false, true)));
     EXPECT_FALSE(File::Exists(ResourceMgr::GetExtractPath(Item)));
