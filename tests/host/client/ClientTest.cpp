@@ -2218,7 +2218,7 @@ TEST_F(Boot, AnExtractedCopyOfTheCodeWhoseWriteFailsOnceIsWrittenAgain) {
 
 // Refused a second time, as the modules are taken from their bundles once more, the extracted copy of the code is the
 // device's storage failing, not the code: the storage box tells the player, and its retry starts the game again in the
-// same process, which meets a sound disk and enters without another box.
+// same process, which meets a sound disk and enters without another box, from the code's bundle it kept.
 TEST_F(Boot, AnExtractedCopyOfTheCodeRefusedTwiceIsToldAsTheStorageFailingAndItsRetryEnters) {
     const std::string copy = R"(<data>/files/extract/Assets/Domain/Game\.dll/[0-9a-f]+\.bytes\.tmp$)";
     const Taps taps;
@@ -2233,9 +2233,13 @@ TEST_F(Boot, AnExtractedCopyOfTheCodeRefusedTwiceIsToldAsTheStorageFailingAndIts
     const std::string faults = Base::File::ReadText(ScratchDir() / "faults");
     ASSERT_THAT(faults, HasSubstr(" write ")) << faults;
     ASSERT_THAT(faults, HasSubstr("then open ")) << faults;
+    // The code's bundle is kept: the retry extracts the modules from it and downloads no bundle.
+    const size_t fetched = Bundles(m_Server).size();
+    ASSERT_GT(fetched, 0U);
     ASSERT_TRUE(taps.Press(SecondButton));
     ASSERT_TRUE(WaitFor("[Sample] Home: ")) << Output();
     EXPECT_EQ(Occurrences(Output(), "Stopped: "), 1U) << Output();
+    EXPECT_EQ(Bundles(m_Server).size(), fetched) << "the code's bundle was downloaded again\n" << Output();
     const auto [status, took] = Stop(client);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Output();
 }
