@@ -156,12 +156,14 @@ run_whole_binaries() {
 
 # run_emulated_tests <preset> [ctest options...]: runs an ARM build's tests under qemu-arm. Tests that start a program
 # of the build, themselves included, reach qemu-arm through a binfmt handler that this run registers and removes.
-# Mesa's llvmpipe mis-draws under qemu-arm, and softpipe draws right.
+# Mesa's llvmpipe mis-draws under qemu-arm, and softpipe draws right. qemu-arm's own allocations go to malloc, not to
+# glib's slices: a test that starts a program forks the emulator, and a child forked while another of its threads held
+# the slices' lock waited on that lock for ever as it translated its first code.
 run_emulated_tests() {
     local preset=$1
     shift
-    with_arm_binfmt env GALLIUM_DRIVER=softpipe ctest --test-dir "build/$preset" --parallel "$(nproc)" \
-        --output-on-failure --no-tests=error "$@"
+    with_arm_binfmt env GALLIUM_DRIVER=softpipe G_SLICE=always-malloc ctest --test-dir "build/$preset" \
+        --parallel "$(nproc)" --output-on-failure --no-tests=error "$@"
 }
 
 # with_arm_binfmt <command...>: runs the command with the kernel handing ARM programs to qemu-arm.
